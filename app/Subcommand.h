@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace app {
+
+// One `tavrello NAME ...` subcommand. `run` gets the arguments after the name and
+// returns the process's exit code.
+struct Subcommand {
+    const char* name;
+    const char* summary;
+    std::function<int(const QStringList& arguments)> run;
+};
+
+// Each subcommand file adds itself to this list (see main.cpp).
+std::vector<Subcommand>& subcommands();
+
+} // namespace app

@@ -1,0 +1,51 @@
+#pragma once
+
+// What the built-in drawing host asks of one opened drawing file, whatever its format.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace drawhost {
+
+struct SheetInfo {
+    std::string name;
+    double width = 0;  // in the drawing's units
+    double height = 0;
+    std::string units; // "mm", "in", "pt", "px", ...
+};
+
+// Pixels the renderers draw into: 32-bit BGRX (cairo's RGB24 layout on this
+// platform), top row first, `stride` pixels from one row to the next.
+struct RasterView {
+    uint32_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t stride = 0;
+};
+
+// Why a drawing could not be opened or rendered; `code` is non-zero.
+class DrawingError : public std::runtime_error {
+public:
+    DrawingError(int32_t code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    int32_t code() const noexcept { return code_; }
+
+private:
+    int32_t code_;
+};
+
+class Drawing {
+public:
+    virtual ~Drawing() = default;
+
+    virtual std::vector<SheetInfo> sheets() const = 0;
+    // The sheet that is current when the document opens.
+    virtual size_t initialSheet() const { return 0; }
+    // Draws sheet `index` fitted into the raster with its aspect kept, centred, white
+    // around it and as its background; aliased and deterministic. Throws DrawingError.
+    virtual void render(size_t index, RasterView target) const = 0;
+};
+
+} // namespace drawhost

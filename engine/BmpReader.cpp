@@ -1,0 +1,156 @@
+#include "BmpReader.h"
+
+#include "platform/automation/AutomationError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace engine {
+
+using automation::AutomationError;
+namespace err = automation::err;
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void fail(int32_t number, const std::string& path, const std::string& reason) {
+    throw AutomationError(number, "Cannot load bitmap '" + path + "': " + reason);
+}
+
+// Reads exactly `size` bytes at `offset`; a short file is error 62.
+void readExactly(int fd, const std::string& path, void* buffer, size_t size, off_t offset) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (size > 0) {
+        ssize_t n = ::pread(fd, out, size, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(err::PathFileAccess, path, std::string("read failed: ") + std::strerror(errno));
+        }
+        if (n == 0)
+            fail(err::InputPastEnd, path, "the file ends before its pixel data");
+        out += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+}
+
+template <typename T>
+T readLE(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v); // the format is little-endian, as is this platform
+    return v;
+}
+
+} // namespace
+
+LoadedBmp ReadBmpFile(const std::string& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        int e = errno;
+        if (e == ENOENT || e == ENOTDIR)
+            fail(err::FileNotFound, path, "file not found");
+        fail(err::PathFileAccess, path, std::strerror(e));
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        fail(err::PathFileAccess, path, std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        fail(err::PathFileAccess, path, "not a regular file");
+    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+
+    uint8_t head[54] = {};
+    if (fileSize < 2) {
+        fail(err::InvalidFileFormat, path, "not a BMP file (no \"BM\" signature)");
+    }
+    readExactly(fd.get(), path, head, fileSize < 54 ? 2 : 54, 0);
+    if (head[0] != 'B' || head[1] != 'M')
+        fail(err::InvalidFileFormat, path, "not a BMP file (no \"BM\" signature)");
+    if (fileSize < 54)
+        fail(err::InputPastEnd, path, "the file ends inside its headers");
+
+    const uint32_t offBits = readLE<uint32_t>(head + 10);
+    LoadedBmp out{};
+    std::memcpy(&out.header, head + 14, sizeof(BITMAPINFOHEADER));
+    const BITMAPINFOHEADER& h = out.header;
+    if (h.biSize < 40)
+        fail(err::InvalidFileFormat, path, "info header of " + std::to_string(h.biSize) + " bytes (at least 40 expected)");
+    if (uint64_t(14) + uint32_t(h.biSize) > offBits)
+        fail(err::InvalidFileFormat, path, "pixel data offset " + std::to_string(offBits) + " lies inside the headers");
+    if (h.biBitCount != 24)
+        fail(err::InvalidFileFormat, path, std::to_string(h.biBitCount) + " bits per pixel (only 24 is read)");
+    if (h.biCompression != 0)
+        fail(err::InvalidFileFormat, path, "compression " + std::to_string(h.biCompression) + " (only uncompressed is read)");
+    if (h.biWidth <= 0 || h.biHeight <= 0)
+        fail(err::SubscriptOutOfRange, path,
+             "size " + std::to_string(h.biWidth) + " x " + std::to_string(h.biHeight) +
+                 " (width and height must be positive; top-down files are not read)");
+
+    const uint64_t width = static_cast<uint64_t>(h.biWidth);
+    const uint64_t height = static_cast<uint64_t>(h.biHeight);
+    const uint64_t rowBytes = 3 * width;            // < 2^33
+    const uint64_t fileRowBytes = (rowBytes + 3) & ~uint64_t(3);
+    // rowBytes < 2^33 and height < 2^31: the product fits into 64 bits.
+    const uint64_t arrayBytes = rowBytes * height;
+    const uint64_t neededInFile = uint64_t(offBits) + fileRowBytes * (height - 1) + rowBytes;
+    if (neededInFile > fileSize)
+        fail(err::InputPastEnd, path,
+             "the file holds " + std::to_string(fileSize) + " bytes but its " + std::to_string(width) + " x " +
+                 std::to_string(height) + " pixels need " + std::to_string(neededInFile));
+    if (arrayBytes > static_cast<uint64_t>(PTRDIFF_MAX))
+        fail(err::OutOfMemory, path, "image too large for memory");
+
+    try {
+        out.pixels = PixelBuffer(static_cast<size_t>(arrayBytes), false);
+    } catch (const std::bad_alloc&) {
+        fail(err::OutOfMemory, path, "out of memory for " + std::to_string(arrayBytes) + " bytes of pixels");
+    }
+
+    if (fileRowBytes == rowBytes) {
+        // Unpadded rows lie in the file exactly as the array wants them: one read.
+        readExactly(fd.get(), path, out.pixels.data(), static_cast<size_t>(arrayBytes), static_cast<off_t>(offBits));
+        return out;
+    }
+    // Padded rows: read runs of rows into a small buffer and drop the padding.
+    const size_t rowsPerChunk = std::max<size_t>(1, (size_t(1) << 20) / fileRowBytes);
+    std::vector<uint8_t> chunk;
+    try {
+        chunk.resize(rowsPerChunk * fileRowBytes);
+    } catch (const std::bad_alloc&) {
+        fail(err::OutOfMemory, path, "out of memory for the read buffer");
+    }
+    for (uint64_t r = 0; r < height; r += rowsPerChunk) {
+        const uint64_t rows = std::min<uint64_t>(rowsPerChunk, height - r);
+        // The last row of the file may lack its padding.
+        const uint64_t bytes = fileRowBytes * (rows - 1) + rowBytes;
+        readExactly(fd.get(), path, chunk.data(), static_cast<size_t>(bytes),
+                    static_cast<off_t>(offBits + r * fileRowBytes));
+        for (uint64_t i = 0; i < rows; ++i)
+            std::memcpy(out.pixels.data() + (r + i) * rowBytes, chunk.data() + i * fileRowBytes,
+                        static_cast<size_t>(rowBytes));
+    }
+    return out;
+}
+
+} // namespace engine

@@ -1,0 +1,223 @@
+#include "clsBitmap.h"
+
+#include "platform/automation/AutomationError.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace engine {
+
+using automation::AutomationError;
+using automation::DifferenceEntry;
+using automation::Variant;
+namespace err = automation::err;
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr int32_t kMax16 = 32767;
+
+// RGB(red, green, blue) = red + 256 green + 65536 blue from the B, G, R bytes.
+inline uint32_t colorAt(const uint8_t* p) { return uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16; }
+
+inline uint64_t load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Pixels are looked at in blocks; a block whose colour bytes are equal in both rows
+// (or all white where only one image has pixels) is skipped as a whole. Drawings are
+// mostly background, so nearly every block is skipped with a few word compares.
+constexpr int32_t kBlock = 16;
+
+template <int C>
+inline bool blocksEqual(const uint8_t* a, const uint8_t* b) {
+    // kBlock pixels of C bytes are 2C words of 8 bytes.
+    uint64_t diff = 0;
+    for (int w = 0; w < 2 * C; ++w) {
+        uint64_t d = load64(a + 8 * w) ^ load64(b + 8 * w);
+        if constexpr (C == 4)
+            d &= 0x00FFFFFF00FFFFFFull; // the fourth byte plays no part
+        diff |= d;
+    }
+    return diff == 0;
+}
+
+template <int C>
+inline bool blockWhite(const uint8_t* a) {
+    uint64_t notWhite = 0;
+    for (int w = 0; w < 2 * C; ++w) {
+        uint64_t v = ~load64(a + 8 * w);
+        if constexpr (C == 4)
+            v &= 0x00FFFFFF00FFFFFFull;
+        notWhite |= v;
+    }
+    return notWhite == 0;
+}
+
+// Collects the differences of one Compare in scan order, with the receiver's colour at
+// the first of each kind.
+struct Scan {
+    uint32_t background;
+    const clsBitmap* receiver;
+    std::vector<DifferenceEntry> additions;
+    std::vector<DifferenceEntry> removals;
+    uint32_t addColor = 0;
+    uint32_t removeColor = 0;
+
+    uint32_t receiverColor(int32_t x, int32_t scanline) const {
+        const uint8_t* p = receiver->row(scanline).data() + static_cast<size_t>(x - 1) * receiver->channels();
+        return colorAt(p);
+    }
+
+    // `x` is 1-based; `y` the row from the top; `scanline` the receiver's scan line.
+    inline void classify(uint32_t newColor, uint32_t baseColor, int32_t x, int32_t y, int32_t scanline) {
+        if (newColor == baseColor)
+            return;
+        if (baseColor == background) {
+            if (additions.empty())
+                addColor = receiverColor(x, scanline);
+            additions.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+        } else if (newColor == background) {
+            if (removals.empty())
+                removeColor = receiverColor(x, scanline);
+            removals.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+        }
+    }
+
+    // Columns [from, to) (0-based) where both images have pixels.
+    template <int CN, int CB>
+    void both(const uint8_t* newRow, const uint8_t* baseRow, int32_t from, int32_t to, int32_t y, int32_t s) {
+        int32_t x = from;
+        if constexpr (CN == CB) {
+            for (; x + kBlock <= to; x += kBlock)
+                if (!blocksEqual<CN>(newRow + x * CN, baseRow + x * CB))
+                    for (int32_t i = x; i < x + kBlock; ++i)
+                        classify(colorAt(newRow + i * CN), colorAt(baseRow + i * CB), i + 1, y, s);
+        }
+        for (; x < to; ++x)
+            classify(colorAt(newRow + x * CN), colorAt(baseRow + x * CB), x + 1, y, s);
+    }
+
+    // Columns [from, to) where only one image has pixels; the other counts as white.
+    template <int C, bool NewPresent>
+    void one(const uint8_t* present, int32_t from, int32_t to, int32_t y, int32_t s) {
+        int32_t x = from;
+        for (; x + kBlock <= to; x += kBlock)
+            if (!blockWhite<C>(present + x * C))
+                for (int32_t i = x; i < x + kBlock; ++i)
+                    visitOne<NewPresent>(colorAt(present + i * C), i + 1, y, s);
+        for (; x < to; ++x)
+            visitOne<NewPresent>(colorAt(present + x * C), x + 1, y, s);
+    }
+
+    template <bool NewPresent>
+    inline void visitOne(uint32_t color, int32_t x, int32_t y, int32_t s) {
+        if constexpr (NewPresent)
+            classify(color, kWhite, x, y, s);
+        else
+            classify(kWhite, color, x, y, s);
+    }
+};
+
+template <int CN, int CB>
+void scanImages(Scan& scan, const clsBitmap& newImg, const clsBitmap& baseImg, int32_t width, int32_t height) {
+    const int32_t newCols = std::min(width, newImg.Width());
+    const int32_t baseCols = std::min(width, baseImg.Width());
+    for (int32_t y = 1; y <= height; ++y) {
+        const int32_t s = newImg.Height() - y + 1; // equal to the receiver's scan line
+        const int32_t sBase = baseImg.Height() - y + 1;
+        const uint8_t* newRow = newImg.row(s).data();
+        const uint8_t* baseRow = sBase >= 1 ? baseImg.row(sBase).data() : nullptr;
+        const int32_t bothCols = baseRow ? std::min(newCols, baseCols) : 0;
+        scan.both<CN, CB>(newRow, baseRow, 0, bothCols, y, s);
+        if (newCols > bothCols)
+            scan.one<CN, true>(newRow, bothCols, newCols, y, s);
+        else if (baseRow && baseCols > bothCols)
+            scan.one<CB, false>(baseRow, bothCols, baseCols, y, s);
+        // Beyond both images every pixel is white in both: nothing to find.
+    }
+}
+
+void checkSizes(const clsBitmap& receiver, const clsBitmap& newImg, const clsBitmap& baseImg) {
+    if (!receiver.isLoaded() || !newImg.isLoaded() || !baseImg.isLoaded())
+        throw AutomationError(err::SubscriptOutOfRange,
+                              std::string("Subscript out of range: Compare needs three loaded bitmaps; the ") +
+                                  (!receiver.isLoaded() ? "receiver" : !newImg.isLoaded() ? "new image (BMP)"
+                                                                                           : "baseline (BaseLineBMP)") +
+                                  " is empty");
+    if (receiver.Height() > kMax16 || newImg.Height() > kMax16 || baseImg.Height() > kMax16 || receiver.Width() > kMax16)
+        throw AutomationError(err::Overflow, "Overflow: Compare addresses rows and columns up to 32767 (receiver " +
+                                                 std::to_string(receiver.Width()) + " x " +
+                                                 std::to_string(receiver.Height()) + ", new image height " +
+                                                 std::to_string(newImg.Height()) + ", baseline height " +
+                                                 std::to_string(baseImg.Height()) + ")");
+    if (receiver.Height() != newImg.Height())
+        throw AutomationError(err::SubscriptOutOfRange,
+                              "Subscript out of range: the receiver is " + std::to_string(receiver.Height()) +
+                                  " rows high but the new image (BMP) " + std::to_string(newImg.Height()));
+}
+
+// Turns the colour bytes of every pixel white; the fourth byte of 32-bit pixels stays.
+void whiten(clsBitmap& image) {
+    const size_t bytes = image.rowBytes() * static_cast<size_t>(image.Height());
+    uint8_t* p = image.bits();
+    if (image.channels() == 3) {
+        std::memset(p, 0xFF, bytes);
+        return;
+    }
+    for (size_t i = 0; i < bytes; i += 4) {
+        p[i] = 0xFF;
+        p[i + 1] = 0xFF;
+        p[i + 2] = 0xFF;
+    }
+}
+
+} // namespace
+
+bool clsBitmap::Compare(clsBitmap* BMP, clsBitmap* BaseLineBMP, Variant& AddColor, Variant& RemoveColor,
+                        Variant& CompareArrayNew, Variant& CompareArrayBL, int32_t BGColor) {
+    if (!BMP || !BaseLineBMP)
+        throw AutomationError(err::ObjectNotSet, std::string("Object variable not set: Compare was given no ") +
+                                                     (!BMP ? "new image (BMP)" : "baseline (BaseLineBMP)"));
+    checkSizes(*this, *BMP, *BaseLineBMP);
+
+    // Every pixel is read before anything is changed, and the receiver is whitened only
+    // once the lists are complete, so a failure leaves everything as it was; this also
+    // makes a receiver that is one of the two inputs safe.
+    Scan scan{static_cast<uint32_t>(BGColor), this, {}, {}};
+    Variant newList, baseList;
+    try {
+        const int cn = BMP->channels(), cb = BaseLineBMP->channels();
+        if (cn == 3 && cb == 3)
+            scanImages<3, 3>(scan, *BMP, *BaseLineBMP, width_, height_);
+        else if (cn == 3)
+            scanImages<3, 4>(scan, *BMP, *BaseLineBMP, width_, height_);
+        else if (cb == 3)
+            scanImages<4, 3>(scan, *BMP, *BaseLineBMP, width_, height_);
+        else
+            scanImages<4, 4>(scan, *BMP, *BaseLineBMP, width_, height_);
+        newList = automation::makeDifferenceList(std::move(scan.additions));
+        baseList = automation::makeDifferenceList(std::move(scan.removals));
+    } catch (const std::bad_alloc&) {
+        throw AutomationError(err::OutOfMemory, "Out of memory while collecting the differences");
+    }
+
+    const bool anyAddition = newList.array()->upperBound(1) > 0;
+    const bool anyRemoval = baseList.array()->upperBound(1) > 0;
+    if (anyAddition)
+        AddColor = Variant::fromInt32(static_cast<int32_t>(scan.addColor));
+    if (anyRemoval)
+        RemoveColor = Variant::fromInt32(static_cast<int32_t>(scan.removeColor));
+    lastAdditions_ = std::static_pointer_cast<const automation::DifferenceList>(newList.array());
+    lastRemovals_ = std::static_pointer_cast<const automation::DifferenceList>(baseList.array());
+    CompareArrayNew = std::move(newList);
+    CompareArrayBL = std::move(baseList);
+    whiten(*this);
+    return false;
+}
+
+} // namespace engine

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace automation {
+
+enum class InvokeKind : uint8_t { Method = 1, PropertyGet = 2, PropertyPut = 4 };
+
+// One member of a dual interface: its name, dispatch id and what can be done with it.
+// The table keeps the members in slot order, the order of the interface's vtable.
+struct DispatchMember {
+    std::string name;
+    int32_t dispid;
+    uint8_t kinds;          // InvokeKind bits
+    int16_t parameters;     // declared parameters (for a property: its indexes)
+    int16_t optionalParameters;
+};
+
+class DispatchTable {
+public:
+    DispatchTable(std::string interfaceName, std::initializer_list<DispatchMember> members);
+
+    const std::string& interfaceName() const { return interfaceName_; }
+    const std::vector<DispatchMember>& members() const { return members_; }
+
+    // Member names compare without regard to ASCII case, as automation names do.
+    const DispatchMember* findByName(std::string_view name) const;
+    const DispatchMember* findById(int32_t dispid) const;
+    std::optional<size_t> slotOf(std::string_view name) const;
+
+private:
+    std::string interfaceName_;
+    std::vector<DispatchMember> members_;
+};
+
+} // namespace automation

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+namespace gdi {
+
+// Pixels that a device context draws into: 32-bit BGRX, top row first, `stride`
+// pixels from one row to the next. The fourth byte of every written pixel is 0xFF.
+struct PixelView {
+    uint32_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t stride = 0;
+
+    uint32_t* row(int32_t y) const { return pixels + static_cast<int64_t>(y) * stride; }
+};
+
+// A window (or the screen) as the UI layer registers it, so that GetWindowDC can
+// reach its pixels. The surface must outlive its registration.
+class Surface {
+public:
+    virtual ~Surface() = default;
+    virtual PixelView pixels() = 0;
+    // Called after a drawing call changed the pixels, so the window can repaint.
+    virtual void changed() {}
+};
+
+} // namespace gdi
