@@ -1,0 +1,284 @@
+#include "engine/clsBitmap.h"
+#include "platform/automation/AutomationError.h"
+#include "platform/gdi/Gdi.h"
+#include "support/BmpFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+using automation::AutomationError;
+using automation::DifferenceList;
+using automation::Variant;
+using engine::clsBitmap;
+using namespace testsupport;
+
+namespace {
+
+using Rows = std::vector<std::string>;
+using Entries = std::vector<std::pair<int, int>>;
+
+Entries entriesOf(const Variant& list) {
+    const auto& a = *list.array();
+    Entries out;
+    for (int32_t k = 1; k <= a.upperBound(1); ++k)
+        out.emplace_back(a.element(k, 1).toInt32(), a.element(k, 2).toInt32());
+    return out;
+}
+
+std::string show(const Entries& e) {
+    std::ostringstream s;
+    for (auto [x, y] : e)
+        s << "(" << x << "," << y << ")";
+    return s.str();
+}
+
+struct Result {
+    Entries additions, removals;
+    Variant addColor, removeColor;
+};
+
+// Loads the pictures as a comparison after rendering does: receiver = a second copy of
+// the new image.
+Result compareRows(const Rows& baseline, const Rows& revised, int32_t background = 0xFFFFFF) {
+    TempDir dir;
+    clsBitmap newImg, base, receiver;
+    newImg.SetBitmap2(writeAsciiBmp(dir, "n.bmp", revised));
+    receiver.SetBitmap2(dir.file("n.bmp"));
+    base.SetBitmap2(writeAsciiBmp(dir, "b.bmp", baseline));
+    Result r;
+    Variant adds = automation::emptyDifferenceList(), rems = automation::emptyDifferenceList();
+    EXPECT_FALSE(receiver.Compare(&newImg, &base, r.addColor, r.removeColor, adds, rems, background));
+    r.additions = entriesOf(adds);
+    r.removals = entriesOf(rems);
+    for (int16_t s = 1; s <= receiver.Height(); ++s)
+        for (int16_t x = 1; x <= receiver.Width(); ++x)
+            for (int16_t c = 1; c <= 3; ++c)
+                EXPECT_EQ(receiver.Array3DVal(c, x, s), 255) << "receiver not white at column " << x << " scan " << s;
+    return r;
+}
+
+int errorNumberOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const AutomationError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(Compare, FindsAdditionsAndRemovalsInScanOrder) {
+    struct Case {
+        const char* what;
+        Rows baseline, revised;
+        Entries additions, removals;
+        int32_t background = 0xFFFFFF;
+    };
+    const Case cases[] = {
+        {"identical", {"#..", ".#."}, {"#..", ".#."}, {}, {}},
+        {"one moved pixel", {".#.", "..."}, {"..#", "..."}, {{3, 1}}, {{2, 1}}},
+        {"red to black is neither", {"r..", "..."}, {"#..", "..."}, {}, {}},
+        {"black background: white to black is a removal", {"...", "..."}, {"#..", "..."}, {}, {{1, 1}}, 0},
+        {"additions in scan order", {"......", "......"}, {"....#.", ".#...."}, {{5, 1}, {2, 2}}, {}},
+        {"baseline narrower: beyond its width counts as white", {"..", ".."}, {"..#", "#.#"}, {{3, 1}, {1, 2}, {3, 2}}, {}},
+        {"baseline shorter: rows below it count as white", {"#.."}, {"...", ".#.", "#.."}, {{2, 2}, {1, 3}}, {{1, 1}}},
+        {"baseline taller: its rows below the receiver are never visited", {"...", "...", "###"}, {"...", "..."}, {}, {}},
+        {"baseline wider: its columns right of the receiver are never visited", {"..##"}, {".."}, {}, {}},
+        {"background with high bits matches no pixel", {"...", "..."}, {"#..", "..."}, {}, {}, 0x01FFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Result r = compareRows(c.baseline, c.revised, c.background);
+        EXPECT_EQ(r.additions, c.additions) << "additions " << show(r.additions);
+        EXPECT_EQ(r.removals, c.removals) << "removals " << show(r.removals);
+        EXPECT_EQ(r.addColor.isEmpty(), c.additions.empty()) << "AddColor is set only with an addition";
+        EXPECT_EQ(r.removeColor.isEmpty(), c.removals.empty());
+    }
+}
+
+TEST(Compare, EmptyListsHaveTheDesignedBounds) {
+    TempDir dir;
+    clsBitmap a, b, r;
+    a.SetBitmap2(writeAsciiBmp(dir, "a.bmp", {"#.."}));
+    b.SetBitmap2(dir.file("a.bmp"));
+    r.SetBitmap2(dir.file("a.bmp"));
+    Variant addColor = Variant::fromInt32(123), removeColor, adds, rems;
+    r.Compare(&a, &b, addColor, removeColor, adds, rems);
+    for (const Variant* v : {&adds, &rems}) {
+        const auto& arr = *v->array();
+        EXPECT_EQ(arr.lowerBound(1), 0);
+        EXPECT_EQ(arr.upperBound(1), 0);
+        EXPECT_EQ(arr.lowerBound(2), 0);
+        EXPECT_EQ(arr.upperBound(2), 2);
+        EXPECT_TRUE(arr.element(0, 1).isEmpty());
+    }
+    EXPECT_EQ(addColor.toInt32(), 123) << "untouched without additions";
+}
+
+TEST(Compare, ColoursComeFromTheReceiverSoASavedDifferenceImageGivesItsColours) {
+    // Opening saved results: drawing 2 and drawing 1 as inputs, the saved difference
+    // image (additions green, removals blue) as receiver.
+    TempDir dir;
+    clsBitmap revised, baseline, saved;
+    revised.SetBitmap2(writeAsciiBmp(dir, "rev.bmp", {"#...", "...."}));
+    baseline.SetBitmap2(writeAsciiBmp(dir, "base.bmp", {"....", "..#."}));
+    saved.SetBitmap2(writeAsciiBmp(dir, "cmp.bmp", {"g...", "..b."}));
+    Variant addColor, removeColor, adds, rems;
+    saved.Compare(&revised, &baseline, addColor, removeColor, adds, rems, 0xFFFFFF);
+    EXPECT_EQ(addColor.toInt32(), int32_t(rgb(0, 255, 0)));
+    EXPECT_EQ(removeColor.toInt32(), int32_t(rgb(0, 0, 255)));
+    EXPECT_EQ(entriesOf(adds), (Entries{{1, 1}}));
+    EXPECT_EQ(entriesOf(rems), (Entries{{3, 2}}));
+    ASSERT_TRUE(saved.lastAdditions());
+    EXPECT_EQ(saved.lastAdditions().get(), adds.array().get()) << "the kept list shares the caller's storage";
+}
+
+TEST(Compare, ReceiverMayBeOneOfTheInputs) {
+    TempDir dir;
+    clsBitmap revised, baseline;
+    revised.SetBitmap2(writeAsciiBmp(dir, "rev.bmp", {"..#", "#.."}));
+    baseline.SetBitmap2(writeAsciiBmp(dir, "base.bmp", {".#.", "#.."}));
+    Variant addColor, removeColor, adds, rems;
+    revised.Compare(&revised, &baseline, addColor, removeColor, adds, rems);
+    EXPECT_EQ(entriesOf(adds), (Entries{{3, 1}}));
+    EXPECT_EQ(entriesOf(rems), (Entries{{2, 1}}));
+    EXPECT_EQ(addColor.toInt32(), 0) << "read before the receiver was whitened";
+}
+
+TEST(Compare, MixedChannelCountsGiveTheSameResult) {
+    // A handle-loaded (32-bit) image against a file-loaded (24-bit) one, both ways.
+    TempDir dir;
+    const Rows base = {"#...#", ".....", "..#.."};
+    const Rows rev = {"#....", "...#.", "..#.."};
+    auto fourChannel = [&](const Rows& rows) {
+        clsBitmap file;
+        file.SetBitmap2(writeAsciiBmp(dir, "tmp.bmp", rows));
+        const gdi::HDC dc = gdi::CreateCompatibleDC(0);
+        const gdi::HBITMAP bmp = gdi::CreateCompatibleBitmap(dc, file.Width(), file.Height());
+        gdi::BITMAPINFO info = file.BMInfo();
+        gdi::SetDIBits(dc, bmp, 0, file.Height(), file.bits(), &info, gdi::DIB_RGB_COLORS);
+        gdi::DeleteDC(dc);
+        auto b = std::make_unique<clsBitmap>();
+        b->SetBitmap(static_cast<int32_t>(bmp));
+        return b;
+    };
+    for (int mix = 0; mix < 4; ++mix) {
+        SCOPED_TRACE(testing::Message() << "new " << (mix & 1 ? 4 : 3) << " channels, baseline " << (mix & 2 ? 4 : 3));
+        std::unique_ptr<clsBitmap> n, b, r;
+        auto threeChannel = [&](const Rows& rows, const char* name) {
+            auto img = std::make_unique<clsBitmap>();
+            img->SetBitmap2(writeAsciiBmp(dir, name, rows));
+            return img;
+        };
+        n = (mix & 1) ? fourChannel(rev) : threeChannel(rev, "n.bmp");
+        b = (mix & 2) ? fourChannel(base) : threeChannel(base, "b.bmp");
+        r = fourChannel(rev);
+        Variant ac, rc, adds, rems;
+        r->Compare(n.get(), b.get(), ac, rc, adds, rems);
+        EXPECT_EQ(entriesOf(adds), (Entries{{4, 2}}));
+        EXPECT_EQ(entriesOf(rems), (Entries{{5, 1}}));
+        EXPECT_EQ(r->Array3DVal(4, 1, 1), 0xFF) << "whitening keeps the fourth byte";
+        EXPECT_EQ(r->Array3DVal(1, 1, 3), 0xFF);
+    }
+}
+
+TEST(Compare, FailuresChangeNothing) {
+    TempDir dir;
+    clsBitmap revised, baseline, receiver, tall, empty;
+    revised.SetBitmap2(writeAsciiBmp(dir, "rev.bmp", {"#..", "..."}));
+    baseline.SetBitmap2(writeAsciiBmp(dir, "base.bmp", {"...", "..."}));
+    receiver.SetBitmap2(dir.file("rev.bmp"));
+    tall.SetBitmap2(writeAsciiBmp(dir, "tall.bmp", {"#..", "...", "..."}));
+
+    Variant addColor = Variant::fromInt32(7), removeColor = Variant::fromInt32(8);
+    Variant adds = Variant::fromString("old adds"), rems = Variant::fromString("old rems");
+    auto unchanged = [&](clsBitmap& r) {
+        EXPECT_EQ(addColor.toInt32(), 7);
+        EXPECT_EQ(removeColor.toInt32(), 8);
+        EXPECT_EQ(adds.toString(), "old adds");
+        EXPECT_EQ(rems.toString(), "old rems");
+        if (r.isLoaded()) {
+            EXPECT_EQ(r.Array3DVal(1, 1, r.Height()), 0) << "the receiver was not whitened";
+        }
+    };
+    EXPECT_EQ(errorNumberOf([&] { tall.Compare(&revised, &baseline, addColor, removeColor, adds, rems); }), 9)
+        << "receiver one row taller than BMP";
+    unchanged(tall);
+    EXPECT_EQ(errorNumberOf([&] { receiver.Compare(nullptr, &baseline, addColor, removeColor, adds, rems); }), 91);
+    EXPECT_EQ(errorNumberOf([&] { receiver.Compare(&revised, nullptr, addColor, removeColor, adds, rems); }), 91);
+    EXPECT_EQ(errorNumberOf([&] { receiver.Compare(&revised, &empty, addColor, removeColor, adds, rems); }), 9);
+    EXPECT_EQ(errorNumberOf([&] { empty.Compare(&revised, &baseline, addColor, removeColor, adds, rems); }), 9);
+    unchanged(receiver);
+}
+
+TEST(Compare, RowsAndColumnsAre16Bit) {
+    TempDir dir;
+    auto white = [](int32_t, int32_t) { return kWhite; };
+    writeFile(dir.file("tall.bmp"), makeBmp(4, 32768, white));
+    writeFile(dir.file("wide.bmp"), makeBmp(32768, 1, white));
+    writeFile(dir.file("max.bmp"), makeBmp(4, 32767, white));
+    writeFile(dir.file("small.bmp"), makeBmp(4, 1, white));
+    clsBitmap tall, tall2, wide, wide2, maxH, maxH2, small;
+    tall.SetBitmap2(dir.file("tall.bmp"));
+    tall2.SetBitmap2(dir.file("tall.bmp"));
+    wide.SetBitmap2(dir.file("wide.bmp"));
+    wide2.SetBitmap2(dir.file("wide.bmp"));
+    maxH.SetBitmap2(dir.file("max.bmp"));
+    maxH2.SetBitmap2(dir.file("max.bmp"));
+    small.SetBitmap2(dir.file("small.bmp"));
+    Variant a, b, c, d;
+    EXPECT_EQ(errorNumberOf([&] { tall2.Compare(&tall, &maxH, a, b, c, d); }), 6) << "receiver height 32768";
+    EXPECT_EQ(errorNumberOf([&] { maxH2.Compare(&maxH, &tall, a, b, c, d); }), 6) << "baseline height 32768";
+    EXPECT_EQ(errorNumberOf([&] { wide2.Compare(&wide, &small, a, b, c, d); }), 6) << "receiver width 32768";
+    EXPECT_EQ(errorNumberOf([&] { small.Compare(&wide, &wide2, a, b, c, d); }), 0)
+        << "wider inputs under a narrower receiver are fine";
+    EXPECT_EQ(errorNumberOf([&] { maxH2.Compare(&maxH, &maxH, a, b, c, d); }), 0) << "32767 rows are fine";
+}
+
+// The block-skipping scan must give exactly what the plain per-pixel rule gives.
+TEST(Compare, MatchesAPlainPerPixelScanOnRandomImages) {
+    std::mt19937 rng(20261222);
+    const int32_t widths[] = {1, 3, 5, 16, 17, 33, 61};
+    for (int32_t w : widths) {
+        for (int trial = 0; trial < 3; ++trial) {
+            const int32_t wn = w, wb = std::max(1, w + int32_t(rng() % 5) - 2);
+            const int32_t hn = 1 + int32_t(rng() % 6), hb = 1 + int32_t(rng() % 6);
+            auto picture = [&](uint32_t seed) {
+                return [seed](int32_t x, int32_t y) {
+                    uint32_t h = (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ seed;
+                    h = h * 2654435761u;
+                    return (h >> 28) < 3 ? (h >> 29 ? kBlack : rgb(200, 0, 0)) : kWhite;
+                };
+            };
+            TempDir dir;
+            const auto pn = picture(rng()), pb = picture(rng());
+            writeFile(dir.file("n.bmp"), makeBmp(wn, hn, pn));
+            writeFile(dir.file("b.bmp"), makeBmp(wb, hb, pb));
+            clsBitmap n, b, r;
+            n.SetBitmap2(dir.file("n.bmp"));
+            r.SetBitmap2(dir.file("n.bmp"));
+            b.SetBitmap2(dir.file("b.bmp"));
+            Variant ac, rc, adds, rems;
+            r.Compare(&n, &b, ac, rc, adds, rems);
+
+            Entries expAdds, expRems;
+            for (int32_t y = 0; y < hn; ++y)
+                for (int32_t x = 0; x < wn; ++x) {
+                    const uint32_t nc = pn(x, y);
+                    const uint32_t bc = (x < wb && y < hb) ? pb(x, y) : kWhite;
+                    if (nc == bc)
+                        continue;
+                    if (bc == kWhite)
+                        expAdds.emplace_back(x + 1, y + 1);
+                    else if (nc == kWhite)
+                        expRems.emplace_back(x + 1, y + 1);
+                }
+            SCOPED_TRACE(testing::Message() << "new " << wn << "x" << hn << ", baseline " << wb << "x" << hb);
+            EXPECT_EQ(entriesOf(adds), expAdds);
+            EXPECT_EQ(entriesOf(rems), expRems);
+        }
+    }
+}

@@ -1,0 +1,237 @@
+#include "engine/clsBitmap.h"
+#include "platform/automation/AutomationError.h"
+#include "platform/gdi/Gdi.h"
+#include "support/BmpFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using automation::AutomationError;
+using engine::clsBitmap;
+using namespace testsupport;
+
+namespace {
+
+// A picture whose every pixel is different, so misplaced rows or columns show.
+uint32_t patterned(int32_t x, int32_t y) { return rgb(uint8_t(x * 7 + 1), uint8_t(y * 13 + 2), uint8_t(x ^ y)); }
+
+// The colour of the array element at column x (1-based) and scan line s (1 = bottom).
+uint32_t arrayColor(const clsBitmap& b, int16_t x, int16_t s) {
+    return rgb(b.Array3DVal(3, x, s), b.Array3DVal(2, x, s), b.Array3DVal(1, x, s));
+}
+
+int errorNumberOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const AutomationError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+// A surface standing in for a window: BGRX rows filled with a pattern.
+struct FakeWindow : gdi::Surface {
+    std::vector<uint32_t> px;
+    int32_t w, h;
+    FakeWindow(int32_t width, int32_t height) : px(size_t(width) * height), w(width), h(height) {
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                px[size_t(y) * w + x] = 0xFF000000u | uint32_t(x) | uint32_t(y) << 8;
+    }
+    gdi::PixelView pixels() override { return {px.data(), w, h, w}; }
+};
+
+} // namespace
+
+TEST(SetBitmap2, RealSizeFileGivesTheFilesPixelsBottomRowFirst) {
+    TempDir dir;
+    const std::string path = dir.file("r.bmp");
+    const auto bytes = makeBmp(1000, 750, patterned);
+    writeFile(path, bytes);
+
+    clsBitmap b;
+    EXPECT_TRUE(b.SetBitmap2(path));
+    EXPECT_EQ(b.Width(), 1000);
+    EXPECT_EQ(b.Height(), 750);
+    EXPECT_EQ(b.channels(), 3);
+    // Element (3, 1, 1) is the red byte of the bottom-left pixel.
+    EXPECT_EQ(b.Array3DVal(3, 1, 1), uint8_t(patterned(0, 749)));
+    EXPECT_EQ(arrayColor(b, 1000, 750), patterned(999, 0));
+    EXPECT_EQ(arrayColor(b, 17, 300), patterned(16, 750 - 300));
+    const engine::BITMAPINFO info = b.BMInfo();
+    EXPECT_EQ(0, std::memcmp(&info.BMIHeader, bytes.data() + 14, 40)) << "BMInfo is the file's info header";
+    EXPECT_EQ(errorNumberOf([&] { b.Array3DVal(4, 1, 1); }), 9) << "a file-loaded image has three channels";
+    EXPECT_EQ(b.Array3D(), 17);
+    EXPECT_NE(b.ImageDC(), 0);
+    EXPECT_NE(b.BMPSource(), 0);
+}
+
+TEST(SetBitmap2, PaddedRowsAndLaterPixelOffsetsAreRead) {
+    // Widths whose rows need padding in the file, and an offset beyond the headers.
+    struct Case { int32_t width, height, offBits, infoSize; bool padded; };
+    const Case cases[] = {{1, 1, 54, 40, true}, {3, 2, 54, 40, true}, {5, 3, 54, 40, true}, {17, 4, 54, 40, true},
+                          {4, 2, 54, 40, true}, {3, 2, 200, 40, true}, {5, 2, 138, 124, true},
+                          {5, 3, 54, 40, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " offset " << c.offBits << " info "
+                                        << c.infoSize << (c.padded ? "" : " unpadded last row"));
+        TempDir dir;
+        BmpOptions o;
+        o.offBits = c.offBits;
+        o.infoSize = c.infoSize;
+        auto bytes = makeBmp(c.width, c.height, patterned, o);
+        if (!c.padded) // some writers leave out the padding of the last row
+            bytes.resize(bytes.size() - ((4 - (3 * c.width) % 4) % 4));
+        writeFile(dir.file("p.bmp"), bytes);
+        clsBitmap b;
+        ASSERT_TRUE(b.SetBitmap2(dir.file("p.bmp")));
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+                ASSERT_EQ(arrayColor(b, int16_t(x + 1), int16_t(c.height - y)), patterned(x, y))
+                    << "at (" << x << ", " << y << ")";
+        EXPECT_EQ(b.rowBytes(), size_t(3 * c.width)) << "the array has no row padding";
+    }
+}
+
+TEST(SetBitmap2, BrokenFilesFailWithTheirNumberAndLeaveTheObjectAsItWas) {
+    TempDir dir;
+    const std::string good = dir.file("good.bmp");
+    writeFile(good, makeBmp(4, 2, patterned));
+
+    struct Case { const char* what; std::function<BmpOptions()> options; int expected; };
+    auto with = [](auto f) { return [f] { BmpOptions o; f(o); return o; }; };
+    const Case cases[] = {
+        {"no BM signature", with([](BmpOptions& o) { o.signature[0] = 'X'; }), 321},
+        {"8 bits per pixel", with([](BmpOptions& o) { o.bitCount = 8; }), 321},
+        {"32 bits per pixel", with([](BmpOptions& o) { o.bitCount = 32; }), 321},
+        {"compressed", with([](BmpOptions& o) { o.compression = 1; }), 321},
+        {"core header of 12 bytes", with([](BmpOptions& o) { o.infoSize = 12; }), 321},
+        {"offset inside the headers", with([](BmpOptions& o) { o.offBits = 40; o.infoSize = 40; }), 321},
+        {"info header longer than the offset allows", with([](BmpOptions& o) { o.infoSize = 56; }), 321},
+        {"top-down", with([](BmpOptions& o) { o.topDown = true; }), 9},
+        {"pixels cut short", with([](BmpOptions& o) { o.truncateTo = 54 + 12 + 5; }), 62},
+        {"headers cut short", with([](BmpOptions& o) { o.truncateTo = 30; }), 62},
+        {"one byte", with([](BmpOptions& o) { o.truncateTo = 1; }), 321},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("bad.bmp");
+        writeFile(path, makeBmp(4, 2, patterned, c.options()));
+        clsBitmap b;
+        ASSERT_TRUE(b.SetBitmap2(good));
+        const int32_t dc = b.ImageDC(), bmp = b.BMPSource();
+        EXPECT_EQ(errorNumberOf([&] { b.SetBitmap2(path); }), c.expected);
+        EXPECT_EQ(b.Width(), 4);
+        EXPECT_EQ(b.Height(), 2);
+        EXPECT_EQ(b.ImageDC(), dc);
+        EXPECT_EQ(b.BMPSource(), bmp);
+        EXPECT_EQ(arrayColor(b, 1, 2), patterned(0, 0));
+    }
+}
+
+TEST(SetBitmap2, SizesAndPathsThatCannotBeLoaded) {
+    TempDir dir;
+    auto header = [&](int32_t w, int32_t h) {
+        auto bytes = makeBmp(1, 1, patterned);
+        std::memcpy(bytes.data() + 18, &w, 4);
+        std::memcpy(bytes.data() + 22, &h, 4);
+        writeFile(dir.file("h.bmp"), bytes);
+        return dir.file("h.bmp");
+    };
+    clsBitmap b;
+    EXPECT_EQ(errorNumberOf([&] { b.SetBitmap2(header(0, 5)); }), 9) << "zero width";
+    EXPECT_EQ(errorNumberOf([&] { b.SetBitmap2(header(5, -0)); }), 9) << "zero height";
+    EXPECT_EQ(errorNumberOf([&] { b.SetBitmap2(header(2147483647, 2147483647)); }), 62)
+        << "a size larger than the file, checked before allocating";
+    EXPECT_EQ(errorNumberOf([&] { b.SetBitmap2(dir.file("missing.bmp")); }), 53);
+    EXPECT_EQ(errorNumberOf([&] { b.SetBitmap2(dir.path().string()); }), 75) << "a folder";
+    if (geteuid() != 0) {
+        writeFile(dir.file("locked.bmp"), makeBmp(1, 1, patterned));
+        chmod(dir.file("locked.bmp").c_str(), 0);
+        EXPECT_EQ(errorNumberOf([&] { b.SetBitmap2(dir.file("locked.bmp")); }), 75);
+    }
+    EXPECT_FALSE(b.isLoaded());
+    EXPECT_EQ(b.ImageDC(), 0);
+}
+
+TEST(SetBitmap, BitmapHandleIsAdoptedAndReadAs32Bits) {
+    const size_t before = gdi::LiveHandleCount();
+    {
+        const gdi::HDC dc = gdi::CreateCompatibleDC(0);
+        const gdi::HBITMAP bmp = gdi::CreateCompatibleBitmap(dc, 3, 2);
+        gdi::SelectObject(dc, bmp);
+        const uint32_t rows[6] = {0x00010203, 0x00040506, 0x00070809, 0x000A0B0C, 0x000D0E0F, 0x00101112};
+        gdi::BITMAPINFO info{};
+        info.BMIHeader = {40, 3, -2, 1, 32, 0, 0, 0, 0, 0, 0}; // top-down source rows
+        ASSERT_EQ(gdi::SetDIBits(dc, bmp, 0, 2, rows, &info, gdi::DIB_RGB_COLORS), 2);
+        gdi::DeleteDC(dc);
+
+        clsBitmap b;
+        EXPECT_TRUE(b.SetBitmap(static_cast<int32_t>(bmp)));
+        EXPECT_EQ(b.Width(), 3);
+        EXPECT_EQ(b.Height(), 2);
+        EXPECT_EQ(b.channels(), 4);
+        EXPECT_EQ(b.BMPSource(), static_cast<int32_t>(bmp));
+        EXPECT_EQ(b.BMInfo().BMIHeader.biBitCount, 32);
+        EXPECT_EQ(b.BMInfo().BMIHeader.biSizeImage, 3 * 4 * 2);
+        // Scan line 1 is the bottom row: 0x0A0B0C has blue 0x0C.
+        EXPECT_EQ(b.Array3DVal(1, 1, 1), 0x0C);
+        EXPECT_EQ(b.Array3DVal(3, 3, 2), 0x07);
+        EXPECT_EQ(b.Array3DVal(4, 1, 1), 0xFF) << "the fourth byte of a handle-loaded pixel";
+    }
+    EXPECT_EQ(gdi::LiveHandleCount(), before) << "the object deletes the bitmap it adopted and its DC";
+}
+
+TEST(SetBitmap, WindowsNeedSizesAndGiveTheirTopLeftCorner) {
+    FakeWindow window(300, 200);
+    const gdi::HWND hwnd = gdi::RegisterWindow(&window);
+    {
+        clsBitmap noSize;
+        EXPECT_EQ(errorNumberOf([&] { noSize.SetBitmap(static_cast<int32_t>(hwnd)); }), 9);
+    }
+    clsBitmap b;
+    EXPECT_TRUE(b.SetBitmap(static_cast<int32_t>(hwnd), 200, 100));
+    EXPECT_EQ(b.Width(), 200);
+    EXPECT_EQ(b.Height(), 100);
+    // The window's pixel (x, y) from the top holds blue x and green y; scan line 1 is row 99.
+    EXPECT_EQ(b.Array3DVal(1, 5, 1), 4);
+    EXPECT_EQ(b.Array3DVal(2, 5, 1), 99);
+    EXPECT_EQ(b.Array3DVal(2, 1, 100), 0);
+    gdi::UnregisterWindow(hwnd);
+}
+
+TEST(SetBitmap, ScreenAndUnknownHandles) {
+    FakeWindow screen(640, 480);
+    gdi::SetScreenSurface(&screen);
+    clsBitmap s;
+    EXPECT_TRUE(s.SetBitmap(0, 100, 50));
+    EXPECT_EQ(s.Array3DVal(1, 100, 50), 99) << "the top-left 100 x 50 of the screen";
+    gdi::SetScreenSurface(nullptr);
+
+    clsBitmap u;
+    EXPECT_FALSE(u.SetBitmap(0x7FFF0001, 4, 3)) << "none of the three kinds: a quiet failure";
+    EXPECT_EQ(u.Width(), 4);
+    EXPECT_EQ(u.Array3DVal(1, 4, 3), 0) << "the array keeps zero bytes";
+}
+
+TEST(SetBitmap, BitmapLargerOrSmallerThanTheMaximumsIsClipped) {
+    const gdi::HDC dc = gdi::CreateCompatibleDC(0);
+    const gdi::HBITMAP bmp = gdi::CreateCompatibleBitmap(dc, 2, 2);
+    gdi::DeleteDC(dc);
+    clsBitmap b;
+    EXPECT_TRUE(b.SetBitmap(static_cast<int32_t>(bmp), 4, 3));
+    EXPECT_EQ(b.Array3DVal(4, 2, 2), 0xFF) << "inside the bitmap";
+    EXPECT_EQ(b.Array3DVal(4, 3, 1), 0) << "right of the bitmap stays zero";
+    EXPECT_EQ(b.Array3DVal(4, 1, 3), 0) << "above the bitmap stays zero";
+}
+
+TEST(SetBitmap2, LoadingAgainReleasesTheEarlierHandles) {
+    TempDir dir;
+    writeFile(dir.file("a.bmp"), makeBmp(4, 2, patterned));
+    clsBitmap b;
+    b.SetBitmap2(dir.file("a.bmp"));
+    const size_t afterFirst = gdi::LiveHandleCount();
+    b.SetBitmap2(dir.file("a.bmp"));
+    EXPECT_EQ(gdi::LiveHandleCount(), afterFirst);
+}
