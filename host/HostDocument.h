@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Forward.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace automation {
+class DispatchObject;
+}
+
+namespace host {
+
+// One document open in the host. Every call that fails throws (an
+// automation::AutomationError, or whatever the host's transport throws).
+class HostDocument {
+public:
+    virtual ~HostDocument() = default;
+
+    // The full path the document was opened from.
+    virtual std::string GetPathName() = 0;
+    // Rebuilds the document from its source before the next picture.
+    virtual bool ForceRebuild() = 0;
+    virtual std::string GetTitle() = 0;
+    // The sheet that is current; none when the document has no sheets.
+    virtual std::shared_ptr<HostSheet> GetCurrentSheet() = 0;
+    virtual bool ActivateSheet(const std::string& name) = 0;
+    // `type` is "SHEET" for a sheet; the coordinates are 0 for a sheet.
+    virtual bool SelectByID(const std::string& name, const std::string& type, double x, double y, double z) = 0;
+    virtual void ViewZoomToSelection() = 0;
+    virtual void GraphicsRedraw2() = 0;
+    // Writes the current view as a 24-bit bottom-up BMP of width x height pixels,
+    // pixels at offset 54, in the form clsBitmap::SetBitmap2 reads.
+    virtual bool SaveBMP(const std::string& path, int32_t width, int32_t height) = 0;
+    // 0 when the document takes commands.
+    virtual int32_t GetBlockingState() = 0;
+    virtual int32_t GetType() = 0;
+    // The sketch being edited; none when no sketch is active.
+    virtual std::shared_ptr<automation::DispatchObject> GetActiveSketch2() = 0;
+};
+
+} // namespace host
