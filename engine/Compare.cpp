@@ -32,6 +32,7 @@ inline uint64_t load64(const uint8_t* p) {
 // (or all white where only one image has pixels) is skipped as a whole. Drawings are
 // mostly background, so nearly every block is skipped with a few word compares.
 constexpr int32_t kBlock = 16;
+constexpr int32_t kRun = 16 * kBlock;
 
 template <int C>
 inline bool blocksEqual(const uint8_t* a, const uint8_t* b) {
@@ -93,6 +94,17 @@ struct Scan {
     void both(const uint8_t* newRow, const uint8_t* baseRow, int32_t from, int32_t to, int32_t y, int32_t s) {
         int32_t x = from;
         if constexpr (CN == CB) {
+            // The library's memcmp is the fastest way over long equal runs; a run that
+            // differs (for 32-bit pixels perhaps only in the unused byte) is looked at
+            // block by block.
+            for (; x + kRun <= to; x += kRun) {
+                if (std::memcmp(newRow + x * CN, baseRow + x * CB, size_t(kRun) * CN) == 0)
+                    continue;
+                for (int32_t b = x; b < x + kRun; b += kBlock)
+                    if (!blocksEqual<CN>(newRow + b * CN, baseRow + b * CB))
+                        for (int32_t i = b; i < b + kBlock; ++i)
+                            classify(colorAt(newRow + i * CN), colorAt(baseRow + i * CB), i + 1, y, s);
+            }
             for (; x + kBlock <= to; x += kBlock)
                 if (!blocksEqual<CN>(newRow + x * CN, baseRow + x * CB))
                     for (int32_t i = x; i < x + kBlock; ++i)

@@ -241,16 +241,19 @@ TEST(Compare, RowsAndColumnsAre16Bit) {
 // The block-skipping scan must give exactly what the plain per-pixel rule gives.
 TEST(Compare, MatchesAPlainPerPixelScanOnRandomImages) {
     std::mt19937 rng(20261222);
-    const int32_t widths[] = {1, 3, 5, 16, 17, 33, 61};
+    const int32_t widths[] = {1, 3, 5, 16, 17, 33, 61, 256, 257, 600};
     for (int32_t w : widths) {
         for (int trial = 0; trial < 3; ++trial) {
             const int32_t wn = w, wb = std::max(1, w + int32_t(rng() % 5) - 2);
             const int32_t hn = 1 + int32_t(rng() % 6), hb = 1 + int32_t(rng() % 6);
+            // Dense ink in the first trials; nearly white pictures in the last, so that
+            // long equal runs are skipped.
+            const uint32_t density = trial < 2 ? 48 : 1;
             auto picture = [&](uint32_t seed) {
-                return [seed](int32_t x, int32_t y) {
+                return [seed, density](int32_t x, int32_t y) {
                     uint32_t h = (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ seed;
                     h = h * 2654435761u;
-                    return (h >> 28) < 3 ? (h >> 29 ? kBlack : rgb(200, 0, 0)) : kWhite;
+                    return (h >> 24) < density ? ((h & 1) ? kBlack : rgb(200, 0, 0)) : kWhite;
                 };
             };
             TempDir dir;
