@@ -1,0 +1,177 @@
+#include "Form.h"
+
+#include "Control.h"
+#include "ControlError.h"
+#include "Twips.h"
+#include "WindowHandles.h"
+
+#include "platform/gdi/Gdi.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QScreen>
+
+#include <cmath>
+#include <string>
+
+namespace controls {
+
+QColor ColorFromColorref(uint32_t colorref) {
+    return QColor(int(colorref & 0xFF), int((colorref >> 8) & 0xFF), int((colorref >> 16) & 0xFF));
+}
+
+uint32_t ColorrefFromColor(const QColor& color) {
+    return uint32_t(color.red()) | uint32_t(color.green()) << 8 | uint32_t(color.blue()) << 16;
+}
+
+Form::Form(const QString& designName, double designWidthTwips, double designHeightTwips)
+    : QWidget(nullptr), menuBar_(new QMenuBar(this)), client_(new QWidget(this)) {
+    setObjectName(designName);
+    setFont(DesignFont());
+    menuBar_->setObjectName(designName + QStringLiteral("_menuBar"));
+    menuBar_->setNativeMenuBar(false);
+    client_->setObjectName(designName + QStringLiteral("_client"));
+    client_->setAutoFillBackground(true);
+    SetBackColor(backColor_);
+    hWnd_ = gdi::RegisterWindow(this);
+    detail::registerWidget(hWnd_, this);
+    resize(TwipsToPixelsX(designWidthTwips), TwipsToPixelsY(designHeightTwips));
+    placeChildren();
+    lastClientPx_ = client_->size();
+}
+
+Form::~Form() {
+    detail::unregisterWidget(hWnd_);
+    gdi::UnregisterWindow(hWnd_);
+}
+
+void Form::Terminate() {
+    if (terminated_)
+        return;
+    terminated_ = true;
+    if (loaded_)
+        Unload();
+    Form_Terminate();
+}
+
+void Form::Load() {
+    if (loaded_)
+        return;
+    loaded_ = true;
+    // Menus are built after the base constructor ran; the client area starts below them.
+    placeChildren();
+    lastClientPx_ = client_->size();
+    Form_Load();
+}
+
+void Form::Show() {
+    Load();
+    if (!shownOnce_) {
+        // Placed at the centre of the screen when first shown.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            const QSize outer = size() + frameExtra();
+            move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+        }
+    }
+    show();
+}
+
+void Form::Unload() {
+    if (!loaded_)
+        return;
+    loaded_ = false;
+    Form_Unload();
+    hide();
+}
+
+QSize Form::frameExtra() const {
+    if (!isVisible())
+        return {0, 0};
+    const QSize extra = frameGeometry().size() - geometry().size();
+    return {std::max(0, extra.width()), std::max(0, extra.height())};
+}
+
+double Form::Width() const { return (width() + frameExtra().width()) * TwipsPerPixelX(); }
+double Form::Height() const { return (height() + frameExtra().height()) * TwipsPerPixelY(); }
+double Form::Left() const { return frameGeometry().x() * TwipsPerPixelX(); }
+double Form::Top() const { return frameGeometry().y() * TwipsPerPixelY(); }
+double Form::ScaleWidth() const { return client_->width() * TwipsPerPixelX(); }
+double Form::ScaleHeight() const { return client_->height() * TwipsPerPixelY(); }
+
+static int checkedOuter(const QString& form, const char* what, double twips, int extraPx, double twipsPerPixel) {
+    if (twips < 0 || !std::isfinite(twips))
+        throw ControlError(err::InvalidPropertyValue, "invalid property value: " + std::string(what) + " " +
+                                                          std::to_string(twips) + " of form '" + form.toStdString() +
+                                                          "'");
+    return std::max(1, static_cast<int>(std::lround(twips / twipsPerPixel)) - extraPx);
+}
+
+void Form::SetWidth(double widthTwips) {
+    resize(checkedOuter(objectName(), "Width", widthTwips, frameExtra().width(), TwipsPerPixelX()), height());
+    placeChildren();
+    raiseResizeIfChanged(false);
+}
+
+void Form::SetHeight(double heightTwips) {
+    resize(width(), checkedOuter(objectName(), "Height", heightTwips, frameExtra().height(), TwipsPerPixelY()));
+    placeChildren();
+    raiseResizeIfChanged(false);
+}
+
+void Form::SetBackColor(uint32_t colorref) {
+    backColor_ = colorref;
+    QPalette p = client_->palette();
+    p.setColor(QPalette::Window, ColorFromColorref(colorref));
+    client_->setPalette(p);
+}
+
+// The menu bar and the client area are placed here rather than by a Qt layout, which
+// would apply the new size only once the event loop runs.
+void Form::placeChildren() {
+    const bool hasMenus = !menuBar_->actions().isEmpty();
+    const int menuPx = hasMenus ? menuBar_->sizeHint().height() : 0;
+    menuBar_->setVisible(hasMenus);
+    menuBar_->setGeometry(0, 0, width(), menuPx);
+    client_->setGeometry(0, menuPx, width(), std::max(0, height() - menuPx));
+}
+
+void Form::raiseResizeIfChanged(bool always) {
+    if (!loaded_ || inResize_)
+        return;
+    if (!always && client_->size() == lastClientPx_)
+        return;
+    lastClientPx_ = client_->size();
+    inResize_ = true;
+    try {
+        Form_Resize();
+    } catch (...) {
+        inResize_ = false;
+        throw;
+    }
+    inResize_ = false;
+}
+
+void Form::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeChildren();
+    raiseResizeIfChanged(false);
+}
+
+void Form::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        placeChildren();
+        raiseResizeIfChanged(true);
+    }
+}
+
+void Form::closeEvent(QCloseEvent* event) {
+    Unload();
+    event->accept();
+}
+
+} // namespace controls

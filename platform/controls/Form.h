@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/gdi/GdiTypes.h"
+#include "platform/gdi/Surface.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <cstdint>
+
+class QMenuBar;
+
+namespace controls {
+
+// A top-level window of the forms toolkit. Geometry is in twips: Width and Height are
+// the outer (frame) size, ScaleWidth and ScaleHeight the client area below the menu
+// bar, where the controls sit.
+//
+// Events, in the designed order: Form_Load once per load (Load or the first Show),
+// Form_Resize whenever the client size changes (at once when the program sets Width
+// or Height, also before the form is first shown, and when the form is first shown),
+// Form_Unload when the form is unloaded (by the program or by closing the window;
+// never cancelled), and Form_Terminate when the form object is finally released.
+// Qt cannot call an override from the base destructor, so every derived form calls
+// Terminate() from its own destructor.
+class Form : public QWidget, private gdi::Surface {
+    Q_OBJECT
+public:
+    Form(const QString& designName, double designWidthTwips, double designHeightTwips);
+    ~Form() override;
+
+    void Load();
+    void Show();
+    void Unload();
+    bool IsLoaded() const { return loaded_; }
+
+    double Width() const;
+    double Height() const;
+    void SetWidth(double widthTwips);
+    void SetHeight(double heightTwips);
+    double Left() const;
+    double Top() const;
+    double ScaleWidth() const;
+    double ScaleHeight() const;
+
+    QString Caption() const { return windowTitle(); }
+    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+    // COLORREF, red in the low byte.
+    uint32_t BackColor() const { return backColor_; }
+    void SetBackColor(uint32_t colorref);
+
+    gdi::HWND hWnd() const { return hWnd_; }
+    QMenuBar* menuBar() const { return menuBar_; }
+    // Parent of the form's controls; its origin is the twips origin of the controls.
+    QWidget* client() const { return client_; }
+
+protected:
+    virtual void Form_Load() {}
+    virtual void Form_Resize() {}
+    virtual void Form_Unload() {}
+    virtual void Form_Terminate() {}
+    void Terminate();
+
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    gdi::PixelView pixels() override { return {}; }
+    void placeChildren();
+    void raiseResizeIfChanged(bool always);
+    QSize frameExtra() const;
+
+    QMenuBar* menuBar_;
+    QWidget* client_;
+    gdi::HWND hWnd_ = 0;
+    uint32_t backColor_ = 0xC0C0C0;
+    bool loaded_ = false;
+    bool shownOnce_ = false;
+    bool terminated_ = false;
+    bool inResize_ = false;
+    QSize lastClientPx_{-1, -1};
+};
+
+QColor ColorFromColorref(uint32_t colorref);
+uint32_t ColorrefFromColor(const QColor& color);
+
+} // namespace controls

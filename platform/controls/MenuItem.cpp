@@ -1,0 +1,59 @@
+#include "MenuItem.h"
+
+#include "Control.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace controls {
+
+MenuItem::MenuItem(QMenuBar* bar, const QString& designName, const QString& caption) : QObject(bar) {
+    setObjectName(designName);
+    menu_ = new QMenu(caption, bar);
+    menu_->setObjectName(designName);
+    menu_->setFont(DesignFont());
+    action_ = bar->addMenu(menu_);
+    action_->setObjectName(designName);
+}
+
+MenuItem::MenuItem(QMenu* parentMenu, const QString& designName, const QString& caption) : QObject(parentMenu) {
+    setObjectName(designName);
+    action_ = parentMenu->addAction(caption);
+    action_->setObjectName(designName);
+    connectTrigger();
+}
+
+MenuItem* MenuItem::AddItem(const QString& designName, const QString& caption) {
+    return new MenuItem(menu_, designName, caption);
+}
+
+void MenuItem::connectTrigger() {
+    connect(action_, &QAction::triggered, this, [this] {
+        // Qt toggles a checkable action on its own; the mark stays what the program set.
+        action_->setChecked(checked_);
+        emit Click();
+    });
+}
+
+QString MenuItem::Name() const { return objectName(); }
+QString MenuItem::Caption() const { return action_->text(); }
+
+void MenuItem::SetCaption(const QString& caption) {
+    action_->setText(caption);
+    if (menu_)
+        menu_->setTitle(caption);
+}
+
+void MenuItem::SetChecked(bool checked) {
+    checked_ = checked;
+    action_->setCheckable(true);
+    action_->setChecked(checked);
+}
+
+bool MenuItem::Visible() const { return action_->isVisible(); }
+void MenuItem::SetVisible(bool visible) { action_->setVisible(visible); }
+bool MenuItem::Enabled() const { return action_->isEnabled(); }
+void MenuItem::SetEnabled(bool enabled) { action_->setEnabled(enabled); }
+
+} // namespace controls
