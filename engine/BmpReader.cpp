@@ -65,7 +65,7 @@ T readLE(const uint8_t* p) {
 
 } // namespace
 
-LoadedBmp ReadBmpFile(const std::string& path) {
+LoadedBmp ReadBmpFile(const std::string& path, BmpForms forms) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         int e = errno;
@@ -94,24 +94,30 @@ LoadedBmp ReadBmpFile(const std::string& path) {
     LoadedBmp out{};
     std::memcpy(&out.header, head + 14, sizeof(BITMAPINFOHEADER));
     const BITMAPINFOHEADER& h = out.header;
+    const bool anyRgb = forms == BmpForms::AnyRgb;
     if (h.biSize < 40)
         fail(err::InvalidFileFormat, path, "info header of " + std::to_string(h.biSize) + " bytes (at least 40 expected)");
     if (uint64_t(14) + uint32_t(h.biSize) > offBits)
         fail(err::InvalidFileFormat, path, "pixel data offset " + std::to_string(offBits) + " lies inside the headers");
-    if (h.biBitCount != 24)
-        fail(err::InvalidFileFormat, path, std::to_string(h.biBitCount) + " bits per pixel (only 24 is read)");
+    if (h.biBitCount != 24 && !(anyRgb && h.biBitCount == 32))
+        fail(err::InvalidFileFormat, path,
+             std::to_string(h.biBitCount) + " bits per pixel (only " + (anyRgb ? "24 and 32 are" : "24 is") + " read)");
     if (h.biCompression != 0)
         fail(err::InvalidFileFormat, path, "compression " + std::to_string(h.biCompression) + " (only uncompressed is read)");
-    if (h.biWidth <= 0 || h.biHeight <= 0)
+    const bool topDown = anyRgb && h.biHeight < 0 && h.biHeight != INT32_MIN;
+    if (h.biWidth <= 0 || (h.biHeight <= 0 && !topDown))
         fail(err::SubscriptOutOfRange, path,
              "size " + std::to_string(h.biWidth) + " x " + std::to_string(h.biHeight) +
-                 " (width and height must be positive; top-down files are not read)");
+                 (anyRgb ? " (width and height must not be 0)" : " (width and height must be positive; top-down files are not read)"));
 
-    const uint64_t width = static_cast<uint64_t>(h.biWidth);
-    const uint64_t height = static_cast<uint64_t>(h.biHeight);
-    const uint64_t rowBytes = 3 * width;            // < 2^33
+    out.channels = h.biBitCount / 8;
+    out.width = h.biWidth;
+    out.height = topDown ? -h.biHeight : h.biHeight;
+    const uint64_t width = static_cast<uint64_t>(out.width);
+    const uint64_t height = static_cast<uint64_t>(out.height);
+    const uint64_t rowBytes = uint64_t(out.channels) * width; // < 2^34
     const uint64_t fileRowBytes = (rowBytes + 3) & ~uint64_t(3);
-    // rowBytes < 2^33 and height < 2^31: the product fits into 64 bits.
+    // rowBytes < 2^34 and height < 2^31: the product fits into 64 bits.
     const uint64_t arrayBytes = rowBytes * height;
     const uint64_t neededInFile = uint64_t(offBits) + fileRowBytes * (height - 1) + rowBytes;
     if (neededInFile > fileSize)
@@ -127,12 +133,13 @@ LoadedBmp ReadBmpFile(const std::string& path) {
         fail(err::OutOfMemory, path, "out of memory for " + std::to_string(arrayBytes) + " bytes of pixels");
     }
 
-    if (fileRowBytes == rowBytes) {
-        // Unpadded rows lie in the file exactly as the array wants them: one read.
+    if (fileRowBytes == rowBytes && !topDown) {
+        // Unpadded bottom-up rows lie in the file exactly as the array wants them: one read.
         readExactly(fd.get(), path, out.pixels.data(), static_cast<size_t>(arrayBytes), static_cast<off_t>(offBits));
         return out;
     }
-    // Padded rows: read runs of rows into a small buffer and drop the padding.
+    // Padded or top-down rows: read runs of rows into a small buffer, drop the padding
+    // and put each row at its scan line.
     const size_t rowsPerChunk = std::max<size_t>(1, (size_t(1) << 20) / fileRowBytes);
     std::vector<uint8_t> chunk;
     try {
@@ -146,9 +153,11 @@ LoadedBmp ReadBmpFile(const std::string& path) {
         const uint64_t bytes = fileRowBytes * (rows - 1) + rowBytes;
         readExactly(fd.get(), path, chunk.data(), static_cast<size_t>(bytes),
                     static_cast<off_t>(offBits + r * fileRowBytes));
-        for (uint64_t i = 0; i < rows; ++i)
-            std::memcpy(out.pixels.data() + (r + i) * rowBytes, chunk.data() + i * fileRowBytes,
+        for (uint64_t i = 0; i < rows; ++i) {
+            const uint64_t scan = topDown ? height - 1 - (r + i) : r + i;
+            std::memcpy(out.pixels.data() + scan * rowBytes, chunk.data() + i * fileRowBytes,
                         static_cast<size_t>(rowBytes));
+        }
     }
     return out;
 }

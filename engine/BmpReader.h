@@ -7,16 +7,24 @@
 
 namespace engine {
 
-// A 24-bit uncompressed bottom-up BMP file read into an unpadded pixel array.
+// A BMP file read into an unpadded pixel array, scan line 1 (the bottom row) first.
 struct LoadedBmp {
-    BITMAPINFOHEADER header; // the first 40 bytes of the file's info header
-    PixelBuffer pixels;      // 3 x width x height bytes, scan line 1 first
+    BITMAPINFOHEADER header; // the first 40 bytes of the file's info header, as the file has them
+    int channels = 3;        // bytes per pixel in `pixels`
+    int32_t width = 0;
+    int32_t height = 0;      // positive, also for a top-down file
+    PixelBuffer pixels;      // channels x width x height bytes
 };
 
-// Reads the file or throws AutomationError: 53 missing, 75 not readable, 321 not a
-// 24-bit uncompressed BMP (signature, header size, offset, bit count, compression),
-// 9 a width or height of 0 or less, 62 shorter than its pixels, 7 too large.
-// Honours bfOffBits and the file's row padding.
-LoadedBmp ReadBmpFile(const std::string& path);
+enum class BmpForms {
+    Rendering, // 24-bit bottom-up only: what the host writes and the engine loads
+    AnyRgb,    // 24- or 32-bit, bottom-up or top-down (a top-down file is turned over)
+};
+
+// Reads the file or throws AutomationError: 53 missing, 75 not readable, 321 not a BMP
+// of the accepted forms (signature, header size, offset, bit count, compression),
+// 9 a width or height of 0 or less (a top-down file in the rendering form), 62 shorter
+// than its pixels, 7 too large. Honours bfOffBits and the file's row padding.
+LoadedBmp ReadBmpFile(const std::string& path, BmpForms forms = BmpForms::Rendering);
 
 } // namespace engine

@@ -1,4 +1,5 @@
 #include "engine/clsBitmap.h"
+#include "engine/LoadImage.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/gdi/Gdi.h"
 #include "support/BmpFixture.h"
@@ -234,4 +235,41 @@ TEST(SetBitmap2, LoadingAgainReleasesTheEarlierHandles) {
     const size_t afterFirst = gdi::LiveHandleCount();
     b.SetBitmap2(dir.file("a.bmp"));
     EXPECT_EQ(gdi::LiveHandleCount(), afterFirst);
+}
+
+TEST(LoadImageA, LoadsEveryRgbFormAsABitmapThatSetBitmapAdopts) {
+    struct Case { const char* what; int16_t bits; bool topDown; };
+    for (Case c : {Case{"24-bit bottom-up", 24, false}, {"24-bit top-down", 24, true}, {"32-bit bottom-up", 32, false},
+                   {"32-bit top-down", 32, true}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        BmpOptions o;
+        o.topDown = c.topDown;
+        auto bytes = makeBmp(5, 3, patterned, o);
+        if (c.bits == 32) {
+            // Re-lay the 24-bit rows as 32-bit ones.
+            std::vector<uint8_t> wide(54 + 5 * 4 * 3);
+            std::memcpy(wide.data(), bytes.data(), 54);
+            int16_t bpp = 32;
+            std::memcpy(wide.data() + 28, &bpp, 2);
+            for (int r = 0; r < 3; ++r)
+                for (int x = 0; x < 5; ++x)
+                    std::memcpy(wide.data() + 54 + r * 20 + x * 4, bytes.data() + 54 + r * 16 + x * 3, 3);
+            bytes = wide;
+        }
+        writeFile(dir.file("i.bmp"), bytes);
+        const gdi::HBITMAP bmp = engine::LoadImageA(dir.file("i.bmp"));
+        ASSERT_NE(bmp, 0u);
+        clsBitmap b;
+        b.SetBitmap(static_cast<int32_t>(bmp));
+        ASSERT_EQ(b.Width(), 5);
+        ASSERT_EQ(b.Height(), 3);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 5; ++x)
+                EXPECT_EQ(arrayColor(b, int16_t(x + 1), int16_t(3 - y)), patterned(x, y)) << x << ", " << y;
+    }
+    TempDir dir;
+    writeFile(dir.file("bad.bmp"), {'B', 'M', 0});
+    EXPECT_EQ(engine::LoadImageA(dir.file("bad.bmp")), 0u);
+    EXPECT_EQ(engine::LoadImageA(dir.file("missing.bmp")), 0u);
 }
