@@ -1,0 +1,148 @@
+#include "BuiltInDocument.h"
+
+#include "BmpWriter.h"
+#include "BuiltInSheet.h"
+#include "DispatchHelpers.h"
+#include "DrawingErrors.h"
+#include "DrawingFormats.h"
+#include "Raster.h"
+
+#include <algorithm>
+
+namespace drawhost {
+
+using automation::AutomationError;
+using automation::Variant;
+namespace err = automation::err;
+using namespace dispatch;
+
+void throwAsAutomationError(const DrawingError& e) {
+    int32_t number = err::E_FAIL;
+    switch (e.code()) {
+    case errc::WriteFailed: number = err::PathFileAccess; break;
+    case errc::OutOfMemory: number = err::OutOfMemory; break;
+    case errc::BadSize: number = err::InvalidCall; break;
+    case errc::FileNotFound: number = err::FileNotFound; break;
+    default: break;
+    }
+    throw AutomationError(number, e.what());
+}
+
+BuiltInDocument::BuiltInDocument(std::string path, std::unique_ptr<Drawing> drawing)
+    : path_(std::move(path)), drawing_(std::move(drawing)) {
+    const size_t slash = path_.rfind('/');
+    title_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    sheets_ = drawing_->sheets();
+    current_ = std::min(drawing_->initialSheet(), sheets_.empty() ? size_t(0) : sheets_.size() - 1);
+}
+
+std::optional<size_t> BuiltInDocument::findSheet(const std::string& name) const {
+    for (size_t i = 0; i < sheets_.size(); ++i)
+        if (sheets_[i].name == name)
+            return i;
+    return std::nullopt;
+}
+
+bool BuiltInDocument::ForceRebuild() {
+    std::unique_ptr<Drawing> fresh;
+    try {
+        fresh = openDrawing(path_);
+    } catch (const DrawingError& e) {
+        throwAsAutomationError(e);
+    }
+    const std::string currentName = current_ < sheets_.size() ? sheets_[current_].name : std::string();
+    drawing_ = std::move(fresh);
+    sheets_ = drawing_->sheets();
+    current_ = findSheet(currentName).value_or(
+        std::min(drawing_->initialSheet(), sheets_.empty() ? size_t(0) : sheets_.size() - 1));
+    return true;
+}
+
+std::shared_ptr<automation::DispatchObject> BuiltInDocument::GetCurrentSheet() const {
+    if (sheets_.empty())
+        return nullptr;
+    return std::make_shared<BuiltInSheet>(sheets_[current_].name);
+}
+
+bool BuiltInDocument::ActivateSheet(const std::string& name) {
+    const auto index = findSheet(name);
+    if (!index)
+        return false;
+    current_ = *index;
+    return true;
+}
+
+bool BuiltInDocument::SelectByID(const std::string& name, const std::string& type, double, double, double) {
+    if (type != "SHEET" || !findSheet(name))
+        return false;
+    selected_ = name;
+    return true;
+}
+
+bool BuiltInDocument::SaveBMP(const std::string& path, int32_t width, int32_t height) {
+    try {
+        Raster raster(width, height);
+        drawing_->render(current_, raster.view());
+        writeBmp24(path, raster);
+    } catch (const DrawingError& e) {
+        throwAsAutomationError(e);
+    }
+    return true;
+}
+
+namespace {
+enum : int32_t {
+    idGetPathName = 1,
+    idForceRebuild,
+    idGetTitle,
+    idGetCurrentSheet,
+    idActivateSheet,
+    idSelectByID,
+    idViewZoomToSelection,
+    idGraphicsRedraw2,
+    idSaveBMP,
+    idGetBlockingState,
+    idGetType,
+    idGetActiveSketch2,
+};
+} // namespace
+
+const automation::DispatchTable& BuiltInDocument::Table() {
+    static const automation::DispatchTable table("Document", {
+        {"GetPathName", idGetPathName, Call, 0, 0},
+        {"ForceRebuild", idForceRebuild, Call, 0, 0},
+        {"GetTitle", idGetTitle, Call, 0, 0},
+        {"GetCurrentSheet", idGetCurrentSheet, Call, 0, 0},
+        {"ActivateSheet", idActivateSheet, Call, 1, 0},
+        {"SelectByID", idSelectByID, Call, 5, 3},
+        {"ViewZoomToSelection", idViewZoomToSelection, Call, 0, 0},
+        {"GraphicsRedraw2", idGraphicsRedraw2, Call, 0, 0},
+        {"SaveBMP", idSaveBMP, Call, 3, 0},
+        {"GetBlockingState", idGetBlockingState, Call, 0, 0},
+        {"GetType", idGetType, Call, 0, 0},
+        {"GetActiveSketch2", idGetActiveSketch2, Call, 0, 0},
+    });
+    return table;
+}
+
+Variant BuiltInDocument::invoke(int32_t dispid, automation::InvokeKind, std::vector<Variant>& args) {
+    member(Table(), dispid, args);
+    switch (dispid) {
+    case idGetPathName: return Variant::fromString(GetPathName());
+    case idForceRebuild: return boolean(ForceRebuild());
+    case idGetTitle: return Variant::fromString(GetTitle());
+    case idGetCurrentSheet: return Variant::fromObject(GetCurrentSheet());
+    case idActivateSheet: return boolean(ActivateSheet(text(args, 0)));
+    case idSelectByID:
+        return boolean(SelectByID(text(args, 0), text(args, 1), number(args, 2), number(args, 3), number(args, 4)));
+    case idViewZoomToSelection: ViewZoomToSelection(); return {};
+    case idGraphicsRedraw2: GraphicsRedraw2(); return {};
+    case idSaveBMP: return boolean(SaveBMP(text(args, 0), long_(args, 1), long_(args, 2)));
+    case idGetBlockingState: return Variant::fromInt32(GetBlockingState());
+    case idGetType: return Variant::fromInt32(GetType());
+    case idGetActiveSketch2: return Variant::fromObject(nullptr);
+    }
+    return {};
+}
+
+} // namespace drawhost

@@ -1,0 +1,88 @@
+#include "DrawingFormats.h"
+
+#include "DrawingErrors.h"
+#include "PdfDrawing.h"
+#include "RasterDrawing.h"
+#include "SvgDrawing.h"
+
+#ifdef TAVRELLO_HAVE_DXF
+#include "drawhost/dxf/DxfDrawing.h"
+#endif
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace drawhost {
+
+namespace {
+
+std::string lowerExtension(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+bool isRasterExtension(const std::string& ext) {
+    static const char* const kRaster[] = {"png", "jpg", "jpeg", "bmp", "gif", "tif", "tiff"};
+    return std::any_of(std::begin(kRaster), std::end(kRaster), [&](const char* e) { return ext == e; });
+}
+
+// What every reader would otherwise find out in its own words: the file must be
+// there, be a regular file (a FIFO or device would hang a reader) and be readable.
+void checkFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw DrawingError(errc::FileNotFound, "file not found: " + path);
+        throw DrawingError(errc::Unreadable, "cannot read " + path + ": " + std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode))
+        throw DrawingError(errc::Unreadable, path + " is not a regular file");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw DrawingError(errc::Unreadable, "cannot read " + path + ": " + std::strerror(errno));
+    ::close(fd);
+}
+
+} // namespace
+
+std::unique_ptr<Drawing> openDrawing(const std::string& path) {
+    checkFile(path);
+    const std::string ext = lowerExtension(path);
+    if (ext == "pdf")
+        return openPdfDrawing(path);
+    if (ext == "svg")
+        return openSvgDrawing(path);
+    if (isRasterExtension(ext))
+        return openRasterDrawing(path);
+    if (ext == "dxf") {
+#ifdef TAVRELLO_HAVE_DXF
+        return dxf::openDxfDrawing(path);
+#else
+        throw DrawingError(errc::UnsupportedFormat, path + ": DXF drawings are not supported by this build");
+#endif
+    }
+    throw DrawingError(errc::UnsupportedFormat,
+                       path + ": unsupported drawing format" + (ext.empty() ? std::string() : " '." + ext + "'") +
+                           " (supported: " + drawingFilePatterns() + ")");
+}
+
+std::string drawingFilePatterns() {
+    std::string patterns = "*.pdf *.svg";
+#ifdef TAVRELLO_HAVE_DXF
+    patterns += " *.dxf";
+#endif
+    patterns += " *.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff";
+    return patterns;
+}
+
+} // namespace drawhost
