@@ -20,6 +20,14 @@ QFont DesignFont() {
 Control::Control(QWidget* self, const QString& designName) : self_(self) {
     self_->setObjectName(designName);
     self_->setFont(DesignFont());
+    font_ = ui::StdFont::fromQFont(DesignFont());
+    font_.onChanged([this](const ui::StdFont& font) { ApplyOwnFont(*self_, font); });
+}
+
+void ApplyOwnFont(QWidget& widget, const ui::StdFont& font) {
+    QFont own = font.toQFont(DesignFont());
+    own.setResolveMask(QFont::AllPropertiesResolved);
+    widget.setFont(own);
 }
 
 QString Control::Name() const { return self_->objectName(); }
@@ -80,14 +88,6 @@ void Control::SetVisible(bool visible) {
 
 bool Control::Enabled() const { return self_->isEnabled(); }
 void Control::SetEnabled(bool enabled) { self_->setEnabled(enabled); }
-
-QFont Control::Font() const { return self_->font(); }
-
-void Control::SetFont(const QFont& font) {
-    QFont own = font;
-    own.setResolveMask(QFont::AllPropertiesResolved);
-    self_->setFont(own);
-}
 
 QString Control::ToolTipText() const { return self_->toolTip(); }
 void Control::SetToolTipText(const QString& text) { self_->setToolTip(text); }

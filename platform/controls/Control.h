@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/StdFont.h"
+
 #include <QFont>
 #include <QString>
 
@@ -12,6 +14,8 @@ namespace controls {
 // it (Qt would otherwise pass a parent's font on to children that have none of their
 // own).
 QFont DesignFont();
+// Gives `widget` the font as its own, every property marked as set.
+void ApplyOwnFont(QWidget& widget, const ui::StdFont& font);
 
 // What every control of a form shares: its design name (the Qt object name, so that
 // tests and accessibility tools find it) and its geometry in twips inside its
@@ -43,8 +47,10 @@ public:
     bool Enabled() const;
     void SetEnabled(bool enabled);
 
-    QFont Font() const;
-    void SetFont(const QFont& font);
+    // The control's font object; every write to it re-applies it to this control
+    // alone.
+    ui::StdFont& Font() { return font_; }
+    const ui::StdFont& Font() const { return font_; }
 
     QString ToolTipText() const;
     void SetToolTipText(const QString& text);
@@ -60,6 +66,7 @@ private:
     void apply();
 
     QWidget* self_;
+    ui::StdFont font_;
     bool visible_ = true;
     double leftTwips_ = 0;
     double topTwips_ = 0;

@@ -30,8 +30,11 @@ Form::Form(const QString& designName, double designWidthTwips, double designHeig
     : QWidget(nullptr), menuBar_(new QMenuBar(this)), client_(new QWidget(this)) {
     setObjectName(designName);
     setFont(DesignFont());
+    font_ = ui::StdFont::fromQFont(DesignFont());
+    font_.onChanged([this](const ui::StdFont& font) { setFont(font.toQFont(DesignFont())); });
     menuBar_->setObjectName(designName + QStringLiteral("_menuBar"));
     menuBar_->setNativeMenuBar(false);
+    menuBar_->setFont(DesignFont()); // menus keep their font when the form's changes
     client_->setObjectName(designName + QStringLiteral("_client"));
     client_->setAutoFillBackground(true);
     SetBackColor(backColor_);

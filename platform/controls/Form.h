@@ -2,6 +2,7 @@
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/Surface.h"
+#include "platform/ui/StdFont.h"
 
 #include <QColor>
 #include <QWidget>
@@ -49,6 +50,9 @@ public:
     uint32_t BackColor() const { return backColor_; }
     void SetBackColor(uint32_t colorref);
 
+    // The form's own font; its controls keep the fonts they were given.
+    ui::StdFont& Font() { return font_; }
+
     gdi::HWND hWnd() const { return hWnd_; }
     QMenuBar* menuBar() const { return menuBar_; }
     // Parent of the form's controls; its origin is the twips origin of the controls.
@@ -73,6 +77,7 @@ private:
 
     QMenuBar* menuBar_;
     QWidget* client_;
+    ui::StdFont font_;
     gdi::HWND hWnd_ = 0;
     uint32_t backColor_ = 0xC0C0C0;
     bool loaded_ = false;
