@@ -15,6 +15,8 @@ std::vector<Subcommand>& subcommands() {
 // Subcommands are registered explicitly: static registration in a static library is
 // dropped by the linker.
 void registerDiffBitmaps();
+void registerRender();
+void registerSheets();
 
 } // namespace app
 
@@ -31,6 +33,8 @@ void printUsage(FILE* to) {
 
 int main(int argc, char** argv) {
     app::registerDiffBitmaps();
+    app::registerRender();
+    app::registerSheets();
 
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("tavrello");

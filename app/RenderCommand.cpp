@@ -1,0 +1,152 @@
+// `tavrello render DRAWING (--size WxH | --resolution 1..8) [--sheet NAME] -o OUT.bmp`:
+// a drawing's sheet saved through the drawing host exactly as a comparison renders
+// it. Exit 0, or 2 with the reason on standard error.
+
+#include "Subcommand.h"
+#include "drawhost/BuiltInHost.h"
+#include "host/DrawingRendering.h"
+#include "host/HostObject.h"
+#include "host/HostState.h"
+#include "platform/automation/ClassRegistry.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <sys/stat.h>
+
+namespace app {
+
+namespace {
+
+int fail(const std::string& why) {
+    std::fprintf(stderr, "tavrello render: %s\n", why.c_str());
+    return 2;
+}
+
+// The pixel widths of the resolution steps 1 to 8, as the viewer's setting uses them;
+// the height is three quarters of the width.
+int16_t widthForResolution(int step) { return static_cast<int16_t>(step >= 8 ? 4500 : 1000 + 500 * (step - 1)); }
+
+bool parseSize(const QString& text, int16_t& width, int16_t& height) {
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$"));
+    const auto m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    const int w = m.captured(1).toInt(), h = m.captured(2).toInt();
+    if (w < 1 || h < 1 || w > 32767 || h > 32767)
+        return false;
+    width = static_cast<int16_t>(w);
+    height = static_cast<int16_t>(h);
+    return true;
+}
+
+// Absolute, so that the host's path comparison sees one form of it, without resolving
+// links (a linked drawing keeps the name it was given).
+std::string absolute(const QString& path) { return QDir::cleanPath(QDir::current().absoluteFilePath(path)).toStdString(); }
+
+int render(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Renders the current sheet of a drawing (PDF, SVG, DXF, PNG, JPEG, TIFF, BMP, GIF) as a\n"
+        "24-bit BMP, fitted and centred into the pixel size with white around it, exactly as\n"
+        "a comparison renders it.\n\n"
+        "Exit codes: 0 written, 2 error (the reason on standard error).");
+    parser.addHelpOption();
+    parser.addPositionalArgument("DRAWING", "the drawing file");
+    QCommandLineOption size("size", "The picture's size in pixels, e.g. 4500x3375.", "WxH");
+    QCommandLineOption resolution("resolution",
+                                  "A resolution step as in the viewer's options: 1 = 1000x750 up to 8 = 4500x3375.",
+                                  "1..8");
+    QCommandLineOption sheet("sheet", "The sheet to render (default: the one current when the drawing opens).",
+                             "NAME");
+    QCommandLineOption output(QStringList{"o", "output"}, "The BMP file to write.", "OUT.bmp");
+    parser.addOptions({size, resolution, sheet, output});
+    if (!parser.parse(arguments))
+        return fail(parser.errorText().toStdString());
+    if (parser.isSet("help")) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1)
+        return fail("expected one DRAWING, got " + std::to_string(files.size()) + " argument(s)");
+    if (!parser.isSet(output))
+        return fail("no output file: give -o OUT.bmp");
+    if (parser.isSet(size) == parser.isSet(resolution))
+        return fail("give exactly one of --size WxH and --resolution 1..8");
+
+    int16_t width = 0, height = 0;
+    if (parser.isSet(size)) {
+        if (!parseSize(parser.value(size), width, height))
+            return fail("--size wants WIDTHxHEIGHT with both from 1 to 32767, got '" +
+                        parser.value(size).toStdString() + "'");
+    } else {
+        bool ok = false;
+        const int step = parser.value(resolution).toInt(&ok);
+        if (!ok || step < 1 || step > 8)
+            return fail("--resolution wants a whole number from 1 to 8, got '" +
+                        parser.value(resolution).toStdString() + "'");
+        width = widthForResolution(step);
+        height = static_cast<int16_t>(width * 3 / 4);
+    }
+
+    const std::string path = absolute(files[0]);
+    const std::string outPath = absolute(parser.value(output));
+    const host::SplitPathResult outSplit = host::SplitPath(outPath);
+    if (!host::PathExists(outSplit.folder.empty() ? "/" : outSplit.folder, 0))
+        return fail("the output folder " + outSplit.folder + " does not exist");
+    if (!host::PathExists(path, 1))
+        return fail("file not found: " + path);
+    struct stat in {}, out {};
+    if (::stat(path.c_str(), &in) == 0 && ::stat(outPath.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino)
+        return fail("the output " + outPath + " is the drawing itself; it would be overwritten");
+
+    if (!automation::ClassRegistry::instance().isRegistered(host::kHostProgId))
+        drawhost::registerBuiltInHost();
+    std::shared_ptr<host::HostApplication> app = host::HostApp;
+    const bool startedHere = !app;
+    std::string reason;
+    bool ok = false;
+    try {
+        if (startedHere)
+            app = host::startHost();
+        int32_t errors = 0, warnings = 0;
+        auto doc = app->ActivateDoc2(host::SplitPath(path).file, 1, errors);
+        if (!doc || doc->GetPathName() != path)
+            doc = app->OpenDoc6(path, 3, 3, "", errors, warnings);
+        if (!doc) {
+            reason = app->LastErrorText();
+            if (reason.empty())
+                reason = "the host could not open " + path + " (error " + std::to_string(errors) + ")";
+        } else if (parser.isSet(sheet) && !doc->ActivateSheet(parser.value(sheet).toStdString())) {
+            reason = "the drawing has no sheet named '" + parser.value(sheet).toStdString() +
+                     "' ('tavrello sheets' lists them)";
+            app->CloseDoc(doc->GetTitle());
+        } else {
+            doc.reset();
+            ok = host::RenderDrawing(*app, path, host::SplitPath(path).file, outPath, width, height, 2, 0, &reason);
+        }
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    if (startedHere && app) {
+        try {
+            app->ExitApp();
+        } catch (...) {
+        }
+    }
+    return ok ? 0 : fail(reason);
+}
+
+} // namespace
+
+void registerRender() {
+    subcommands().push_back({"render", "render a drawing's sheet to a BMP as a comparison does", render});
+}
+
+} // namespace app

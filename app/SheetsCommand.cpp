@@ -1,0 +1,80 @@
+// `tavrello sheets DRAWING [--json]`: the sheets of a drawing as the built-in host sees
+// them, one per line: name, a tab, the size in the drawing's own units, and a tab and
+// "(current)" for the sheet that is current when the drawing opens. Exit 0, or 2.
+
+#include "Subcommand.h"
+#include "drawhost/DrawingFormats.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace app {
+
+namespace {
+
+int fail(const std::string& why) {
+    std::fprintf(stderr, "tavrello sheets: %s\n", why.c_str());
+    return 2;
+}
+
+int sheets(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Lists the sheets of a drawing (PDF pages, DXF layouts; one sheet for SVG and raster\n"
+        "files) with their sizes in the drawing's units (pt, mm, in, px, ...). The sheet that\n"
+        "is current when the drawing opens, and so is rendered, is marked '(current)'.\n\n"
+        "Exit codes: 0 listed, 2 error (the reason on standard error).");
+    parser.addHelpOption();
+    parser.addPositionalArgument("DRAWING", "the drawing file");
+    QCommandLineOption json("json", "Print a JSON array of {name, width, height, units, current}.");
+    parser.addOption(json);
+    if (!parser.parse(arguments))
+        return fail(parser.errorText().toStdString());
+    if (parser.isSet("help")) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1)
+        return fail("expected one DRAWING, got " + std::to_string(files.size()) + " argument(s)");
+
+    const std::string path = QDir::cleanPath(QDir::current().absoluteFilePath(files[0])).toStdString();
+    try {
+        const auto drawing = drawhost::openDrawing(path);
+        const auto list = drawing->sheets();
+        const size_t current = drawing->initialSheet();
+        if (parser.isSet(json)) {
+            QJsonArray array;
+            for (size_t i = 0; i < list.size(); ++i)
+                array.append(QJsonObject{{"name", QString::fromStdString(list[i].name)},
+                                         {"width", list[i].width},
+                                         {"height", list[i].height},
+                                         {"units", QString::fromStdString(list[i].units)},
+                                         {"current", i == current}});
+            std::fputs(QJsonDocument(array).toJson(QJsonDocument::Compact).constData(), stdout);
+            std::fputc('\n', stdout);
+        } else {
+            for (size_t i = 0; i < list.size(); ++i)
+                std::printf("%s\t%.6g x %.6g %s%s\n", list[i].name.c_str(), list[i].width, list[i].height,
+                            list[i].units.c_str(), i == current ? "\t(current)" : "");
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+}
+
+} // namespace
+
+void registerSheets() {
+    subcommands().push_back({"sheets", "list the sheets of a drawing and their sizes", sheets});
+}
+
+} // namespace app
