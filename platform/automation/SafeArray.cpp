@@ -15,6 +15,8 @@ VariantArray2D::VariantArray2D(int32_t lower1, int32_t upper1, int32_t lower2, i
     elements_.resize(static_cast<size_t>(n));
 }
 
+VariantArray2D::~VariantArray2D() = default;
+
 int32_t VariantArray2D::lowerBound(int dimension) const { return lower_[dimension == 2 ? 1 : 0]; }
 int32_t VariantArray2D::upperBound(int dimension) const { return upper_[dimension == 2 ? 1 : 0]; }
 

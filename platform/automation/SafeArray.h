@@ -24,6 +24,7 @@ public:
 class VariantArray2D final : public SafeArray2D {
 public:
     VariantArray2D(int32_t lower1, int32_t upper1, int32_t lower2, int32_t upper2);
+    ~VariantArray2D() override; // out of line: Variant is incomplete here
 
     int32_t lowerBound(int dimension) const override;
     int32_t upperBound(int dimension) const override;
