@@ -1,8 +1,8 @@
 #include "PictureBox.h"
 
 #include "Form.h"
-#include "WindowHandles.h"
 
+#include "platform/automation/AutomationError.h"
 #include "platform/gdi/Gdi.h"
 
 #include <QMouseEvent>
@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace controls {
 
@@ -41,49 +43,85 @@ int shiftBits(Qt::KeyboardModifiers modifiers) {
     return bits;
 }
 
+// Twips in one unit of a scale mode of the engine's numbering.
+double twipsPerUnit(int16_t scale, bool horizontal) {
+    switch (scale) {
+    case engine::PictureBox::ScaleTwips: return 1.0;
+    case engine::PictureBox::ScalePoints: return 20.0;
+    case engine::PictureBox::ScalePixels: return horizontal ? TwipsPerPixelX() : TwipsPerPixelY();
+    case engine::PictureBox::ScaleInches: return 1440.0;
+    case engine::PictureBox::ScaleMillimeters: return 1440.0 / 25.4;
+    case engine::PictureBox::ScaleCentimeters: return 1440.0 / 2.54;
+    default:
+        throw automation::AutomationError(automation::err::InvalidCall, "Invalid procedure call: scale mode " +
+                                                                            std::to_string(scale) + " is not known");
+    }
+}
+
 } // namespace
 
-PictureBox::PictureBox(QWidget* parent, const QString& designName, Border border, ScaleMode scaleMode)
-    : QWidget(parent), Control(this, designName), border_(border), scaleMode_(scaleMode), client_(new QWidget(this)) {
+PictureBox::PictureBox(QWidget* parent, const QString& designName, Border border, controls::ScaleMode scaleMode)
+    : QWidget(parent), Control(this, designName), border_(border), scaleMode_(scaleMode), client_(new QWidget(this)),
+      dc_(gdi::CreateCompatibleDC(0)), picture_(std::make_shared<engine::Picture>()) {
     client_->setObjectName(designName + QStringLiteral("_client"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Moves without a button held are events too; the client area passes its mouse
     // events on to the box.
     setMouseTracking(true);
     client_->setMouseTracking(true);
-    hWnd_ = gdi::RegisterWindow(this);
-    detail::registerWidget(hWnd_, this);
-    hDC_ = gdi::GetWindowDC(hWnd_);
     fitImageToClient();
 }
 
 PictureBox::~PictureBox() {
-    gdi::ReleaseDC(hWnd_, hDC_);
-    detail::unregisterWidget(hWnd_);
-    gdi::UnregisterWindow(hWnd_);
+    if (stock_ != 0)
+        gdi::SelectObject(dc_, stock_);
+    gdi::DeleteDC(dc_);
+    gdi::DeleteObject(bitmap_);
 }
 
-gdi::PixelView PictureBox::pixels() {
-    if (image_.isNull())
-        return {};
-    return gdi::PixelView{reinterpret_cast<uint32_t*>(image_.bits()), image_.width(), image_.height(),
-                          static_cast<int32_t>(image_.bytesPerLine() / 4)};
+double PictureBox::ScaleX(double width, int16_t fromScale, int16_t toScale) const {
+    return width * twipsPerUnit(fromScale, true) / twipsPerUnit(toScale, true);
 }
 
-double PictureBox::ScaleWidth() const { return ScaleX(image_.width(), ScaleMode::Pixels, scaleMode_); }
-double PictureBox::ScaleHeight() const { return ScaleY(image_.height(), ScaleMode::Pixels, scaleMode_); }
+double PictureBox::ScaleY(double height, int16_t fromScale, int16_t toScale) const {
+    return height * twipsPerUnit(fromScale, false) / twipsPerUnit(toScale, false);
+}
+
+double PictureBox::ScaleWidth() const { return controls::ScaleX(image_.width(), ScaleMode::Pixels, scaleMode_); }
+double PictureBox::ScaleHeight() const { return controls::ScaleY(image_.height(), ScaleMode::Pixels, scaleMode_); }
 
 void PictureBox::SetBackColor(uint32_t colorref) {
     backColor_ = colorref;
     Cls();
 }
 
+void PictureBox::fillBack() {
+    const uint32_t back = bgrxOf(backColor_);
+    for (int y = 0; y < image_.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image_.scanLine(y));
+        std::fill(row, row + image_.width(), back);
+    }
+}
+
 void PictureBox::Cls() {
-    image_.fill(QColor::fromRgb(bgrxOf(backColor_)));
+    fillBack();
     update();
 }
 
 void PictureBox::Refresh() { repaint(); }
+
+std::shared_ptr<engine::Picture> PictureBox::Image() const { return std::make_shared<engine::Picture>(bitmap_, false); }
+
+void PictureBox::setPicture(std::shared_ptr<engine::Picture> picture) {
+    picture_ = picture ? std::move(picture) : std::make_shared<engine::Picture>();
+    fillBack();
+    const gdi::PixelView from = gdi::BitmapPixels(picture_->Handle());
+    const int w = std::min(from.width, int32_t(image_.width()));
+    const int h = std::min(from.height, int32_t(image_.height()));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(image_.scanLine(y), from.row(y), static_cast<size_t>(w) * 4);
+    update();
+}
 
 void PictureBox::geometryApplied() { fitImageToClient(); }
 
@@ -93,22 +131,49 @@ void PictureBox::resizeEvent(QResizeEvent* event) {
 }
 
 // The persistent image follows the client size; what was drawn stays at the top-left
-// and new parts take the back colour.
+// and new parts take the back colour. The device context stays the same handle.
 void PictureBox::fitImageToClient() {
     const int b = borderPx();
-    const QSize clientPx(std::max(0, width() - 2 * b), std::max(0, height() - 2 * b));
-    client_->setGeometry(b, b, clientPx.width(), clientPx.height());
-    if (image_.size() == clientPx)
+    const int w = std::max(0, width() - 2 * b);
+    const int h = std::max(0, height() - 2 * b);
+    client_->setGeometry(b, b, w, h);
+    if (image_.width() == w && image_.height() == h && (bitmap_ != 0 || w == 0 || h == 0))
         return;
-    QImage next(clientPx, QImage::Format_RGB32);
-    next.fill(QColor::fromRgb(bgrxOf(backColor_)));
-    if (!image_.isNull() && !next.isNull()) {
-        const int rows = std::min(image_.height(), next.height());
-        const int bytes = std::min(image_.width(), next.width()) * 4;
-        for (int y = 0; y < rows; ++y)
-            std::copy_n(image_.constScanLine(y), bytes, next.scanLine(y));
+    gdi::HBITMAP next = 0;
+    QImage nextImage;
+    if (w > 0 && h > 0) {
+        next = gdi::CreateCompatibleBitmap(dc_, w, h);
+        if (next == 0)
+            throw automation::AutomationError(automation::err::OutOfMemory,
+                                              "Out of memory for picture box '" + objectName().toStdString() + "' of " +
+                                                  std::to_string(w) + " x " + std::to_string(h) + " pixels");
+        const gdi::PixelView view = gdi::BitmapPixels(next);
+        nextImage = QImage(reinterpret_cast<uchar*>(view.pixels), view.width, view.height, view.stride * 4,
+                           QImage::Format_RGB32);
+        const uint32_t back = bgrxOf(backColor_);
+        const int keepW = std::min(w, int(image_.width()));
+        const int keepH = std::min(h, int(image_.height()));
+        for (int y = 0; y < h; ++y) {
+            uint32_t* row = view.row(y);
+            int x = 0;
+            if (y < keepH) {
+                std::memcpy(row, image_.constScanLine(y), static_cast<size_t>(keepW) * 4);
+                x = keepW;
+            }
+            std::fill(row + x, row + w, back);
+        }
     }
-    image_ = std::move(next);
+    const gdi::HBITMAP previous = bitmap_;
+    if (next != 0) {
+        const gdi::HGDIOBJ displaced = gdi::SelectObject(dc_, next);
+        if (stock_ == 0)
+            stock_ = displaced;
+    } else if (previous != 0) {
+        gdi::SelectObject(dc_, stock_);
+    }
+    image_ = nextImage; // drop the view of the old pixels before they go
+    gdi::DeleteObject(previous);
+    bitmap_ = next;
     update();
 }
 
@@ -117,20 +182,22 @@ void PictureBox::paintEvent(QPaintEvent*) {
     const int b = borderPx();
     if (b > 0) {
         // A sunken two-pixel frame, as the toolkit's single fixed border looks.
+        const int r = width() - 1, btm = height() - 1;
         painter.setPen(QColor(160, 160, 160));
-        painter.drawLine(0, 0, width() - 1, 0);
-        painter.drawLine(0, 0, 0, height() - 1);
+        painter.drawLine(0, 0, r, 0);
+        painter.drawLine(0, 0, 0, btm);
         painter.setPen(QColor(255, 255, 255));
-        painter.drawLine(0, height() - 1, width() - 1, height() - 1);
-        painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
+        painter.drawLine(0, btm, r, btm);
+        painter.drawLine(r, 0, r, btm);
         painter.setPen(QColor(105, 105, 105));
-        painter.drawLine(1, 1, width() - 2, 1);
-        painter.drawLine(1, 1, 1, height() - 2);
+        painter.drawLine(1, 1, r - 1, 1);
+        painter.drawLine(1, 1, 1, btm - 1);
         painter.setPen(QColor(227, 227, 227));
-        painter.drawLine(1, height() - 2, width() - 2, height() - 2);
-        painter.drawLine(width() - 2, 1, width() - 2, height() - 2);
+        painter.drawLine(1, btm - 1, r - 1, btm - 1);
+        painter.drawLine(r - 1, 1, r - 1, btm - 1);
     }
-    painter.drawImage(b, b, image_);
+    if (!image_.isNull())
+        painter.drawImage(b, b, image_);
 }
 
 void PictureBox::plot(int x, int y, uint32_t bgrx, bool on) {
@@ -141,19 +208,20 @@ void PictureBox::plot(int x, int y, uint32_t bgrx, bool on) {
 }
 
 void PictureBox::LineBox(double x1, double y1, double x2, double y2) {
-    const auto toPx = [this](double v, bool horizontal) {
-        const double px = horizontal ? ScaleX(v, scaleMode_, ScaleMode::Pixels) : ScaleY(v, scaleMode_, ScaleMode::Pixels);
-        return static_cast<int>(std::nearbyint(px));
+    const auto px = [this](double v, bool horizontal) {
+        const double p = horizontal ? controls::ScaleX(v, scaleMode_, ScaleMode::Pixels)
+                                    : controls::ScaleY(v, scaleMode_, ScaleMode::Pixels);
+        return static_cast<int>(std::nearbyint(p));
     };
-    const int left = std::min(toPx(x1, true), toPx(x2, true));
-    const int right = std::max(toPx(x1, true), toPx(x2, true));
-    const int top = std::min(toPx(y1, false), toPx(y2, false));
-    const int bottom = std::max(toPx(y1, false), toPx(y2, false));
+    const int left = std::min(px(x1, true), px(x2, true));
+    const int right = std::max(px(x1, true), px(x2, true));
+    const int top = std::min(px(y1, false), px(y2, false));
+    const int bottom = std::max(px(y1, false), px(y2, false));
     const uint32_t pen = bgrxOf(foreColor_);
-    // Walk the outline once, clockwise from the top-left corner; a dotted style draws
-    // every other pixel of the walk.
+    // Walk the outline once, clockwise from the top-left corner; the dotted style
+    // draws every other pixel of the walk.
     long step = 0;
-    auto next = [&](int x, int y) { plot(x, y, pen, drawStyle_ != vbDot || (step++ % 2) == 0); };
+    const auto next = [&](int x, int y) { plot(x, y, pen, drawStyle_ != vbDot || (step++ % 2) == 0); };
     for (int x = left; x <= right; ++x)
         next(x, top);
     for (int y = top + 1; y <= bottom; ++y)
@@ -171,8 +239,9 @@ void PictureBox::emitMouse(void (PictureBox::*signal)(int, int, double, double),
                            bool heldButtons) {
     const QPointF clientPx = event->position() - QPointF(borderPx(), borderPx());
     const int button = heldButtons ? buttonBits(event->buttons()) : buttonBits(event->button());
-    (this->*signal)(button, shiftBits(event->modifiers()), ScaleX(clientPx.x(), ScaleMode::Pixels, scaleMode_),
-                    ScaleY(clientPx.y(), ScaleMode::Pixels, scaleMode_));
+    (this->*signal)(button, shiftBits(event->modifiers()),
+                    controls::ScaleX(clientPx.x(), ScaleMode::Pixels, scaleMode_),
+                    controls::ScaleY(clientPx.y(), ScaleMode::Pixels, scaleMode_));
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) { emitMouse(&PictureBox::MouseDown, event, false); }

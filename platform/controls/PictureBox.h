@@ -3,25 +3,27 @@
 #include "Control.h"
 #include "Twips.h"
 
+#include "engine/PictureBox.h"
 #include "platform/gdi/GdiTypes.h"
-#include "platform/gdi/Surface.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 
 namespace controls {
 
-// A picture box with a persistent image (AutoRedraw): everything drawn goes into
-// `image()`, which the widget paints; ordinary repaints never ask the program. The
-// image is also a window of the GDI layer, so `hDC()` is a device context that draws
-// straight into it (StretchDIBits lands in the pixels Qt shows, with no copy).
+// A picture box with a persistent image (AutoRedraw): a GDI bitmap selected into the
+// box's memory device context `hDC()`, which the widget paints straight from its
+// pixels (no copy), so StretchDIBits draws into exactly what Qt shows. Ordinary
+// repaints never ask the program; after drawing into the device context call
+// Refresh (or Cls first, which schedules a repaint).
 //
 // Coordinates inside the box (ScaleWidth, ScaleHeight, mouse positions, drawing) are
 // in its scale mode, from the top-left of its client area (inside the border).
-// Child controls are placed in the client area in twips.
-class PictureBox : public QWidget, public Control, private gdi::Surface {
+// Child controls are placed in the client area, in twips.
+class PictureBox : public QWidget, public Control, public engine::PictureBox {
     Q_OBJECT
 public:
     enum class Border { None = 0, FixedSingle = 1 };
@@ -31,17 +33,26 @@ public:
     static constexpr int vbSolid = 0;
     static constexpr int vbDot = 2;
 
-    PictureBox(QWidget* parent, const QString& designName, Border border, ScaleMode scaleMode);
+    PictureBox(QWidget* parent, const QString& designName, Border border, controls::ScaleMode scaleMode);
     ~PictureBox() override;
 
-    gdi::HDC hDC() const { return hDC_; }
-    gdi::HWND hWnd() const { return hWnd_; }
-    QWidget* clientWidget() const { return client_; }
+    // ---- the engine's picture-box interface
+    double ScaleX(double width, int16_t fromScale, int16_t toScale) const override;
+    double ScaleY(double height, int16_t fromScale, int16_t toScale) const override;
+    double Width() const override { return Control::Width(); }
+    void setWidth(double twips) override { SetWidth(twips); }
+    double Height() const override { return Control::Height(); }
+    void setHeight(double twips) override { SetHeight(twips); }
+    gdi::HDC hDC() const override { return dc_; }
+    void Refresh() override;
+    std::shared_ptr<engine::Picture> Image() const override;
+    std::shared_ptr<engine::Picture> Picture() const override { return picture_; }
+    void setPicture(std::shared_ptr<engine::Picture> picture) override;
 
-    ScaleMode scaleMode() const { return scaleMode_; }
+    QWidget* clientWidget() const { return client_; }
+    controls::ScaleMode scaleMode() const { return scaleMode_; }
     double ScaleWidth() const;
     double ScaleHeight() const;
-    // Client size in pixels (what the persistent image holds).
     int clientWidthPx() const { return image_.width(); }
     int clientHeightPx() const { return image_.height(); }
 
@@ -54,20 +65,19 @@ public:
     int DrawStyle() const { return drawStyle_; }
     void SetDrawStyle(int style) { drawStyle_ = style; }
 
-    // Clears the persistent image to the back colour (Cls, or assigning an empty
-    // picture: with AutoRedraw both leave the same blank image).
+    // Clears the persistent image to the back colour and schedules a repaint; with
+    // AutoRedraw, assigning an empty picture leaves the same blank image.
     void Cls();
-    void ClearPicture() { Cls(); }
-    // Repaints at once.
-    void Refresh();
+    void ClearPicture() { setPicture(nullptr); }
 
     // The outline of the box with corners (x1, y1) and (x2, y2), both included, in the
-    // current draw mode and style; in invert mode every pixel is drawn exactly once,
-    // so drawing the same box twice restores the picture.
+    // current draw mode and style. Every pixel of the outline is drawn exactly once,
+    // so in invert mode drawing the same box twice restores the picture.
     void LineBox(double x1, double y1, double x2, double y2);
 
-    // The persistent image, 32-bit BGRX, top row first.
-    const QImage& image() const { return image_; }
+    // A view of the persistent image (32-bit, top row first) without a copy; valid
+    // until the box changes size.
+    QImage image() const { return image_; }
 
 signals:
     // Button: 1 left, 2 right, 4 middle (MouseMove: the buttons held). Shift: 1 shift,
@@ -85,19 +95,20 @@ protected:
     void geometryApplied() override;
 
 private:
-    gdi::PixelView pixels() override;
-    void changed() override { update(); }
     int borderPx() const { return border_ == Border::FixedSingle ? 2 : 0; }
     void fitImageToClient();
+    void fillBack();
     void plot(int x, int y, uint32_t bgrx, bool on);
     void emitMouse(void (PictureBox::*signal)(int, int, double, double), QMouseEvent* event, bool heldButtons);
 
     Border border_;
-    ScaleMode scaleMode_;
+    controls::ScaleMode scaleMode_;
     QWidget* client_;
-    QImage image_;
-    gdi::HWND hWnd_ = 0;
-    gdi::HDC hDC_ = 0;
+    gdi::HDC dc_ = 0;
+    gdi::HBITMAP bitmap_ = 0; // 0 while the client area is empty
+    gdi::HGDIOBJ stock_ = 0;
+    QImage image_;            // wraps bitmap_'s pixels
+    std::shared_ptr<engine::Picture> picture_;
     uint32_t backColor_ = 0xFFFFFF;
     uint32_t foreColor_ = 0;
     int drawMode_ = vbCopyPen;
