@@ -64,8 +64,8 @@ bool RenderDrawing(HostApplication& host, const std::string& path, const std::st
                                           : why);
             return false;
         }
-    } else if (doc->GetPathName() != path) {
-        setReason(reason, "a drawing named " + fileName + " from another folder (" + doc->GetPathName() +
+    } else if (const std::string openPath = doc->GetPathName(); openPath != path) {
+        setReason(reason, "a drawing named " + fileName + " from another folder (" + openPath +
                               ") is open in the host; close it first");
         return false;
     }
