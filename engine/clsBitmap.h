@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -47,6 +48,33 @@ public:
                  automation::Variant& RemoveColor, automation::Variant& CompareArrayNew,
                  automation::Variant& CompareArrayBL, int32_t BGColor = 0xFFFFFF);
 
+    // --- overlays: paint the listed pixels in a colour (bits 24-31 ignored), then
+    // copy the array into the bitmap. Every entry is checked before any is painted.
+    bool Overlay(int32_t colorOriginal, int32_t colorRevised);
+    bool OverlayAdded(int32_t colorRevised, const automation::Variant& CompareArrayNew);
+    bool OverlayRemoved(int32_t colorOriginal, const automation::Variant& CompareArrayBL);
+
+    // --- scaled display, each one StretchDIBits straight from the array. Source
+    // rectangles are in bitmap pixels from the bottom-left corner; destinations start
+    // at (0, 0) of the device context, in its pixels from the top-left.
+    void ZoomBitmap(const automation::Variant& PixBox, int32_t ULX, int32_t ULY, int32_t LRX, int32_t LRY);
+    void ZoomBitmap2(int32_t DestWidth, int32_t DestHeight, int32_t ULX, int32_t ULY, int32_t LRX, int32_t LRY);
+    void DisplayImage(const automation::Variant& DestDC);
+    void DisplayImage2(const automation::Variant& DestDC, const automation::Variant& DestWidth,
+                       const automation::Variant& DestHeight, automation::Variant& ZoomFactor);
+    void DisplayZoomedImage(const automation::Variant& DestDC, const automation::Variant& DestWidth,
+                            const automation::Variant& DestHeight, const automation::Variant& ULX,
+                            const automation::Variant& ULY, const automation::Variant& SrcWidth,
+                            const automation::Variant& SrcHeight);
+
+    // --- result images: files hold the whole image as a 24-bit bottom-up BMP, written
+    // to a temporary file beside the target and renamed over it.
+    void CreateCBF(const std::string& sFileNameBMP, const std::string& sFileNameCBF);
+    void CreateGIF(const std::string& sFileNameBMP, const std::string& sFileNameGIF);
+    void CreateBMP(const automation::Variant& PixBox, const std::string& sFileNameDiffBMP);
+    void SaveCompare(const std::string& CompareFileName, const automation::Variant& PixBox);
+    void LoadPicWithImage(const automation::Variant& PixBox);
+
     // --- engine-side access for the fast paths (no bounds checks)
     bool isLoaded() const { return channels_ != 0; }
     int channels() const { return channels_; } // 0 = empty, 3 or 4
@@ -66,6 +94,16 @@ public:
                                std::vector<automation::Variant>& args) override;
 
 private:
+    // Overlay.cpp: paints already checked entries and updates the bitmap.
+    void paintEntries(const std::vector<automation::DifferenceEntry>& entries, int32_t color);
+    void updateBitmapFromArray();
+    // ResultImages.cpp
+    void convertThroughScratchBox(const std::string& bmpPath, const std::string& outPath, const char* method);
+    std::shared_ptr<clsBitmap> copyOfArray() const;
+    // Display.cpp: one stretch from the array; error 9 when the object is empty.
+    void stretchFromArray(uint32_t destDC, int32_t destWidth, int32_t destHeight, int32_t xSrc, int32_t ySrc,
+                          int32_t srcWidth, int32_t srcHeight) const;
+
     size_t elementIndex(int16_t i, int16_t iPixel, int16_t iScanline) const;
     void releaseHandles();
 
@@ -80,7 +118,8 @@ private:
     std::shared_ptr<const automation::DifferenceList> lastRemovals_;
 };
 
-// Puts "Tavrello.clsBitmap" into the class registry.
+// Puts "Tavrello.clsBitmap" and the converter "corvaneClasses.clsGrfConvert" into the
+// class registry.
 void registerEngineClasses();
 
 } // namespace engine

@@ -1,5 +1,7 @@
 #include "clsBitmap.h"
 
+#include "clsGrfConvert.h"
+
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/ClassRegistry.h"
 
@@ -123,6 +125,26 @@ Variant clsBitmap::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>&
         return automationBool(Compare(bitmapArgument(args[0]), bitmapArgument(args[1]), args[2], args[3], args[4],
                                       args[5], background));
     }
+    case id::Overlay: return automationBool(Overlay(args[0].toInt32(), args[1].toInt32()));
+    case id::OverlayAdded: return automationBool(OverlayAdded(args[0].toInt32(), args[1]));
+    case id::OverlayRemoved: return automationBool(OverlayRemoved(args[0].toInt32(), args[1]));
+    case id::ZoomBitmap:
+        ZoomBitmap(args[0], args[1].toInt32(), args[2].toInt32(), args[3].toInt32(), args[4].toInt32());
+        return {};
+    case id::ZoomBitmap2:
+        ZoomBitmap2(args[0].toInt32(), args[1].toInt32(), args[2].toInt32(), args[3].toInt32(), args[4].toInt32(),
+                    args[5].toInt32());
+        return {};
+    case id::CreateCBF: CreateCBF(args[0].toString(), args[1].toString()); return {};
+    case id::CreateGIF: CreateGIF(args[0].toString(), args[1].toString()); return {};
+    case id::CreateBMP: CreateBMP(args[0], args[1].toString()); return {};
+    case id::DisplayImage: DisplayImage(args[0]); return {};
+    case id::DisplayImage2: DisplayImage2(args[0], args[1], args[2], args[3]); return {};
+    case id::DisplayZoomedImage: // the optional ZoomFactor is accepted and not used
+        DisplayZoomedImage(args[0], args[1], args[2], args[3], args[4], args[5], args[6]);
+        return {};
+    case id::SaveCompare: SaveCompare(args[0].toString(), args[1]); return {};
+    case id::LoadPicWithImage: LoadPicWithImage(args[0]); return {};
     default:
         throw AutomationError(err::ObjectDoesNotSupport,
                               "Object doesn't support this property or method: _clsBitmap." + m->name);
@@ -132,6 +154,7 @@ Variant clsBitmap::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>&
 void registerEngineClasses() {
     automation::ClassRegistry::instance().registerClass("Tavrello.clsBitmap",
                                                         [] { return std::make_shared<clsBitmap>(); });
+    registerConverterClass();
 }
 
 } // namespace engine

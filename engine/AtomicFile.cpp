@@ -1,0 +1,132 @@
+#include "AtomicFile.h"
+
+#include "platform/automation/AutomationError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace engine {
+
+using automation::AutomationError;
+namespace err = automation::err;
+
+namespace {
+
+constexpr int32_t kPermissionDenied = 70;
+constexpr int32_t kPathNotFound = 76;
+
+int32_t errorNumberOf(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT: return err::DiskFull;
+    default: return err::PathFileAccess;
+    }
+}
+
+const char* reasonOf(int32_t number) {
+    switch (number) {
+    case kPathNotFound: return "Path not found";
+    case kPermissionDenied: return "Permission denied";
+    case err::DiskFull: return "Disk full";
+    default: return "Path/File access error";
+    }
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+mode_t creationMode() {
+    // What a plain create would give: 0666 less the process's umask.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(std::string targetPath) : target_(std::move(targetPath)) {
+    if (target_.empty() || target_.back() == '/')
+        throw AutomationError(err::PathFileAccess, "Path/File access error: '" + target_ + "' is not a file name");
+    const std::string folder = folderOf(target_);
+    const std::string name = target_.substr(target_.find_last_of('/') + 1);
+    std::string tmpl = (folder == "/" ? std::string("/") : folder + "/") + "." + name + ".XXXXXX";
+    fd_ = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd_ < 0)
+        fail("create a file in the folder of", errno);
+    temporary_ = tmpl;
+    if (::fchmod(fd_, creationMode()) != 0)
+        fail("set the mode of", errno);
+}
+
+AtomicFile::~AtomicFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+}
+
+void AtomicFile::fail(const char* action, int error) {
+    const int32_t number = errorNumberOf(error);
+    throw AutomationError(number, std::string(reasonOf(number)) + ": cannot " + action + " '" + target_ +
+                                      "': " + std::strerror(error));
+}
+
+void AtomicFile::write(const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("write", errno);
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void AtomicFile::writev(const iovec* parts, int count) {
+    std::vector<iovec> rest(parts, parts + count);
+    size_t at = 0;
+    while (at < rest.size()) {
+        const ssize_t n = ::writev(fd_, rest.data() + at, static_cast<int>(rest.size() - at));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("write", errno);
+        }
+        // Skip what the kernel took, which may end inside a buffer.
+        size_t done = static_cast<size_t>(n);
+        while (at < rest.size() && done >= rest[at].iov_len)
+            done -= rest[at++].iov_len;
+        if (at < rest.size()) {
+            rest[at].iov_base = static_cast<uint8_t*>(rest[at].iov_base) + done;
+            rest[at].iov_len -= done;
+        }
+    }
+}
+
+void AtomicFile::commit() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        fail("write", errno);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        fail("replace", errno);
+    temporary_.clear();
+}
+
+} // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/uio.h>
+
+namespace engine {
+
+// A result file written in full or not at all: the bytes go to a fresh temporary file
+// (mkstemp) in the target's folder, which is renamed over the target once complete.
+// A failure removes the temporary file and leaves any earlier target as it was; a
+// symbolic link planted under the target's name is replaced, never written through.
+//
+// Errors are AutomationErrors that name the path: 76 the folder does not exist,
+// 70 permission denied, 61 disk full, 75 any other path or file access failure.
+class AtomicFile {
+public:
+    explicit AtomicFile(std::string targetPath);
+    ~AtomicFile(); // removes the temporary file unless commit() succeeded
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    void write(const void* data, size_t size);
+    // Several buffers in one system call where the kernel takes them.
+    void writev(const iovec* parts, int count);
+    // Closes the file (checking the close) and renames it into place. No fsync: a
+    // result set is cheap to write again, and the rename keeps readers from seeing
+    // a partial file.
+    void commit();
+
+    const std::string& targetPath() const { return target_; }
+
+private:
+    [[noreturn]] void fail(const char* action, int error);
+
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+};
+
+} // namespace engine

@@ -1,0 +1,82 @@
+#include "clsGrfConvert.h"
+
+#include "BmpReader.h"
+#include "CbfFile.h"
+#include "GifWriter.h"
+#include "platform/automation/AutomationError.h"
+#include "platform/automation/ClassRegistry.h"
+
+namespace engine {
+
+using automation::AutomationError;
+using automation::InvokeKind;
+using automation::Variant;
+namespace err = automation::err;
+
+namespace {
+namespace id {
+constexpr int32_t InFileName = 1;
+constexpr int32_t OutFileName = 2;
+constexpr int32_t BMPtoCBF = 3;
+constexpr int32_t makeGIF = 4;
+} // namespace id
+
+void requireNames(const clsGrfConvert& c, const char* method) {
+    if (c.InFileName.empty() || c.OutFileName.empty())
+        throw AutomationError(err::InvalidCall, std::string("Invalid procedure call: ") + method +
+                                                    " needs both InFileName and OutFileName");
+}
+} // namespace
+
+void clsGrfConvert::BMPtoCBF() {
+    requireNames(*this, "BMPtoCBF");
+    const LoadedBmp bmp = ReadBmpFile(InFileName);
+    WriteCbfFile(OutFileName, bmp.header.biWidth, bmp.header.biHeight, bmp.pixels.data());
+}
+
+void clsGrfConvert::makeGIF() {
+    requireNames(*this, "makeGIF");
+    const LoadedBmp bmp = ReadBmpFile(InFileName);
+    WriteGifFile(OutFileName, bmp.header.biWidth, bmp.header.biHeight, bmp.pixels.data());
+}
+
+const automation::DispatchTable& clsGrfConvert::Table() {
+    constexpr uint8_t Get = uint8_t(InvokeKind::PropertyGet);
+    constexpr uint8_t Put = uint8_t(InvokeKind::PropertyPut);
+    constexpr uint8_t Call = uint8_t(InvokeKind::Method);
+    static const automation::DispatchTable table("_clsGrfConvert", {
+        {"InFileName", id::InFileName, Get | Put, 0, 0},
+        {"OutFileName", id::OutFileName, Get | Put, 0, 0},
+        {"BMPtoCBF", id::BMPtoCBF, Call, 0, 0},
+        {"makeGIF", id::makeGIF, Call, 0, 0},
+    });
+    return table;
+}
+
+Variant clsGrfConvert::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>& args) {
+    const automation::DispatchMember* m = Table().findById(dispid);
+    if (!m || !(m->kinds & uint8_t(kind)))
+        throw AutomationError(err::ObjectDoesNotSupport,
+                              "Object doesn't support this property or method: _clsGrfConvert member " +
+                                  std::to_string(dispid));
+    if (kind == InvokeKind::PropertyPut) {
+        if (args.size() != 1)
+            throw AutomationError(err::ArgumentNotOptional, "Argument not optional: " + m->name + " needs a value");
+        (dispid == id::InFileName ? InFileName : OutFileName) = args[0].toString();
+        return {};
+    }
+    automation::checkArgumentCount(*m, args);
+    switch (dispid) {
+    case id::InFileName: return Variant::fromString(InFileName);
+    case id::OutFileName: return Variant::fromString(OutFileName);
+    case id::BMPtoCBF: BMPtoCBF(); return {};
+    default: makeGIF(); return {};
+    }
+}
+
+void registerConverterClass() {
+    automation::ClassRegistry::instance().registerClass("corvaneClasses.clsGrfConvert",
+                                                        [] { return std::make_shared<clsGrfConvert>(); });
+}
+
+} // namespace engine
