@@ -3,6 +3,7 @@
 #include "DrawingErrors.h"
 #include "FitRect.h"
 #include "Raster.h"
+#include "RasterDrawing.h"
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
@@ -52,6 +53,23 @@ public:
     void render(size_t index, RasterView target) const override {
         if (index != 0)
             throw DrawingError(errc::NoSuchSheet, "an SVG drawing has one sheet only");
+        // Aliased, a stroke thinner than a pixel covers no pixel centre where it falls
+        // between them, and vanishes: one revision would show a line the other lacks.
+        // Below kSupersampleBelowWidth the sheet is drawn at twice the size and each
+        // 2 x 2 block AND-combined, so every stroke leaves at least one dark pixel.
+        if (target.width < kSupersampleBelowWidth) {
+            Raster big(target.width * 2, target.height * 2);
+            draw(big.view());
+            drawFittedAnd(big.row(0), big.width(), big.height(), big.width(), target);
+        } else {
+            draw(target);
+        }
+    }
+
+private:
+    static constexpr int32_t kSupersampleBelowWidth = 3000;
+
+    void draw(RasterView target) const {
         fillWhite(target);
         const FitRect fit = fitCentred(widthPx_, heightPx_, target.width, target.height);
         if (fit.scale <= 0)
@@ -75,7 +93,6 @@ public:
                                                        cairo_status_to_string(status));
     }
 
-private:
     HandlePtr handle_;
     SheetInfo info_;
     double widthPx_;
