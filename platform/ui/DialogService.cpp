@@ -58,6 +58,13 @@ DialogService& DialogService::instance() {
     return service;
 }
 
+bool DialogService::headlessWanted(const QStringList& arguments) {
+    if (arguments.contains(QLatin1String("--no-dialogs")))
+        return true;
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+           qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
 void DialogService::setHeadless(bool headless) { toldHeadless_ = headless; }
 
 bool DialogService::headless() const {

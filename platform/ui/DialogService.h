@@ -59,6 +59,11 @@ public:
 
     static DialogService& instance();
 
+    // What a program should tell setHeadless at start: true with "--no-dialogs" among
+    // its arguments, or when there is no display to show dialogs on (neither DISPLAY
+    // nor WAYLAND_DISPLAY set and no Qt platform chosen with QT_QPA_PLATFORM).
+    static bool headlessWanted(const QStringList& arguments);
+
     void setHeadless(bool headless);
     // True when told so or when there is no QApplication to show a dialog with.
     bool headless() const;

@@ -181,3 +181,35 @@ TEST(NameFilters, PipeFiltersBecomeQtFilters) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HeadlessWanted, NoDialogsFlagOrNoDisplayAtAll) {
+    struct Case {
+        QStringList arguments;
+        const char* display;
+        const char* wayland;
+        const char* platform;
+        bool headless;
+    };
+    const Case cases[] = {
+        {{"tavrello", "compare", "--no-dialogs"}, ":0", nullptr, nullptr, true},
+        {{"tavrello"}, ":0", nullptr, nullptr, false},
+        {{"tavrello"}, nullptr, "wayland-0", nullptr, false},
+        {{"tavrello"}, nullptr, nullptr, "offscreen", false},
+        {{"tavrello"}, nullptr, nullptr, nullptr, true},
+        {{"tavrello"}, "", "", "", true},
+    };
+    const QByteArray saved[] = {qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"), qgetenv("QT_QPA_PLATFORM")};
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    for (const Case& c : cases) {
+        const char* values[] = {c.display, c.wayland, c.platform};
+        for (int i = 0; i < 3; ++i)
+            values[i] ? qputenv(names[i], values[i]) : qunsetenv(names[i]);
+        EXPECT_EQ(DialogService::headlessWanted(c.arguments), c.headless) << c.arguments.join(' ').toStdString();
+    }
+    for (int i = 0; i < 3; ++i)
+        saved[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], saved[i]);
+}
+
+} // namespace
