@@ -1,0 +1,246 @@
+#include "drawhost/dxf/DxfDrawing.h"
+
+#include "drawhost/dxf/DocumentReader.h"
+#include "drawhost/dxf/DxfError.h"
+#include "drawhost/dxf/DxfLimits.h"
+#include "drawhost/dxf/Font.h"
+#include "drawhost/dxf/Renderer.h"
+#include "drawhost/dxf/SceneBuilder.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace drawhost::dxf {
+
+namespace {
+
+struct Units {
+    const char* name;
+    double mm;
+};
+
+// $INSUNITS codes; 0 (unitless) is taken as millimetres for lineweights.
+Units unitsOf(int insUnits) {
+    switch (insUnits) {
+    case 1: return {"in", 25.4};
+    case 2: return {"ft", 304.8};
+    case 3: return {"mi", 1609344};
+    case 4: return {"mm", 1};
+    case 5: return {"cm", 10};
+    case 6: return {"m", 1000};
+    case 7: return {"km", 1e6};
+    case 8: return {"uin", 2.54e-5};
+    case 9: return {"mil", 0.0254};
+    case 10: return {"yd", 914.4};
+    case 11: return {"A", 1e-7};
+    case 12: return {"nm", 1e-6};
+    case 13: return {"um", 1e-3};
+    case 14: return {"dm", 100};
+    case 15: return {"dam", 1e4};
+    case 16: return {"hm", 1e5};
+    default: return {"unitless", 1};
+    }
+}
+
+struct Sheet {
+    std::string name;
+    Scene scene;
+    const char* units = "mm";
+    bool paper = false;
+};
+
+class DxfDrawing final : public drawhost::Drawing {
+public:
+    DxfDrawing(std::string_view text, const std::string& name) : name_(name) {
+        Document doc = readDocument(text, name);
+        set_ = SceneBuilder(doc, font_, name).sceneSet();
+        buildSheets(doc);
+    }
+
+    std::vector<SheetInfo> sheets() const override {
+        std::vector<SheetInfo> out;
+        for (const Sheet& s : sheets_) {
+            Bounds b = viewOf(s);
+            out.push_back(SheetInfo{s.name, b.maxX - b.minX, b.maxY - b.minY, s.units});
+        }
+        return out;
+    }
+
+    size_t initialSheet() const override { return initial_; }
+
+    void render(size_t index, RasterView target) const override {
+        if (index >= sheets_.size())
+            throw dxfError(kErrSheetIndex, name_ + ": there is no sheet " + std::to_string(index) + " (the drawing has " +
+                                               std::to_string(sheets_.size()) + ")");
+        if (!target.pixels || target.width <= 0 || target.height <= 0 || target.stride < target.width)
+            throw dxfError(kErrRender, name_ + ": invalid raster " + std::to_string(target.width) + " x " +
+                                           std::to_string(target.height));
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(target.pixels), CAIRO_FORMAT_RGB24, target.width, target.height,
+            target.stride * 4);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+
+        const Sheet& sheet = sheets_[index];
+        Bounds view = viewOf(sheet);
+        Affine sheetToPixels = fit(view, target.width, target.height);
+        double pxPerMm = sheetToPixels.meanScale() / sheet.scene.mmPerUnit;
+        RenderTarget rt{cr, target.width, target.height};
+        renderScene(sheet.scene, set_, font_, sheetToPixels, pxPerMm, sheet.paper ? &sheets_[0].scene : nullptr, rt);
+
+        cairo_status_t status = cairo_status(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        cairo_surface_destroy(surface);
+        if (status != CAIRO_STATUS_SUCCESS)
+            throw dxfError(kErrRender, name_ + ": drawing sheet '" + sheet.name + "' failed: " +
+                                           cairo_status_to_string(status));
+    }
+
+private:
+    // The drawn extents, or a unit square when nothing is drawn.
+    static Bounds viewOf(const Sheet& s) {
+        Bounds b = s.scene.bounds;
+        if (b.empty()) {
+            b = Bounds{};
+            b.add(Vec2{0, 0});
+            b.add(Vec2{1, 1});
+        }
+        return b;
+    }
+
+    // Sheet units to pixels from the top-left: aspect kept, centred, pixel centres of the
+    // outermost rows and columns on the extents so that border lines are drawn.
+    static Affine fit(const Bounds& b, int w, int h) {
+        double ew = b.maxX - b.minX, eh = b.maxY - b.minY;
+        double availW = std::max(1, w - 1), availH = std::max(1, h - 1);
+        double s;
+        if (ew <= 0 && eh <= 0)
+            s = 1;
+        else if (ew <= 0)
+            s = availH / eh;
+        else if (eh <= 0)
+            s = availW / ew;
+        else
+            s = std::min(availW / ew, availH / eh);
+        double ox = 0.5 + (availW - ew * s) / 2, oy = 0.5 + (availH - eh * s) / 2;
+        // x' = ox + (x - minX) s, y' = oy + (maxY - y) s
+        return Affine{s, 0, 0, -s, ox - b.minX * s, oy + b.maxY * s};
+    }
+
+    void buildSheets(const Document& doc) {
+        SceneBuilder builder(doc, font_, name_);
+        Units modelUnits = unitsOf(doc.header.insUnits);
+
+        // Which block record holds the active paper space, and which the others.
+        std::string activePaperRecord;
+        for (const auto& [handle, blockName] : doc.blockRecords)
+            if (blockName == "*PAPER_SPACE")
+                activePaperRecord = handle;
+
+        std::vector<const Entity*> modelEntities, activePaper;
+        for (const Entity& e : doc.entities) {
+            bool paper = e.common.paperSpace || (!activePaperRecord.empty() && e.common.owner == activePaperRecord);
+            (paper ? activePaper : modelEntities).push_back(&e);
+        }
+        Sheet model;
+        model.name = "Model";
+        model.units = modelUnits.name;
+        model.scene = builder.build(modelEntities, modelUnits.mm, nullptr);
+        sheets_.push_back(std::move(model));
+
+        std::vector<const Layout*> layouts;
+        for (const Layout& l : doc.layouts) {
+            auto rec = doc.blockRecords.find(l.blockRecord);
+            bool isModel = upperName(l.name) == "MODEL" || (rec != doc.blockRecords.end() && rec->second == "*MODEL_SPACE");
+            if (!isModel)
+                layouts.push_back(&l);
+        }
+        std::stable_sort(layouts.begin(), layouts.end(), [](const Layout* a, const Layout* b) {
+            return a->tabOrder != b->tabOrder ? a->tabOrder < b->tabOrder : a->name < b->name;
+        });
+        bool activeUsed = false;
+        for (const Layout* l : layouts) {
+            Sheet s;
+            s.name = l->name;
+            s.paper = true;
+            s.units = l->paperUnits == 0 ? "in" : l->paperUnits == 2 ? "px" : "mm";
+            double mm = l->paperUnits == 0 ? 25.4 : 1;
+            auto rec = doc.blockRecords.find(l->blockRecord);
+            std::vector<const Entity*> entities;
+            bool active = (rec != doc.blockRecords.end() && rec->second == "*PAPER_SPACE") ||
+                          (rec == doc.blockRecords.end() && !activeUsed && activePaperRecord.empty());
+            if (active) {
+                entities = activePaper;
+                activeUsed = true;
+                activeIndex_ = sheets_.size();
+            } else if (rec != doc.blockRecords.end()) {
+                auto bi = doc.blockIndex.find(rec->second);
+                if (bi != doc.blockIndex.end())
+                    for (const Entity& e : doc.blocks[bi->second].entities)
+                        entities.push_back(&e);
+            }
+            s.scene = builder.build(entities, mm, &sheets_[0].scene);
+            sheets_.push_back(std::move(s));
+        }
+        if (!activeUsed && !activePaper.empty()) {
+            // R12 files have paper space entities but no LAYOUT objects.
+            Sheet s;
+            s.name = "Layout1";
+            s.paper = true;
+            s.scene = builder.build(activePaper, 1, &sheets_[0].scene);
+            activeIndex_ = sheets_.size();
+            sheets_.push_back(std::move(s));
+        }
+        initial_ = 0;
+        if (doc.header.tileMode == 0 && sheets_.size() > 1)
+            initial_ = activeIndex_ ? activeIndex_ : 1;
+    }
+
+    std::string name_;
+    Font font_;
+    SceneSet set_;
+    std::vector<Sheet> sheets_;
+    size_t initial_ = 0;
+    size_t activeIndex_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<drawhost::Drawing> openDxfText(std::string_view text, const std::string& name) {
+    return std::make_unique<DxfDrawing>(text, name);
+}
+
+std::unique_ptr<drawhost::Drawing> openDxfDrawing(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        throw dxfError(errno == ENOENT ? kErrFileNotFound : kErrNotDxf,
+                       path + ": cannot open: " + std::strerror(errno));
+    std::string text;
+    char buf[1 << 16];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (text.size() + n > kMaxFileBytes) {
+            std::fclose(f);
+            throw dxfError(kErrLimit, path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
+        }
+        text.append(buf, n);
+    }
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed)
+        throw dxfError(kErrNotDxf, path + ": read error");
+    return openDxfText(text, path);
+}
+
+} // namespace drawhost::dxf

@@ -1,0 +1,22 @@
+#pragma once
+
+// Bounds that keep any input, however hostile, from exhausting memory or time.
+// A drawing that exceeds one is refused with an error that names the limit.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace drawhost::dxf {
+
+constexpr size_t kMaxFileBytes = size_t(1) << 30;       // 1 GiB of DXF text
+constexpr size_t kMaxEntities = 5'000'000;              // entities read from the file
+constexpr int kMaxNestingDepth = 32;                     // INSERT inside INSERT ...
+constexpr size_t kMaxPrimitives = 20'000'000;           // drawn items after expanding blocks
+constexpr size_t kMaxSplineControlPoints = 100'000;     // per SPLINE
+constexpr int kMaxSplineDegree = 15;
+constexpr size_t kMaxPolylineVertices = 10'000'000;     // per polyline
+constexpr size_t kMaxHatchPatternSegments = 2'000'000;  // pattern dashes per HATCH
+constexpr int64_t kMaxArrayCells = 100'000;             // columns x rows of one INSERT
+constexpr size_t kMaxTextBytes = 1 << 20;               // one TEXT or MTEXT string
+
+} // namespace drawhost::dxf

@@ -1,0 +1,100 @@
+#include "drawhost/dxf/Font.h"
+
+#include "drawhost/dxf/TextCodec.h"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
+
+namespace drawhost::dxf {
+
+namespace {
+
+constexpr double kMeasureSize = 1000; // measured large, since metrics are fixed-point
+
+// The family fontconfig picks for "DejaVu Sans" (any sans when DejaVu is missing).
+std::string pickFamily() {
+    std::string family = "DejaVu Sans";
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans"));
+    if (!pat)
+        return family;
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    if (match) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
+            family = reinterpret_cast<const char*>(name);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pat);
+    return family;
+}
+
+} // namespace
+
+std::string sanitizeUtf8(std::string_view s) {
+    if (isValidUtf8(s))
+        return std::string(s);
+    std::string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = s[i];
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + len <= s.size() && isValidUtf8(s.substr(i, len));
+        if (ok) {
+            out.append(s.substr(i, len));
+            i += len;
+        } else {
+            out += '?';
+            ++i;
+        }
+    }
+    return out;
+}
+
+Font::Font() {
+    family_ = pickFamily();
+    face_ = cairo_toy_font_face_create(family_.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    options_ = cairo_font_options_create();
+    cairo_font_options_set_antialias(options_, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(options_, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options_, CAIRO_HINT_METRICS_OFF);
+    cairo_matrix_t fm, ctm;
+    cairo_matrix_init_scale(&fm, kMeasureSize, kMeasureSize);
+    cairo_matrix_init_identity(&ctm);
+    measure_ = cairo_scaled_font_create(face_, &fm, &ctm, options_);
+    if (cairo_scaled_font_status(measure_) == CAIRO_STATUS_SUCCESS) {
+        cairo_text_extents_t te;
+        cairo_scaled_font_text_extents(measure_, "H", &te);
+        if (te.height > 0)
+            capHeight_ = te.height / kMeasureSize;
+        cairo_font_extents_t fe;
+        cairo_scaled_font_extents(measure_, &fe);
+        if (fe.descent > 0)
+            descent_ = fe.descent / kMeasureSize;
+    }
+}
+
+Font::~Font() {
+    if (measure_)
+        cairo_scaled_font_destroy(measure_);
+    if (options_)
+        cairo_font_options_destroy(options_);
+    if (face_)
+        cairo_font_face_destroy(face_);
+}
+
+double Font::advance(std::string_view utf8) const {
+    if (utf8.empty() || cairo_scaled_font_status(measure_) != CAIRO_STATUS_SUCCESS)
+        return 0;
+    std::string s(utf8);
+    cairo_text_extents_t te;
+    cairo_scaled_font_text_extents(measure_, s.c_str(), &te);
+    double a = te.x_advance / kMeasureSize;
+    return std::isfinite(a) ? a : 0;
+}
+
+} // namespace drawhost::dxf

@@ -1,0 +1,42 @@
+#pragma once
+
+// The one font every DXF text is drawn with (DejaVu Sans through fontconfig, for SHX
+// and TrueType styles alike), with fixed options so text renders the same everywhere.
+
+#include <string>
+#include <string_view>
+
+typedef struct _cairo_font_face cairo_font_face_t;
+typedef struct _cairo_font_options cairo_font_options_t;
+typedef struct _cairo_scaled_font cairo_scaled_font_t;
+
+namespace drawhost::dxf {
+
+class Font {
+public:
+    Font();
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    // Advance width of `utf8` at a font size of 1.
+    double advance(std::string_view utf8) const;
+    double capHeight() const { return capHeight_; } // of "H", at size 1
+    double descent() const { return descent_; }
+
+    cairo_font_face_t* face() const { return face_; }
+    const cairo_font_options_t* options() const { return options_; }
+    const std::string& family() const { return family_; }
+
+private:
+    std::string family_;
+    cairo_font_face_t* face_ = nullptr;
+    cairo_font_options_t* options_ = nullptr;
+    cairo_scaled_font_t* measure_ = nullptr;
+    double capHeight_ = 0.73, descent_ = 0.24;
+};
+
+// `s` with every invalid UTF-8 byte replaced by '?', since cairo refuses such strings.
+std::string sanitizeUtf8(std::string_view s);
+
+} // namespace drawhost::dxf

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+
+namespace drawhost::dxf {
+
+// The AutoCAD Color Index as 0xRRGGBB. Index 7 (white on a dark screen) prints black on
+// the white sheet; indexes outside 1..255 give black.
+uint32_t aciToRgb(int index);
+
+} // namespace drawhost::dxf

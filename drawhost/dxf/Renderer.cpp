@@ -1,0 +1,268 @@
+#include "drawhost/dxf/Renderer.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace drawhost::dxf {
+
+namespace {
+
+// cairo's fixed-point coordinates overflow far outside the surface; nothing drawn
+// there is visible, so far-away points are pulled in.
+constexpr double kCoordLimit = 4.0e6;
+constexpr double kArcTolerancePx = 0.25;
+
+double clampCoord(double v) { return std::clamp(v, -kCoordLimit, kCoordLimit); }
+
+void setColor(cairo_t* cr, uint32_t rgb) {
+    cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+}
+
+struct PathStats {
+    bool tiny = true; // every sub-path shorter than a pixel
+};
+
+void buildPath(cairo_t* cr, const Scene& scene, const Item& it, const Affine& m, PathStats& stats) {
+    Vec2 start, last;
+    double extent = 0;
+    for (uint32_t i = it.first; i < it.first + it.count; ++i) {
+        const Seg& s = scene.segs[i];
+        if (s.kind == Seg::Move) {
+            Vec2 p = m.apply(s.p);
+            cairo_move_to(cr, clampCoord(p.x), clampCoord(p.y));
+            start = last = p;
+        } else if (s.kind == Seg::Line) {
+            Vec2 p = m.apply(s.p);
+            cairo_line_to(cr, clampCoord(p.x), clampCoord(p.y));
+            extent = std::max(extent, std::max(std::fabs(p.x - start.x), std::fabs(p.y - start.y)));
+            last = p;
+        } else {
+            Vec2 c = m.apply(s.c), u = m.applyVector(s.u), v = m.applyVector(s.v);
+            double r = std::max(u.length(), v.length());
+            int n = 1;
+            if (r > kArcTolerancePx) {
+                double step = 2 * std::acos(1 - kArcTolerancePx / r);
+                n = int(std::ceil(std::fabs(s.t1 - s.t0) / std::max(step, 1e-4)));
+                n = std::clamp(n, 1, 8192);
+            }
+            for (int k = 1; k <= n; ++k) {
+                double t = s.t0 + (s.t1 - s.t0) * k / n;
+                Vec2 p = c + u * std::cos(t) + v * std::sin(t);
+                cairo_line_to(cr, clampCoord(p.x), clampCoord(p.y));
+                extent = std::max(extent, std::max(std::fabs(p.x - start.x), std::fabs(p.y - start.y)));
+            }
+            last = c + u * std::cos(s.t1) + v * std::sin(s.t1);
+        }
+    }
+    (void)last;
+    stats.tiny = extent < 1;
+}
+
+void dotsFor(cairo_t* cr, const Scene& scene, const Item& it, const Affine& m) {
+    // Sub-paths shorter than a pixel (dots of patterns, zero-length lines) show as one pixel.
+    for (uint32_t i = it.first; i < it.first + it.count; ++i) {
+        const Seg& s = scene.segs[i];
+        if (s.kind != Seg::Move)
+            continue;
+        Vec2 p = m.apply(s.p);
+        if (std::fabs(p.x) > kCoordLimit || std::fabs(p.y) > kCoordLimit)
+            continue;
+        cairo_rectangle(cr, std::floor(p.x), std::floor(p.y), 1, 1);
+    }
+    cairo_fill(cr);
+}
+
+void drawStroke(cairo_t* cr, const Scene& scene, const SceneSet& set, const Item& it, const Affine& m, double pxPerMm) {
+    double scale = m.meanScale();
+    double width = it.widthUnits > 0 ? std::max(1.0, it.widthUnits * scale) : lineweightPixels(it.lineweightMm, pxPerMm);
+    PathStats stats;
+    buildPath(cr, scene, it, m, stats);
+    setColor(cr, it.rgb);
+    if (stats.tiny) {
+        cairo_new_path(cr);
+        dotsFor(cr, scene, it, m);
+        return;
+    }
+    cairo_set_line_width(cr, width);
+    bool dashed = false;
+    if (it.linetype >= 0 && size_t(it.linetype) < set.dashes.size() && !set.dashes[size_t(it.linetype)].empty()) {
+        const auto& pattern = set.dashes[size_t(it.linetype)];
+        double k = it.dashScale * scale;
+        double total = 0;
+        double px[64];
+        size_t n = std::min<size_t>(pattern.size(), 64);
+        for (size_t i = 0; i < n; ++i) {
+            px[i] = pattern[i] * k;
+            // Aliased dots need a pixel to show; gaps need one to be seen.
+            if (px[i] < 1)
+                px[i] = 1;
+            total += px[i];
+        }
+        // A pattern that repeats within a few pixels reads as a continuous line.
+        if (total >= 4 && std::isfinite(total)) {
+            cairo_set_dash(cr, px, int(n), 0);
+            dashed = true;
+        }
+    }
+    cairo_stroke(cr);
+    if (dashed)
+        cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+void drawFill(cairo_t* cr, const Scene& scene, const Item& it, const Affine& m) {
+    PathStats stats;
+    buildPath(cr, scene, it, m, stats);
+    setColor(cr, it.rgb);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    // A fill thinner than a pixel still shows, as its outline.
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+void drawText(cairo_t* cr, const Scene& scene, const Font& font, const Item& it, const Affine& m, int w, int h) {
+    const TextRun& run = scene.texts[it.first];
+    Affine g = m * run.glyphToSheet;
+    // Glyphs below a pixel or far beyond the surface draw nothing useful.
+    double size = std::sqrt(std::fabs(g.a * g.d - g.b * g.c));
+    if (!(size >= 0.5) || size > 4.0 * (w + h) + 1000)
+        return;
+    Vec2 o = g.apply({0, 0});
+    if (std::fabs(o.x) > kCoordLimit || std::fabs(o.y) > kCoordLimit)
+        return;
+    cairo_matrix_t cm;
+    cairo_matrix_init(&cm, g.a, g.b, g.c, g.d, g.e, g.f);
+    if (cairo_matrix_invert(&cm) != CAIRO_STATUS_SUCCESS)
+        return;
+    cairo_matrix_init(&cm, g.a, g.b, g.c, g.d, g.e, g.f);
+    cairo_save(cr);
+    cairo_set_matrix(cr, &cm);
+    cairo_set_font_face(cr, font.face());
+    cairo_set_font_options(cr, font.options());
+    cairo_set_font_size(cr, 1);
+    setColor(cr, it.rgb);
+    cairo_move_to(cr, 0, 0);
+    cairo_show_text(cr, run.utf8.c_str());
+    cairo_restore(cr);
+}
+
+void drawXLine(cairo_t* cr, const Scene& scene, const Item& it, const Affine& m, double pxPerMm, int w, int h) {
+    Vec2 base = m.apply(scene.segs[it.first].p);
+    Vec2 dir = m.applyVector(scene.segs[it.first + 1].p);
+    double len = dir.length();
+    if (!(len > 0))
+        return;
+    dir = dir * (1 / len);
+    // Clip the infinite line to the surface (Liang-Barsky on [-2, w+2] x [-2, h+2]).
+    double t0 = it.kind == Item::Ray ? 0 : -INFINITY, t1 = INFINITY;
+    auto clip = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        double r = q / p;
+        if (p < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        return true;
+    };
+    if (!clip(-dir.x, base.x + 2) || !clip(dir.x, w + 2 - base.x) || !clip(-dir.y, base.y + 2) ||
+        !clip(dir.y, h + 2 - base.y) || !(t0 < t1))
+        return;
+    Vec2 a = base + dir * t0, b = base + dir * t1;
+    setColor(cr, it.rgb);
+    cairo_set_line_width(cr, lineweightPixels(it.lineweightMm, pxPerMm));
+    cairo_move_to(cr, a.x, a.y);
+    cairo_line_to(cr, b.x, b.y);
+    cairo_stroke(cr);
+}
+
+void drawPoint(cairo_t* cr, const Scene& scene, const SceneSet& set, const Item& it, const Affine& m, int h) {
+    Vec2 p = m.apply(scene.segs[it.first].p);
+    if (std::fabs(p.x) > kCoordLimit || std::fabs(p.y) > kCoordLimit)
+        return;
+    setColor(cr, it.rgb);
+    int mode = set.pdMode;
+    double size = set.pdSize > 0 ? set.pdSize * m.meanScale() : h * (set.pdSize == 0 ? 0.05 : std::fabs(set.pdSize) / 100);
+    double r = size / 2;
+    int shape = mode & 7;
+    if (shape == 0 || r < 1) {
+        if (shape != 1 || r < 1) {
+            cairo_rectangle(cr, std::floor(p.x), std::floor(p.y), 1, 1);
+            cairo_fill(cr);
+        }
+        if (r < 1)
+            return;
+    }
+    cairo_set_line_width(cr, 1);
+    if (shape == 2) {
+        cairo_move_to(cr, p.x - r, p.y);
+        cairo_line_to(cr, p.x + r, p.y);
+        cairo_move_to(cr, p.x, p.y - r);
+        cairo_line_to(cr, p.x, p.y + r);
+    } else if (shape == 3) {
+        cairo_move_to(cr, p.x - r, p.y - r);
+        cairo_line_to(cr, p.x + r, p.y + r);
+        cairo_move_to(cr, p.x - r, p.y + r);
+        cairo_line_to(cr, p.x + r, p.y - r);
+    } else if (shape == 4) {
+        cairo_move_to(cr, p.x, p.y);
+        cairo_line_to(cr, p.x, p.y - r);
+    }
+    if (mode & 32) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, p.x, p.y, r, 0, 2 * kPi);
+    }
+    if (mode & 64)
+        cairo_rectangle(cr, p.x - r, p.y - r, 2 * r, 2 * r);
+    cairo_stroke(cr);
+}
+
+} // namespace
+
+double lineweightPixels(double lineweightMm, double pxPerMm) {
+    if (!(lineweightMm >= 0.30) || !std::isfinite(pxPerMm))
+        return 1;
+    return std::max(1.0, std::round(lineweightMm * pxPerMm));
+}
+
+void renderScene(const Scene& scene, const SceneSet& set, const Font& font, const Affine& m, double pxPerMm,
+                 const Scene* model, const RenderTarget& t) {
+    cairo_t* cr = t.cr;
+    for (const Item& it : scene.items) {
+        switch (it.kind) {
+        case Item::Stroke: drawStroke(cr, scene, set, it, m, pxPerMm); break;
+        case Item::Fill: drawFill(cr, scene, it, m); break;
+        case Item::Text: drawText(cr, scene, font, it, m, t.width, t.height); break;
+        case Item::XLine:
+        case Item::Ray: drawXLine(cr, scene, it, m, pxPerMm, t.width, t.height); break;
+        case Item::Point: drawPoint(cr, scene, set, it, m, t.height); break;
+        case Item::Viewport: {
+            if (!model)
+                break;
+            const ViewportRef& vp = scene.viewports[it.first];
+            cairo_save(cr);
+            Vec2 corners[4] = {{vp.centre.x - vp.width / 2, vp.centre.y - vp.height / 2},
+                               {vp.centre.x + vp.width / 2, vp.centre.y - vp.height / 2},
+                               {vp.centre.x + vp.width / 2, vp.centre.y + vp.height / 2},
+                               {vp.centre.x - vp.width / 2, vp.centre.y + vp.height / 2}};
+            for (int k = 0; k < 4; ++k) {
+                Vec2 p = m.apply(corners[k]);
+                if (k == 0)
+                    cairo_move_to(cr, clampCoord(p.x), clampCoord(p.y));
+                else
+                    cairo_line_to(cr, clampCoord(p.x), clampCoord(p.y));
+            }
+            cairo_close_path(cr);
+            cairo_clip(cr);
+            // Model space lineweights keep their paper size in a viewport.
+            renderScene(*model, set, font, m * vp.modelToPaper, pxPerMm, nullptr, t);
+            cairo_restore(cr);
+            break;
+        }
+        }
+    }
+}
+
+} // namespace drawhost::dxf

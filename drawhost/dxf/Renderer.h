@@ -1,0 +1,26 @@
+#pragma once
+
+// Draws a Scene with cairo, aliased, onto an RGB24 surface.
+
+#include "drawhost/dxf/Font.h"
+#include "drawhost/dxf/Scene.h"
+#include "drawhost/dxf/SceneBuilder.h"
+
+typedef struct _cairo cairo_t;
+
+namespace drawhost::dxf {
+
+struct RenderTarget {
+    cairo_t* cr = nullptr;
+    int width = 0, height = 0; // pixels
+};
+
+// `sheetToPixels` maps sheet units to pixels from the top-left; `pxPerMm` sets the
+// width of lineweights; `model` fills the scene's viewports.
+void renderScene(const Scene& scene, const SceneSet& set, const Font& font, const Affine& sheetToPixels,
+                 double pxPerMm, const Scene* model, const RenderTarget& target);
+
+// Lineweight rule: below 0.30 mm (and the default) one pixel, else the width in pixels.
+double lineweightPixels(double lineweightMm, double pxPerMm);
+
+} // namespace drawhost::dxf
