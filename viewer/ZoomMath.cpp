@@ -1,0 +1,121 @@
+#include "ZoomMath.h"
+
+#include "platform/automation/AutomationError.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace viewer {
+
+using automation::AutomationError;
+namespace err = automation::err;
+
+namespace {
+
+// Rounds as the toolkit's conversions do: to the nearest integer, halves to even.
+int32_t roundEven(double v) {
+    const double r = std::nearbyint(v);
+    if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()))
+        throw AutomationError(err::Overflow, "Overflow: zoom position " + std::to_string(v) + " is out of range");
+    return static_cast<int32_t>(r);
+}
+
+int32_t floorToInt(double v) {
+    const double f = std::floor(v);
+    if (!(f >= std::numeric_limits<int32_t>::min() && f <= std::numeric_limits<int32_t>::max()))
+        throw AutomationError(err::Overflow, "Overflow: zoom result " + std::to_string(v) + " is out of range");
+    return static_cast<int32_t>(f);
+}
+
+// The box's sides are 16-bit in the zoom arithmetic.
+int16_t side16(int64_t v, const char* what) {
+    if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
+        throw AutomationError(err::Overflow, std::string("Overflow: the zoom box's ") + what + " does not fit 16 bits");
+    return static_cast<int16_t>(v);
+}
+
+} // namespace
+
+bool BandZooms(int16_t button, bool zoomAreaMode, const ZoomBand& band) {
+    const int64_t dx = std::llabs(int64_t(band.x1) - band.x2);
+    const int64_t dy = std::llabs(int64_t(band.y1) - band.y2);
+    return button == kLeftButton && zoomAreaMode && dx > 10 && dy > 10;
+}
+
+ZoomBox BandToBox(const ZoomBand& band, double paneHeightPx) {
+    ZoomBox box;
+    box.left = std::min(band.x1, band.x2);
+    box.right = std::max(band.x1, band.x2);
+    box.bottom = roundEven(paneHeightPx - std::max(band.y1, band.y2));
+    box.top = roundEven(paneHeightPx - std::min(band.y1, band.y2));
+    return box;
+}
+
+ZoomBox GrowBoxToPaneAspect(const ZoomBox& in, double paneWidthPx, double paneHeightPx) {
+    ZoomBox box = in;
+    const int16_t w = side16(int64_t(box.right) - box.left, "width");
+    const int16_t h = side16(int64_t(box.top) - box.bottom, "height");
+    if (h == 0 || paneHeightPx == 0)
+        throw AutomationError(err::DivisionByZero, "Division by zero: the zoom box or the pane has no height");
+    const double boxAspect = double(w) / double(h);
+    const double paneAspect = paneWidthPx / paneHeightPx;
+    if (boxAspect < paneAspect) {
+        // Relatively taller than the pane: widen it.
+        const int32_t t = floorToInt((h * paneAspect - w) / 2);
+        box.left -= t;
+        box.right += t;
+        if (box.left < 0) {
+            box.right -= box.left;
+            box.left = 0;
+        }
+        if (paneWidthPx < box.right) {
+            box.left = roundEven(paneWidthPx - box.right + box.left);
+            box.right = roundEven(paneWidthPx);
+        }
+    } else {
+        const int32_t t = floorToInt((w / paneAspect - h) / 2);
+        box.bottom -= t;
+        box.top += t;
+        if (box.bottom < 0) {
+            box.top -= box.bottom;
+            box.bottom = 0;
+        }
+        if (paneHeightPx < box.top) {
+            box.bottom = roundEven(paneHeightPx - box.top + box.bottom);
+            box.top = roundEven(paneHeightPx);
+        }
+    }
+    return box;
+}
+
+ViewRect ViewFromBox(const ZoomBox& box, double zoomFactor, int32_t oldUlx, int32_t oldUly) {
+    if (zoomFactor == 0)
+        throw AutomationError(err::DivisionByZero, "Division by zero: the view has no zoom factor");
+    ViewRect v;
+    v.ulx = floorToInt(box.left / zoomFactor + oldUlx);
+    v.uly = floorToInt(box.bottom / zoomFactor + oldUly);
+    v.srcWidth = floorToInt((box.right - box.left) / zoomFactor);
+    v.srcHeight = floorToInt((box.top - box.bottom) / zoomFactor);
+    return v;
+}
+
+std::optional<ViewRect> ConfineToBitmap(const ViewRect& view, int32_t bitmapWidth, int32_t bitmapHeight) {
+    if (bitmapWidth < 1 || bitmapHeight < 1)
+        return std::nullopt;
+    ViewRect v = view;
+    v.srcWidth = std::max(v.srcWidth, 1);
+    v.srcHeight = std::max(v.srcHeight, 1);
+    const bool coversAPixel = int64_t(v.ulx) < bitmapWidth && int64_t(v.ulx) + v.srcWidth > 0 &&
+                              int64_t(v.uly) < bitmapHeight && int64_t(v.uly) + v.srcHeight > 0;
+    if (!coversAPixel)
+        return std::nullopt;
+    v.srcWidth = std::min(v.srcWidth, bitmapWidth);
+    v.srcHeight = std::min(v.srcHeight, bitmapHeight);
+    v.ulx = std::clamp(v.ulx, 0, bitmapWidth - v.srcWidth);
+    v.uly = std::clamp(v.uly, 0, bitmapHeight - v.srcHeight);
+    return v;
+}
+
+} // namespace viewer
