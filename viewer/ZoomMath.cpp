@@ -1,6 +1,7 @@
 #include "ZoomMath.h"
 
 #include "platform/automation/AutomationError.h"
+#include "platform/automation/Variant.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,24 +11,12 @@
 namespace viewer {
 
 using automation::AutomationError;
+using automation::floorToInt32;
+// Positions round as the toolkit's conversions do: to the nearest, halves to even.
+using automation::roundToInt32;
 namespace err = automation::err;
 
 namespace {
-
-// Rounds as the toolkit's conversions do: to the nearest integer, halves to even.
-int32_t roundEven(double v) {
-    const double r = std::nearbyint(v);
-    if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()))
-        throw AutomationError(err::Overflow, "Overflow: zoom position " + std::to_string(v) + " is out of range");
-    return static_cast<int32_t>(r);
-}
-
-int32_t floorToInt(double v) {
-    const double f = std::floor(v);
-    if (!(f >= std::numeric_limits<int32_t>::min() && f <= std::numeric_limits<int32_t>::max()))
-        throw AutomationError(err::Overflow, "Overflow: zoom result " + std::to_string(v) + " is out of range");
-    return static_cast<int32_t>(f);
-}
 
 // The box's sides are 16-bit in the zoom arithmetic.
 int16_t side16(int64_t v, const char* what) {
@@ -48,8 +37,8 @@ ZoomBox BandToBox(const ZoomBand& band, double paneHeightPx) {
     ZoomBox box;
     box.left = std::min(band.x1, band.x2);
     box.right = std::max(band.x1, band.x2);
-    box.bottom = roundEven(paneHeightPx - std::max(band.y1, band.y2));
-    box.top = roundEven(paneHeightPx - std::min(band.y1, band.y2));
+    box.bottom = roundToInt32(paneHeightPx - std::max(band.y1, band.y2));
+    box.top = roundToInt32(paneHeightPx - std::min(band.y1, band.y2));
     return box;
 }
 
@@ -63,7 +52,7 @@ ZoomBox GrowBoxToPaneAspect(const ZoomBox& in, double paneWidthPx, double paneHe
     const double paneAspect = paneWidthPx / paneHeightPx;
     if (boxAspect < paneAspect) {
         // Relatively taller than the pane: widen it.
-        const int32_t t = floorToInt((h * paneAspect - w) / 2);
+        const int32_t t = floorToInt32((h * paneAspect - w) / 2);
         box.left -= t;
         box.right += t;
         if (box.left < 0) {
@@ -71,11 +60,11 @@ ZoomBox GrowBoxToPaneAspect(const ZoomBox& in, double paneWidthPx, double paneHe
             box.left = 0;
         }
         if (paneWidthPx < box.right) {
-            box.left = roundEven(paneWidthPx - box.right + box.left);
-            box.right = roundEven(paneWidthPx);
+            box.left = roundToInt32(paneWidthPx - box.right + box.left);
+            box.right = roundToInt32(paneWidthPx);
         }
     } else {
-        const int32_t t = floorToInt((w / paneAspect - h) / 2);
+        const int32_t t = floorToInt32((w / paneAspect - h) / 2);
         box.bottom -= t;
         box.top += t;
         if (box.bottom < 0) {
@@ -83,8 +72,8 @@ ZoomBox GrowBoxToPaneAspect(const ZoomBox& in, double paneWidthPx, double paneHe
             box.bottom = 0;
         }
         if (paneHeightPx < box.top) {
-            box.bottom = roundEven(paneHeightPx - box.top + box.bottom);
-            box.top = roundEven(paneHeightPx);
+            box.bottom = roundToInt32(paneHeightPx - box.top + box.bottom);
+            box.top = roundToInt32(paneHeightPx);
         }
     }
     return box;
@@ -94,10 +83,10 @@ ViewRect ViewFromBox(const ZoomBox& box, double zoomFactor, int32_t oldUlx, int3
     if (zoomFactor == 0)
         throw AutomationError(err::DivisionByZero, "Division by zero: the view has no zoom factor");
     ViewRect v;
-    v.ulx = floorToInt(box.left / zoomFactor + oldUlx);
-    v.uly = floorToInt(box.bottom / zoomFactor + oldUly);
-    v.srcWidth = floorToInt((box.right - box.left) / zoomFactor);
-    v.srcHeight = floorToInt((box.top - box.bottom) / zoomFactor);
+    v.ulx = floorToInt32(box.left / zoomFactor + oldUlx);
+    v.uly = floorToInt32(box.bottom / zoomFactor + oldUly);
+    v.srcWidth = floorToInt32((box.right - box.left) / zoomFactor);
+    v.srcHeight = floorToInt32((box.top - box.bottom) / zoomFactor);
     return v;
 }
 

@@ -1,0 +1,151 @@
+// Drawing bitmaps into the panes, the overlay state and the colour buttons.
+
+#include "frmPixViewer.h"
+
+#include "ViewMath.h"
+
+#include "platform/automation/AutomationError.h"
+#include "platform/controls/Twips.h"
+#include "platform/controls/WindowHandles.h"
+#include "platform/ui/DialogService.h"
+
+#include <string>
+
+namespace viewer {
+
+using automation::AutomationError;
+using automation::Variant;
+namespace err = automation::err;
+
+namespace {
+
+constexpr int32_t kWhite = 0xFFFFFF;
+
+void checkPane(int index) {
+    if (index < 0 || index > 2)
+        throw AutomationError(err::SubscriptOutOfRange,
+                              "Subscript out of range: pane " + std::to_string(index) + " (panes are 0 to 2)");
+}
+
+} // namespace
+
+int frmPixViewer::lastPane() const { return std::min<int>(ViewNumber, 2); }
+
+// Pane sizes as the single-precision pixel counts the display routines take.
+double frmPixViewer::paneWidthPx(int index) const {
+    return static_cast<float>(controls::ScaleX(Pix[index]->Width(), controls::ScaleMode::Twips,
+                                               controls::ScaleMode::Pixels));
+}
+
+double frmPixViewer::paneHeightPx(int index) const {
+    return static_cast<float>(controls::ScaleY(Pix[index]->Height(), controls::ScaleMode::Twips,
+                                               controls::ScaleMode::Pixels));
+}
+
+void frmPixViewer::ResetImage(BitmapRef& oBitmap, int16_t& iView) {
+    checkPane(iView);
+    if (!oBitmap)
+        throw AutomationError(err::ObjectNotSet, "Object variable not set: no bitmap for pane " +
+                                                     std::to_string(iView));
+    // Only pane 0 resets the shared rectangle; every loop over the panes starts there.
+    if (iView == 0) {
+        ULX = 0;
+        ULY = 0;
+        SrcWidth = oBitmap->Width();
+        SrcHeight = oBitmap->Height();
+    }
+    VScroll2[iView]->SetMin(0);
+    HScroll2[iView]->SetMin(0);
+    VScroll2[iView]->SetVisible(false);
+    HScroll2[iView]->SetVisible(false);
+    Pix[iView]->SetWidth(PixCont[iView]->ScaleWidth());
+    Pix[iView]->SetHeight(PixCont[iView]->ScaleHeight());
+}
+
+void frmPixViewer::DisplayPane(BitmapRef& bitmap, int16_t index) {
+    checkPane(index);
+    Pix[index]->ClearPicture();
+    if (ZoomAreaMode) {
+        DisplayZoomedPane(bitmap, ULX, ULY, SrcWidth, SrcHeight, index, false);
+        return;
+    }
+    ResetImage(bitmap, index);
+    Variant zoom = Variant::fromDouble(ZoomFactor);
+    bitmap->DisplayImage2(Variant::fromInt32(static_cast<int32_t>(Pix[index]->hDC())),
+                          Variant::fromDouble(paneWidthPx(index)), Variant::fromDouble(paneHeightPx(index)), zoom);
+    ZoomFactor = zoom.toDouble();
+    Pix[index]->Refresh();
+    VScroll2[index]->SetMax(ClampScroll(bitmap->Height()));
+    HScroll2[index]->SetMax(ClampScroll(bitmap->Width()));
+}
+
+void frmPixViewer::DisplayZoomedPane(BitmapRef& bitmap, int32_t& ulx, int32_t& uly, int32_t& srcWidth,
+                                     int32_t& srcHeight, int16_t index, bool keepZoom) {
+    checkPane(index);
+    const ViewRect rect{ulx, uly, srcWidth, srcHeight};
+    PaneView view;
+    if (keepZoom) {
+        view = KeepZoom(rect, ZoomFactor);
+    } else {
+        view = Refit(rect, paneWidthPx(index), paneHeightPx(index));
+        // A zero extent drawn as 1 pixel is 1 pixel in the caller's variables too.
+        srcWidth = view.rect.srcWidth;
+        srcHeight = view.rect.srcHeight;
+        ZoomFactor = view.zoomFactor;
+    }
+    Pix[index]->ClearPicture();
+    if (!bitmap)
+        return;
+    bitmap->DisplayZoomedImage(Variant::fromInt32(static_cast<int32_t>(Pix[index]->hDC())),
+                               Variant::fromDouble(view.destWidthPx), Variant::fromDouble(view.destHeightPx),
+                               Variant::fromInt32(ulx), Variant::fromInt32(uly), Variant::fromInt32(srcWidth),
+                               Variant::fromInt32(srcHeight));
+}
+
+void frmPixViewer::UpdateOverlay(int16_t adds, int16_t removes) {
+    if (!bmpCompare)
+        return;
+    // The colours are the buttons' own, whatever the comparison reported.
+    bmpCompare->OverlayAdded(adds == 1 ? static_cast<int32_t>(cmdNewColor->BackColor()) : kWhite, CompareArrayNew);
+    bmpCompare->OverlayRemoved(removes == 1 ? static_cast<int32_t>(cmdBaselineColor->BackColor()) : kWhite,
+                               CompareArrayBL);
+    // Pane 0 shows the difference image again, whatever it showed before.
+    DisplayZoomedPane(bmpCompare, ULX, ULY, SrcWidth, SrcHeight, 0, false);
+}
+
+void frmPixViewer::chkAdds_Click() { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); }
+
+void frmPixViewer::chkRemoves_Click() { chkAdds_Click(); }
+
+int32_t frmPixViewer::ColorDialog(gdi::HWND& hWndParent, int32_t& DefColor, int32_t& /*ShowExpDlg*/) {
+    const std::optional<uint32_t> chosen = ui::DialogService::instance().chooseColor(
+        static_cast<uint32_t>(DefColor) & 0xFFFFFF, controls::WidgetFromHandle(hWndParent));
+    return chosen ? static_cast<int32_t>(*chosen & 0xFFFFFF) : -1;
+}
+
+namespace {
+
+// Both colour buttons: ask for a colour starting at the remembered one; a cancel keeps
+// button and memory, and the overlay is applied again either way.
+void chooseButtonColor(frmPixViewer& w, controls::CommandButton& button, int32_t& remembered) {
+    try {
+        gdi::HWND owner = w.hWnd();
+        int32_t unused = 0;
+        const int32_t result = w.ColorDialog(owner, remembered, unused);
+        if (result >= 0) {
+            button.SetBackColor(static_cast<uint32_t>(result));
+            remembered = result;
+        }
+        if (w.bmpCompare)
+            w.UpdateOverlay(static_cast<int16_t>(w.chkAdds->Value()), static_cast<int16_t>(w.chkRemoves->Value()));
+    } catch (...) {
+        // Errors in a colour handler end it without a message.
+    }
+}
+
+} // namespace
+
+void frmPixViewer::cmdBaselineColor_Click() { chooseButtonColor(*this, *cmdBaselineColor, colorOriginal); }
+void frmPixViewer::cmdNewColor_Click() { chooseButtonColor(*this, *cmdNewColor, colorRevised); }
+
+} // namespace viewer

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "engine/clsBitmap.h"
+#include "platform/automation/Variant.h"
+#include "platform/controls/CheckBox.h"
+#include "platform/controls/CommandButton.h"
+#include "platform/controls/Form.h"
+#include "platform/controls/ImageList.h"
+#include "platform/controls/Label.h"
+#include "platform/controls/MenuItem.h"
+#include "platform/controls/PictureBox.h"
+#include "platform/controls/ScrollBar.h"
+#include "platform/controls/Shape.h"
+#include "platform/controls/TextBox.h"
+#include "platform/controls/Toolbar.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace viewer {
+
+using BitmapRef = std::shared_ptr<engine::clsBitmap>;
+
+// The viewer window: the difference image above drawing 1 and drawing 2 (or one of
+// them alone), the header with the two paths and the colour buttons, the toolbar and
+// the menus. All panes share one view: one scale and one visible source rectangle.
+//
+// Geometry is in twips; pane sizes in pane pixels; source rectangles in bitmap pixels
+// with the origin at the bitmap's bottom-left corner.
+class frmPixViewer : public controls::Form {
+    Q_OBJECT
+public:
+    frmPixViewer();
+    ~frmPixViewer() override;
+
+    // ---- public methods
+    void ResetImage(BitmapRef& oBitmap, int16_t& iView);
+    // Runs the colour dialog on `DefColor`; the chosen COLORREF, or -1 when cancelled.
+    // `ShowExpDlg` is not used.
+    int32_t ColorDialog(gdi::HWND& hWndParent, int32_t& DefColor, int32_t& ShowExpDlg);
+    void InitStrings();
+
+    // ---- display and overlay
+    void DisplayPane(BitmapRef& bitmap, int16_t index);
+    void DisplayZoomedPane(BitmapRef& bitmap, int32_t& ulx, int32_t& uly, int32_t& srcWidth, int32_t& srcHeight,
+                           int16_t index, bool keepZoom);
+    void UpdateOverlay(int16_t adds, int16_t removes);
+
+    // ---- layout and views
+    void LayoutWindow(int16_t Resizing);
+    void LayoutPaneFrame(int16_t Index);
+    void LayoutScrollBars(int16_t Index);
+    void SetScrollRanges(int16_t Index);
+    void ShowAllPanes();
+    void ShowSinglePane();
+
+    // ---- toolbar and menus
+    void SetZoomAreaMode(int16_t On);
+
+    // ---- the state record, in its designed order. The viewer's commands (compare,
+    // zoom, result files, options) read and write it directly.
+    BitmapRef bmpDraw1;
+    BitmapRef bmpDraw2;
+    BitmapRef bmpCompare;
+    std::array<BitmapRef, 3> bmpPane;
+    int32_t colorRevised = 0;  // COLORREF of additions
+    int32_t colorOriginal = 0; // COLORREF of removals
+    bool ZoomAreaMode = false;
+    std::shared_ptr<controls::Form> frmOptions;
+    double ZoomFactor = 0; // pane pixels per bitmap pixel
+    int32_t ULX = 0;       // left column of the visible rectangle, bitmap pixels
+    int32_t ULY = 0;       // its lower edge, bitmap rows up from the bottom row
+    int32_t SrcWidth = 0;  // bitmap pixels
+    int32_t SrcHeight = 0;
+    int16_t ViewNumber = 0; // 0 one pane, 2 three panes
+    int32_t AddColor = 0;
+    int32_t RemoveColor = 0;
+    automation::Variant CompareArrayNew;
+    automation::Variant CompareArrayBL;
+    bool ScrollRedraw = true;
+    int32_t Unloading = 0;
+
+    // ---- controls, by their design names
+    controls::ImageList ImageList_toolbar{QSize(24, 23)};
+    controls::Toolbar* ViewToolbar = nullptr;
+    controls::Label* lblBrowse1 = nullptr;
+    controls::TextBox* txtDraw1Disp = nullptr;
+    controls::CommandButton* cmdBrowserDraw1 = nullptr;
+    controls::CommandButton* cmdBaselineColor = nullptr;
+    controls::Label* lblBrowse2 = nullptr;
+    controls::TextBox* txtDraw2Disp = nullptr;
+    controls::CommandButton* cmdBrowserDraw2 = nullptr;
+    controls::CommandButton* cmdNewColor = nullptr;
+    controls::TextBox* txtDraw1Text = nullptr; // hidden: the full path browsed or given
+    controls::TextBox* txtDraw2Text = nullptr;
+    std::array<controls::Shape*, 3> shpTab{};
+    std::array<controls::PictureBox*, 3> pixTab{};
+    std::array<controls::Label*, 3> lblBitmap{};
+    std::array<controls::PictureBox*, 3> PixCont{};
+    std::array<controls::PictureBox*, 3> Pix{};
+    std::array<controls::ScrollBar*, 3> HScroll2{};
+    std::array<controls::ScrollBar*, 3> VScroll2{};
+    controls::CheckBox* chkAdds = nullptr;
+    controls::CheckBox* chkRemoves = nullptr;
+    controls::PictureBox* PixSave = nullptr; // hidden: result files are written through it
+
+    controls::MenuItem* mnuFile = nullptr;
+    controls::MenuItem* mnuOpen = nullptr;
+    controls::MenuItem* mnuOriginalDraw = nullptr;
+    controls::MenuItem* mnuRevisedDraw = nullptr;
+    controls::MenuItem* mnuCompare = nullptr;
+    controls::MenuItem* mnuCompareDet = nullptr;
+    controls::MenuItem* mnuSaveResults = nullptr;
+    controls::MenuItem* mnuPrint = nullptr;
+    controls::MenuItem* mnuView = nullptr;
+    controls::MenuItem* mnuZoomOriginal = nullptr;
+    controls::MenuItem* mnuZoomArea = nullptr;
+    controls::MenuItem* mnuViewOptions = nullptr;
+    controls::MenuItem* mnuWindow = nullptr;
+    controls::MenuItem* mnuShowdiff = nullptr;
+    controls::MenuItem* mnuShowDraw1 = nullptr;
+    controls::MenuItem* mnuShowDraw2 = nullptr;
+    controls::MenuItem* mnuShowAll = nullptr;
+
+signals:
+    // Raised once per unload, after the window has released its bitmaps.
+    void unloadmyform();
+
+protected:
+    void Form_Load() override;
+    void Form_Resize() override;
+    void Form_Unload() override;
+    void Form_Terminate() override;
+
+private:
+    void createHeader();
+    void createPanes();
+    void createToolbar();
+    void createMenus();
+    void connectHandlers();
+
+    // Event handlers.
+    void chkAdds_Click();
+    void chkRemoves_Click();
+    void cmdBaselineColor_Click();
+    void cmdNewColor_Click();
+    void mnuShowdiff_Click();
+    void mnuShowDraw1_Click();
+    void mnuShowDraw2_Click();
+    void mnuShowAll_Click();
+
+    // A layout pass that stops silently at its first error, as a resize does.
+    void layoutQuietly(int16_t Resizing);
+    // The last pane a loop over the panes reaches: `ViewNumber`, never past pane 2.
+    int lastPane() const;
+    double paneWidthPx(int index) const;
+    double paneHeightPx(int index) const;
+};
+
+} // namespace viewer
