@@ -43,6 +43,14 @@ int32_t roundToInt32(double v) {
     return static_cast<int32_t>(r);
 }
 
+int32_t floorToInt32(double v) {
+    const double f = std::floor(v);
+    if (!(f >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
+          f <= static_cast<double>(std::numeric_limits<int32_t>::max())))
+        overflow("a 32-bit integer");
+    return static_cast<int32_t>(f);
+}
+
 int32_t Variant::toInt32() const {
     switch (type()) {
     case VarType::Empty: return 0;

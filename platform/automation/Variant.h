@@ -54,5 +54,7 @@ private:
 // Rounds to the nearest integer, halves to the even neighbour, as automation does
 // when it turns a floating-point value into an integer. Overflow (6) outside int32.
 int32_t roundToInt32(double v);
+// Rounds down, as Basic's Int does, into a 32-bit integer; overflow (6) outside it.
+int32_t floorToInt32(double v);
 
 } // namespace automation

@@ -3,20 +3,12 @@
 #include "platform/automation/DifferenceList.h"
 #include "platform/automation/Variant.h"
 
+#include "support/ErrorNumber.h"
+
 #include <gtest/gtest.h>
 
 using namespace automation;
-
-namespace {
-int errorNumberOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AutomationError& e) {
-        return e.number();
-    }
-    return 0;
-}
-} // namespace
+using testsupport::errorNumberOf;
 
 TEST(Variant, NumbersRoundHalvesToEvenAndReportOverflow) {
     struct Case { double in; int32_t out; };

@@ -3,6 +3,8 @@
 #include "platform/gdi/Gdi.h"
 #include "support/BmpFixture.h"
 
+#include "support/ErrorNumber.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -59,14 +61,6 @@ Result compareRows(const Rows& baseline, const Rows& revised, int32_t background
     return r;
 }
 
-int errorNumberOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AutomationError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 } // namespace
 

@@ -4,6 +4,8 @@
 #include "platform/gdi/Gdi.h"
 #include "support/BmpFixture.h"
 
+#include "support/ErrorNumber.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -22,14 +24,6 @@ uint32_t arrayColor(const clsBitmap& b, int16_t x, int16_t s) {
     return rgb(b.Array3DVal(3, x, s), b.Array3DVal(2, x, s), b.Array3DVal(1, x, s));
 }
 
-int errorNumberOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AutomationError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 // A surface standing in for a window: BGRX rows filled with a pattern.
 struct FakeWindow : gdi::Surface {
