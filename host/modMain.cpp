@@ -47,7 +47,9 @@ private:
 
 } // namespace
 
-void SetTopmost(QWidget* window, bool& topmost) { ui::SetWindowTopmost(window, topmost); }
+void SetTopmost(QWidget* window, bool& topmost) {
+    ui::SetWindowTopmost(window, topmost);
+}
 
 void ShowMessage(const std::string& prompt) {
     const QString text = QString::fromStdString(prompt);
@@ -59,7 +61,9 @@ void ShowMessage(const std::string& prompt) {
     ui::DialogService::instance().showMessage(text);
 }
 
-bool HostIsAlive() { return sys::ProcessIsAlive(HostProcessId); }
+bool HostIsAlive() {
+    return sys::ProcessIsAlive(HostProcessId);
+}
 
 int32_t WatchdogTick(int32_t, int32_t, int32_t, int32_t) {
     if (HostIsAlive())

@@ -268,14 +268,18 @@ bool LoadStrings() {
     }
 }
 
-const std::string& stringTableLoadedFrom() { return g_loadedFrom; }
-const std::string& stringsLastError() { return g_lastError; }
+const std::string& stringTableLoadedFrom() {
+    return g_loadedFrom;
+}
+const std::string& stringsLastError() {
+    return g_lastError;
+}
 
 void SetLocaleFont(ui::StdFont& font) {
     struct LocaleFont {
         int32_t localeId;
         int16_t charset;
-        const char* face;  // UTF-8
+        const char* face; // UTF-8
     };
     static constexpr LocaleFont kFonts[] = {
         {1028, 136, "\u65B0\u7D30\u660E\u9AD4"},

@@ -21,52 +21,52 @@ namespace host {
 // next call tries again.
 extern bool StringsLoaded;
 
-extern std::string resDrawing1;          // 1
-extern std::string resDrawing2;          // 2
-extern std::string resMnuOriginalDraw;   // 3
-extern std::string resMnuRevisedDraw;    // 4
-extern std::string resMnuShowDraw1;      // 5
-extern std::string resMnuShowDraw2;      // 6
-extern std::string resMnuOpen;           // 7
-extern std::string resMnuCompare;        // 8
-extern std::string resMnuSaveResults;    // 9
-extern std::string resMnuFile;           // 10
-extern std::string resMnuView;           // 11
-extern std::string resMnuZoomOriginal;   // 12
-extern std::string resMnuZoomArea;       // 13
-extern std::string resMnuViewOptions;    // 14
-extern std::string resMnuWindow;         // 15
-extern std::string resMnuShowdiff;       // 16
-extern std::string resMnuShowAll;        // 17
-extern std::string resBrowse;            // 18
-extern std::string resTipBrowse1;        // 19
-extern std::string resTipBrowse2;        // 20
-extern std::string resTipBaselineColor;  // 21
-extern std::string resTipNewColor;       // 22
-extern std::string resTipOpen;           // 23
-extern std::string resTipSave;           // 24
-extern std::string resTipZoomFit;        // 25
-extern std::string resTipZoomArea;       // 26
-extern std::string resTipCompare;        // 27
-extern std::string resAdditions;         // 28
-extern std::string resRemovals;          // 29
-extern std::string resDifferences;       // 30
-extern std::string resString32;          // 32, read but shown nowhere
-extern std::string resString33;          // 33, read but shown nowhere
-extern std::string resMsgCompareFailed;  // 34
-extern std::string resMsgNoResultsFolder;// 35
-extern std::string resMsgNoDrawing1;     // 36
-extern std::string resMsgNoDrawing2;     // 37
-extern std::string resMsgNoDrawings;     // 38
-extern std::string resHostMenu;          // 39, ends the host menu item "Tavrello...@"
-extern std::string resOptionsTitle;      // 40
-extern std::string resImageResolution;   // 41
-extern std::string resLow;               // 42
-extern std::string resHigh;              // 43
-extern std::string resOK;                // 44
-extern std::string resCancel;            // 45
-extern std::string resMnuCompareDet;     // 46
-extern std::string resTipCompareDet;     // 47
+extern std::string resDrawing1;           // 1
+extern std::string resDrawing2;           // 2
+extern std::string resMnuOriginalDraw;    // 3
+extern std::string resMnuRevisedDraw;     // 4
+extern std::string resMnuShowDraw1;       // 5
+extern std::string resMnuShowDraw2;       // 6
+extern std::string resMnuOpen;            // 7
+extern std::string resMnuCompare;         // 8
+extern std::string resMnuSaveResults;     // 9
+extern std::string resMnuFile;            // 10
+extern std::string resMnuView;            // 11
+extern std::string resMnuZoomOriginal;    // 12
+extern std::string resMnuZoomArea;        // 13
+extern std::string resMnuViewOptions;     // 14
+extern std::string resMnuWindow;          // 15
+extern std::string resMnuShowdiff;        // 16
+extern std::string resMnuShowAll;         // 17
+extern std::string resBrowse;             // 18
+extern std::string resTipBrowse1;         // 19
+extern std::string resTipBrowse2;         // 20
+extern std::string resTipBaselineColor;   // 21
+extern std::string resTipNewColor;        // 22
+extern std::string resTipOpen;            // 23
+extern std::string resTipSave;            // 24
+extern std::string resTipZoomFit;         // 25
+extern std::string resTipZoomArea;        // 26
+extern std::string resTipCompare;         // 27
+extern std::string resAdditions;          // 28
+extern std::string resRemovals;           // 29
+extern std::string resDifferences;        // 30
+extern std::string resString32;           // 32, read but shown nowhere
+extern std::string resString33;           // 33, read but shown nowhere
+extern std::string resMsgCompareFailed;   // 34
+extern std::string resMsgNoResultsFolder; // 35
+extern std::string resMsgNoDrawing1;      // 36
+extern std::string resMsgNoDrawing2;      // 37
+extern std::string resMsgNoDrawings;      // 38
+extern std::string resHostMenu;           // 39, ends the host menu item "Tavrello...@"
+extern std::string resOptionsTitle;       // 40
+extern std::string resImageResolution;    // 41
+extern std::string resLow;                // 42
+extern std::string resHigh;               // 43
+extern std::string resOK;                 // 44
+extern std::string resCancel;             // 45
+extern std::string resMnuCompareDet;      // 46
+extern std::string resTipCompareDet;      // 47
 
 // The file name of a string table.
 inline constexpr const char* kStringTableFile = "tavrellores.tsv";

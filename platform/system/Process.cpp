@@ -27,7 +27,9 @@ char processState(int32_t pid) {
 
 } // namespace
 
-int32_t GetCurrentProcessId() { return static_cast<int32_t>(::getpid()); }
+int32_t GetCurrentProcessId() {
+    return static_cast<int32_t>(::getpid());
+}
 
 bool ProcessIsAlive(int32_t pid) {
     // kill() with 0 or a negative id would address process groups.
@@ -39,7 +41,9 @@ bool ProcessIsAlive(int32_t pid) {
     return state != 0 && state != 'Z' && state != 'X' && state != 'x';
 }
 
-void ExitProcess(int exitCode) { ::_exit(exitCode); }
+void ExitProcess(int exitCode) {
+    ::_exit(exitCode);
+}
 
 bool TerminateProcess(int32_t pid, int exitCode) {
     if (pid <= 0)

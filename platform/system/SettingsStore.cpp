@@ -28,15 +28,15 @@ std::string SettingsStore::GetSetting(const std::string& application, const std:
     return value.toString().toStdString();
 }
 
-void SettingsStore::SaveSetting(const std::string& application, const std::string& section,
-                                const std::string& key, const std::string& value) {
+void SettingsStore::SaveSetting(const std::string& application, const std::string& section, const std::string& key,
+                                const std::string& value) {
     QSettings store = openStore(application);
     store.setValue(keyPath(section, key), QString::fromStdString(value));
     store.sync();
     if (store.status() != QSettings::NoError)
-        throw automation::AutomationError(
-            automation::err::PathFileAccess,
-            "Cannot write setting " + section + "/" + key + " to " + store.fileName().toStdString());
+        throw automation::AutomationError(automation::err::PathFileAccess, "Cannot write setting " + section + "/" +
+                                                                               key + " to " +
+                                                                               store.fileName().toStdString());
 }
 
 std::string SettingsStore::fileName(const std::string& application) {

@@ -13,12 +13,12 @@ public:
     static constexpr const char* kSection = "Options";
 
     // The stored text, or `defaultValue` when the key has none.
-    static std::string GetSetting(const std::string& application, const std::string& section,
-                                  const std::string& key, const std::string& defaultValue = "");
+    static std::string GetSetting(const std::string& application, const std::string& section, const std::string& key,
+                                  const std::string& defaultValue = "");
     // Writes the value and flushes it to disk (the file is replaced atomically). Throws
     // AutomationError 75 (path/file access) when the store can't be written.
-    static void SaveSetting(const std::string& application, const std::string& section,
-                            const std::string& key, const std::string& value);
+    static void SaveSetting(const std::string& application, const std::string& section, const std::string& key,
+                            const std::string& value);
 
     // Tavrello's own section.
     static std::string get(const std::string& key, const std::string& defaultValue = "") {

@@ -77,7 +77,9 @@ bool FreeLibrary(ModuleHandle module) {
     return t.modules.erase(module) == 1;
 }
 
-const std::string& LastModuleError() { return t_lastError; }
+const std::string& LastModuleError() {
+    return t_lastError;
+}
 
 int LoadedModuleCount() {
     ModuleTable& t = modules();

@@ -25,9 +25,15 @@ std::string unescape(std::string_view raw, const std::string& file, int line) {
         if (i + 1 == raw.size())
             throw StringTableError(file, line, "a backslash ends the text; write \\\\ for one");
         switch (raw[++i]) {
-        case 't': text += '\t'; break;
-        case 'n': text += '\n'; break;
-        case '\\': text += '\\'; break;
+        case 't':
+            text += '\t';
+            break;
+        case 'n':
+            text += '\n';
+            break;
+        case '\\':
+            text += '\\';
+            break;
         default:
             throw StringTableError(file, line, std::string("unknown escape \\") + raw[i]);
         }
@@ -55,8 +61,7 @@ uint16_t parseId(std::string_view field, const std::string& file, int line) {
 
 StringTableError::StringTableError(std::string file, int line, const std::string& reason)
     : std::runtime_error(line > 0 ? file + ":" + std::to_string(line) + ": " + reason : file + ": " + reason),
-      file_(std::move(file)),
-      line_(line) {}
+      file_(std::move(file)), line_(line) {}
 
 StringTable StringTable::parse(std::string_view content, const std::string& fileName) {
     // Editors on other systems like to start UTF-8 files with a byte order mark.

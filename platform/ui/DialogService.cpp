@@ -65,22 +65,30 @@ bool DialogService::headlessWanted(const QStringList& arguments) {
            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-void DialogService::setHeadless(bool headless) { toldHeadless_ = headless; }
+void DialogService::setHeadless(bool headless) {
+    toldHeadless_ = headless;
+}
 
 bool DialogService::headless() const {
     return toldHeadless_ || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr;
 }
 
-void DialogService::setResponder(Responder responder) { standing_ = std::move(responder); }
+void DialogService::setResponder(Responder responder) {
+    standing_ = std::move(responder);
+}
 
-void DialogService::queueResponder(Responder responder) { queued_.push_back(std::move(responder)); }
+void DialogService::queueResponder(Responder responder) {
+    queued_.push_back(std::move(responder));
+}
 
 void DialogService::clearResponders() {
     standing_ = nullptr;
     queued_.clear();
 }
 
-void DialogService::setObserver(Observer observer) { observer_ = std::move(observer); }
+void DialogService::setObserver(Observer observer) {
+    observer_ = std::move(observer);
+}
 
 std::optional<DialogService::Responder> DialogService::takeResponder() {
     if (!queued_.empty()) {

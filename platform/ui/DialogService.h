@@ -19,12 +19,12 @@ enum class DialogKind { Message, Color, OpenFile, SaveFile };
 // further pairs after another "|", patterns separated by ";" ("Bitmap (*.BMP)|*.BMP").
 struct DialogRequest {
     DialogKind kind = DialogKind::Message;
-    QString title;          // window title; messages are titled "Tavrello" unless told
-    QString text;           // the message of a message box
-    QString filter;         // file dialogs
-    QString initialPath;    // file dialogs: a folder or a file name to start from
-    QString defaultSuffix;  // file dialogs: appended when the typed name has none
-    uint32_t colorRef = 0;  // colour dialog: initial colour, COLORREF (red in the low byte)
+    QString title;         // window title; messages are titled "Tavrello" unless told
+    QString text;          // the message of a message box
+    QString filter;        // file dialogs
+    QString initialPath;   // file dialogs: a folder or a file name to start from
+    QString defaultSuffix; // file dialogs: appended when the typed name has none
+    uint32_t colorRef = 0; // colour dialog: initial colour, COLORREF (red in the low byte)
     QWidget* owner = nullptr;
 };
 
@@ -34,9 +34,21 @@ struct DialogResponse {
     QString path;                     // file dialogs: the file to choose
     std::optional<uint32_t> colorRef; // colour dialog: the colour to choose (COLORREF)
 
-    static DialogResponse cancel() { DialogResponse r; r.accept = false; return r; }
-    static DialogResponse choosePath(QString p) { DialogResponse r; r.path = std::move(p); return r; }
-    static DialogResponse chooseColor(uint32_t c) { DialogResponse r; r.colorRef = c; return r; }
+    static DialogResponse cancel() {
+        DialogResponse r;
+        r.accept = false;
+        return r;
+    }
+    static DialogResponse choosePath(QString p) {
+        DialogResponse r;
+        r.path = std::move(p);
+        return r;
+    }
+    static DialogResponse chooseColor(uint32_t c) {
+        DialogResponse r;
+        r.colorRef = c;
+        return r;
+    }
 };
 
 // The one place through which every dialog and message box of the program goes.
@@ -68,14 +80,13 @@ public:
     // True when told so or when there is no QApplication to show a dialog with.
     bool headless() const;
 
-    void setResponder(Responder responder);     // standing answer; empty to clear
-    void queueResponder(Responder responder);   // answers the next dialog only
+    void setResponder(Responder responder);   // standing answer; empty to clear
+    void queueResponder(Responder responder); // answers the next dialog only
     void clearResponders();
-    void setObserver(Observer observer);        // empty to clear
+    void setObserver(Observer observer); // empty to clear
 
     // Message box: OK only, no icon, `title` as its caption. Returns once closed.
-    void showMessage(const QString& text, QWidget* owner = nullptr,
-                     const QString& title = QStringLiteral("Tavrello"));
+    void showMessage(const QString& text, QWidget* owner = nullptr, const QString& title = QStringLiteral("Tavrello"));
 
     // Colour dialog opened on `initialColorRef`; the chosen COLORREF, or nothing when
     // cancelled. Custom colours start black at every call and are not kept.

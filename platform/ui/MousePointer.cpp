@@ -12,21 +12,50 @@ bool g_overrideActive = false;
 
 bool shapeFor(int pointer, Qt::CursorShape& shape) {
     switch (pointer) {
-    case 1: shape = Qt::ArrowCursor; return true;
-    case 2: shape = Qt::CrossCursor; return true;
-    case 3: shape = Qt::IBeamCursor; return true;
-    case 5: shape = Qt::SizeAllCursor; return true;
-    case 6: shape = Qt::SizeBDiagCursor; return true;
-    case 7: shape = Qt::SizeVerCursor; return true;
-    case 8: shape = Qt::SizeFDiagCursor; return true;
-    case 9: shape = Qt::SizeHorCursor; return true;
-    case 10: shape = Qt::UpArrowCursor; return true;
-    case 11: shape = Qt::WaitCursor; return true;
-    case 12: shape = Qt::ForbiddenCursor; return true;
-    case 13: shape = Qt::BusyCursor; return true;
-    case 14: shape = Qt::WhatsThisCursor; return true;
-    case 15: shape = Qt::SizeAllCursor; return true;
-    default: return false;
+    case 1:
+        shape = Qt::ArrowCursor;
+        return true;
+    case 2:
+        shape = Qt::CrossCursor;
+        return true;
+    case 3:
+        shape = Qt::IBeamCursor;
+        return true;
+    case 5:
+        shape = Qt::SizeAllCursor;
+        return true;
+    case 6:
+        shape = Qt::SizeBDiagCursor;
+        return true;
+    case 7:
+        shape = Qt::SizeVerCursor;
+        return true;
+    case 8:
+        shape = Qt::SizeFDiagCursor;
+        return true;
+    case 9:
+        shape = Qt::SizeHorCursor;
+        return true;
+    case 10:
+        shape = Qt::UpArrowCursor;
+        return true;
+    case 11:
+        shape = Qt::WaitCursor;
+        return true;
+    case 12:
+        shape = Qt::ForbiddenCursor;
+        return true;
+    case 13:
+        shape = Qt::BusyCursor;
+        return true;
+    case 14:
+        shape = Qt::WhatsThisCursor;
+        return true;
+    case 15:
+        shape = Qt::SizeAllCursor;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -54,6 +83,8 @@ void SetScreenMousePointer(int pointer) {
     }
 }
 
-int ScreenMousePointer() { return g_pointer; }
+int ScreenMousePointer() {
+    return g_pointer;
+}
 
 } // namespace ui

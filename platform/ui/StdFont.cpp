@@ -66,7 +66,9 @@ QFont StdFont::toQFont(const QFont& base) const {
     return font;
 }
 
-void StdFont::applyTo(QWidget& widget) const { widget.setFont(toQFont(widget.font())); }
+void StdFont::applyTo(QWidget& widget) const {
+    widget.setFont(toQFont(widget.font()));
+}
 
 void StdFont::notify() const {
     if (changed_)

@@ -28,9 +28,9 @@ public:
     int16_t charset() const { return charset_; }
     bool bold() const { return bold_; }
 
-    void setName(const std::string& name);   // UTF-8, not empty, at most 31 UTF-16 units
-    void setSize(double sizePoints);          // above 0, at most 2160 points
-    void setCharset(int16_t charset);         // 0..255
+    void setName(const std::string& name); // UTF-8, not empty, at most 31 UTF-16 units
+    void setSize(double sizePoints);       // above 0, at most 2160 points
+    void setCharset(int16_t charset);      // 0..255
     void setBold(bool bold);
 
     // The Qt font a control draws with: `base` with this face as its family and this

@@ -47,6 +47,8 @@ bool KillTimer(int timerId) {
     return true;
 }
 
-int ActiveTimerCount() { return static_cast<int>(table().timers.size()); }
+int ActiveTimerCount() {
+    return static_cast<int>(table().timers.size());
+}
 
 } // namespace ui

@@ -43,7 +43,9 @@ struct LanguageHost : host::HostApplication {
     std::string RevisionNumber() override { return "30.1"; }
     bool SetAddinCallbackInfo(int32_t, std::shared_ptr<automation::DispatchObject>, int32_t) override { return true; }
     bool AddMenuItem(int32_t, int32_t, const std::string&, int32_t, const std::string&, const std::string&,
-                     const std::string&) override { return true; }
+                     const std::string&) override {
+        return true;
+    }
     bool RemoveMenuItem(int32_t, const std::string&, const std::string&) override { return true; }
     automation::Variant GetUserPreference(int32_t, const automation::Variant&) override {
         return automation::Variant::fromInt32(0);

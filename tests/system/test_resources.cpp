@@ -44,15 +44,14 @@ TEST(StringTablePlaces, LanguageFolderEnglishProgramFolderThenTheInstalledPlaces
                   "/opt/t/bin/../share/tavrello/lang/english/tavrellores.tsv",
                   "/opt/t/bin/../share/tavrello/tavrellores.tsv",
               }));
-    EXPECT_EQ(host::stringTablePlaces("/p", "English"),
-              (std::vector<std::string>{
-                  "/p/lang/English/tavrellores.tsv",
-                  "/p/lang/english/tavrellores.tsv",
-                  "/p/tavrellores.tsv",
-                  "/p/../share/tavrello/lang/English/tavrellores.tsv",
-                  "/p/../share/tavrello/lang/english/tavrellores.tsv",
-                  "/p/../share/tavrello/tavrellores.tsv",
-              }));
+    EXPECT_EQ(host::stringTablePlaces("/p", "English"), (std::vector<std::string>{
+                                                            "/p/lang/English/tavrellores.tsv",
+                                                            "/p/lang/english/tavrellores.tsv",
+                                                            "/p/tavrellores.tsv",
+                                                            "/p/../share/tavrello/lang/English/tavrellores.tsv",
+                                                            "/p/../share/tavrello/lang/english/tavrellores.tsv",
+                                                            "/p/../share/tavrello/tavrellores.tsv",
+                                                        }));
     // A language that would lead out of the language folder gets no place of its own.
     for (const std::string language : {"", ".", "..", "../../etc", "a/b"})
         EXPECT_EQ(host::stringTablePlaces("/p", language)[0], "/p/lang/english/tavrellores.tsv") << language;
@@ -79,7 +78,8 @@ TEST(StringTablePlaces, TheFirstPlaceThatLoadsWinsAndABrokenTableIsPassedOver) {
     };
     for (const Case& c : cases) {
         std::string from;
-        const sys::ModuleHandle h = host::loadFirstStringTable(host::stringTablePlaces(bin.string(), c.language), &from);
+        const sys::ModuleHandle h =
+            host::loadFirstStringTable(host::stringTablePlaces(bin.string(), c.language), &from);
         ASSERT_NE(h, 0) << c.language;
         EXPECT_EQ(fs::path(from), c.expected) << c.language;
         sys::FreeLibrary(h);
@@ -104,6 +104,8 @@ TEST(ShippedStringTables, EveryLanguageHasAllTextsAndNothingElse) {
     const char* source = TAVRELLO_SOURCE_TREE;
     int languages = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(source) / "lang")) {
+        if (!entry.is_directory())
+            continue;
         const fs::path file = entry.path() / "tavrellores.tsv";
         SCOPED_TRACE(file.string());
         ASSERT_TRUE(fs::exists(file));
@@ -242,7 +244,7 @@ TEST_F(LoadStrings, AMalformedTranslationGivesWayToEnglishWhole) {
 TEST_F(LoadStrings, ALongTextIsCutTo511BytesWithoutSplittingACharacter) {
     std::string content = tableWithAllIds("t", 36) + "36\t";
     for (int i = 0; i < 300; ++i)
-        content += "\xC3\xBC";  // ü
+        content += "\xC3\xBC"; // ü
     host_->language = makeLanguage(content + "\n");
     host::HostApp = host_;
     ASSERT_TRUE(host::LoadStrings());

@@ -16,14 +16,13 @@ using sys::StringTable;
 using sys::StringTableError;
 
 TEST(StringTable, ReadsCommentsEscapesCrLfBomAndLastLineWithoutNewline) {
-    const StringTable t = StringTable::parse(
-        "\xEF\xBB\xBF# a comment\r\n"
-        "1\tDrawing 1\r\n"
-        "\n"
-        "2\tTab\\there\\nnew line \\\\ done\n"
-        "30\tDiff\terences\n"
-        "0040\tOptions\n"
-        "47\t\xE6\x96\xB0\xE7\xB4\xB0");
+    const StringTable t = StringTable::parse("\xEF\xBB\xBF# a comment\r\n"
+                                             "1\tDrawing 1\r\n"
+                                             "\n"
+                                             "2\tTab\\there\\nnew line \\\\ done\n"
+                                             "30\tDiff\terences\n"
+                                             "0040\tOptions\n"
+                                             "47\t\xE6\x96\xB0\xE7\xB4\xB0");
     EXPECT_EQ(t.size(), 5u);
     EXPECT_EQ(*t.find(1), "Drawing 1");
     EXPECT_EQ(*t.find(2), "Tab\there\nnew line \\ done");

@@ -59,18 +59,12 @@ TEST(UserLocale, IdFromTheFirstLocaleVariableThatIsSet) {
         int32_t id;
     };
     const Case cases[] = {
-        {"zh_TW.UTF-8", "de_DE", "ja_JP", 1028},
-        {nullptr, "ja_JP.UTF-8", "de_DE", 1041},
-        {"", "", "ko_KR.EUC-KR", 1042},
-        {nullptr, nullptr, "zh_CN.GB18030", 2052},
-        {nullptr, nullptr, "de_DE@euro", 1031},
-        {nullptr, nullptr, "de_CH.UTF-8", 2055},
-        {nullptr, nullptr, "ja", 1041},
-        {nullptr, nullptr, "zh_XX", 2052},
-        {nullptr, nullptr, "en_US.UTF-8", 1033},
-        {nullptr, nullptr, "C.UTF-8", 1033},
-        {"POSIX", nullptr, "ja_JP", 1033},
-        {nullptr, nullptr, "xx_YY", 1033},
+        {"zh_TW.UTF-8", "de_DE", "ja_JP", 1028}, {nullptr, "ja_JP.UTF-8", "de_DE", 1041},
+        {"", "", "ko_KR.EUC-KR", 1042},          {nullptr, nullptr, "zh_CN.GB18030", 2052},
+        {nullptr, nullptr, "de_DE@euro", 1031},  {nullptr, nullptr, "de_CH.UTF-8", 2055},
+        {nullptr, nullptr, "ja", 1041},          {nullptr, nullptr, "zh_XX", 2052},
+        {nullptr, nullptr, "en_US.UTF-8", 1033}, {nullptr, nullptr, "C.UTF-8", 1033},
+        {"POSIX", nullptr, "ja_JP", 1033},       {nullptr, nullptr, "xx_YY", 1033},
         {nullptr, nullptr, nullptr, 1033},
     };
     LocaleEnvironment env;

@@ -96,7 +96,7 @@ TEST_F(Dialogs, TimersRunWhileAMessageBoxWaitsForTheUser) {
 }
 
 TEST_F(Dialogs, TheColourDialogOpensOnTheGivenColourWithBlackCustomColours) {
-    QColorDialog::setCustomColor(3, Qt::red);  // left over from an earlier call
+    QColorDialog::setCustomColor(3, Qt::red); // left over from an earlier call
     service().queueResponder([](const DialogRequest& request, QDialog& dialog) {
         auto* dlg = qobject_cast<QColorDialog*>(&dialog);
         EXPECT_NE(dlg, nullptr);
@@ -140,7 +140,7 @@ TEST_F(Dialogs, FileDialogsOfferTheFilterAndReturnTheChoiceOrNothing) {
     service().queueResponder(inspect(DialogResponse::choosePath("/results/new")));
     EXPECT_EQ(service().getSaveFileName(request), "/results/new");
     EXPECT_EQ(modes, (std::vector<QFileDialog::AcceptMode>{QFileDialog::AcceptOpen, QFileDialog::AcceptOpen,
-                                                          QFileDialog::AcceptSave}));
+                                                           QFileDialog::AcceptSave}));
 }
 
 TEST_F(Dialogs, QueuedRespondersAnswerOneDialogEachBeforeTheStandingOne) {

@@ -16,8 +16,8 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <thread>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -123,8 +123,8 @@ struct Child {
         const auto until = Clock::now() + timeout;
         while (Clock::now() < until) {
             pollfd p{out, POLLIN, 0};
-            const int left = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+            const int left =
+                static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
             if (::poll(&p, 1, std::max(left, 1)) <= 0)
                 continue;
             char ch;
@@ -161,7 +161,9 @@ struct Child {
     }
 };
 
-std::string childProgram() { return sys::ProgramFolder() + "/watchdog_child"; }
+std::string childProgram() {
+    return sys::ProgramFolder() + "/watchdog_child";
+}
 
 TEST(Watchdog, TheProcessEndsWithCodeZeroWithinASecondOfTheHostGoingEvenWithABoxOpen) {
     Child hostProcess = Child::start({"/bin/sleep", "60"});

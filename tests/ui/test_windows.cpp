@@ -52,7 +52,7 @@ TEST(WindowOrder, AHiddenWindowStaysHidden) {
     ui::SetWindowTopmost(&window, true);
     EXPECT_TRUE(ui::IsWindowTopmost(&window));
     EXPECT_FALSE(window.isVisible());
-    ui::SetWindowTopmost(nullptr, true);  // nothing to do, no crash
+    ui::SetWindowTopmost(nullptr, true); // nothing to do, no crash
 }
 
 TEST(WindowOrder, EnableWindowReportsWhetherTheWindowWasDisabled) {
@@ -72,7 +72,7 @@ TEST(MousePointer, TheHourglassHoldsUntilSetBackAndLeavesOtherOverridesAlone) {
     ui::SetScreenMousePointer(11);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    ui::SetScreenMousePointer(11);  // twice: still one entry
+    ui::SetScreenMousePointer(11); // twice: still one entry
     ui::SetScreenMousePointer(2);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::CrossCursor);
     EXPECT_EQ(ui::ScreenMousePointer(), 2);
@@ -81,7 +81,7 @@ TEST(MousePointer, TheHourglassHoldsUntilSetBackAndLeavesOtherOverridesAlone) {
     ui::SetScreenMousePointer(0);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
-    QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);  // someone else's
+    QGuiApplication::setOverrideCursor(Qt::PointingHandCursor); // someone else's
     ui::SetScreenMousePointer(99);
     EXPECT_EQ(ui::ScreenMousePointer(), 0) << "unknown numbers count as the default";
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
@@ -93,12 +93,9 @@ TEST(StdFont, RefusedValuesFailWith380AndKeepTheProperty) {
     int changes = 0;
     font.onChanged([&](const ui::StdFont&) { ++changes; });
     const std::function<void()> refused[] = {
-        [&] { font.setName(""); },
-        [&] { font.setName(std::string(32, 'x')); },
-        [&] { font.setSize(0); },
-        [&] { font.setSize(-3); },
-        [&] { font.setSize(2161); },
-        [&] { font.setCharset(256); },
+        [&] { font.setName(""); },    [&] { font.setName(std::string(32, 'x')); },
+        [&] { font.setSize(0); },     [&] { font.setSize(-3); },
+        [&] { font.setSize(2161); },  [&] { font.setCharset(256); },
         [&] { font.setCharset(-1); },
     };
     for (size_t i = 0; i < std::size(refused); ++i) {
@@ -115,7 +112,7 @@ TEST(StdFont, RefusedValuesFailWith380AndKeepTheProperty) {
     EXPECT_EQ(changes, 0);
 
     font.setName(std::string(31, 'x'));
-    font.setName("\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF");  // 8 characters, 22 bytes
+    font.setName("\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF"); // 8 characters, 22 bytes
     EXPECT_EQ(changes, 2);
 }
 

@@ -47,5 +47,5 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
     host::ShowMessage("Waiting for the host to go.");
-    return 3;  // nobody closes the box: reaching here is a fault
+    return 3; // nobody closes the box: reaching here is a fault
 }
