@@ -87,10 +87,15 @@ TEST_F(Dialogs, TimersRunWhileAMessageBoxWaitsForTheUser) {
             return;
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
             box->button(QMessageBox::Ok)->click();
+        else if (ticks > 300)  // never hang the run: close it however it is found
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* any = qobject_cast<QMessageBox*>(w))
+                    any->done(0);
     });
     ASSERT_GT(id, 0);
     service().showMessage("waiting");
     EXPECT_GE(ticks, 3);
+    EXPECT_LE(ticks, 300) << "the box was not the active modal window";
     EXPECT_TRUE(ui::KillTimer(id));
     EXPECT_FALSE(ui::KillTimer(id));
 }
