@@ -1,0 +1,105 @@
+// `tavrello render` and `tavrello sheets` as processes: exit codes, messages, output.
+
+#include "DrawingFixtures.h"
+#include "engine/clsBitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace {
+
+struct Result {
+    int code;
+    std::string out; // standard output and error together
+};
+
+Result run(const std::string& arguments) {
+    const std::string command = std::string(TAVRELLO_EXE) + " " + arguments + " 2>&1";
+    FILE* p = ::popen(command.c_str(), "r");
+    Result r{-1, {}};
+    if (!p)
+        return r;
+    std::array<char, 4096> buffer{};
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0)
+        r.out.append(buffer.data(), n);
+    const int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+TEST(RenderCommand, WritesTheSheetAtTheAskedSizeAndFailsWithAReason) {
+    testsupport::TempDir dir;
+    const std::string pdf = dir.file("two.pdf");
+    fixtures::writePdf(pdf, {{200, 100, "", {}}, {100, 200, "", {}}});
+    const std::string out = dir.file("out.bmp");
+
+    Result r = run("render " + quoted(pdf) + " --size 40x30 --sheet Sheet2 -o " + quoted(out));
+    ASSERT_EQ(r.code, 0) << r.out;
+    engine::clsBitmap b;
+    ASSERT_TRUE(b.SetBitmap2(out));
+    EXPECT_EQ(b.Width(), 40);
+    EXPECT_EQ(b.Height(), 30);
+    // Sheet 2 is 1:2: the middle column is black, the corners white.
+    EXPECT_EQ(b.Array3DVal(1, 20, 15), 0);
+    EXPECT_EQ(b.Array3DVal(1, 1, 15), 255);
+
+    r = run("render " + quoted(pdf) + " --resolution 1 -o " + quoted(out));
+    ASSERT_EQ(r.code, 0) << r.out;
+    engine::clsBitmap c;
+    ASSERT_TRUE(c.SetBitmap2(out));
+    EXPECT_EQ(c.Width(), 1000);
+    EXPECT_EQ(c.Height(), 750);
+
+    const struct {
+        std::string arguments;
+        const char* message;
+    } failures[] = {
+        {"render " + quoted(dir.file("none.pdf")) + " --size 40x30 -o " + quoted(out), "not found"},
+        {"render " + quoted(pdf) + " --size 40x30 --sheet Nope -o " + quoted(out), "no sheet named 'Nope'"},
+        {"render " + quoted(pdf) + " --size 0x30 -o " + quoted(out), "--size"},
+        {"render " + quoted(pdf) + " --size 40x30x2 -o " + quoted(out), "--size"},
+        {"render " + quoted(pdf) + " --resolution 9 -o " + quoted(out), "--resolution"},
+        {"render " + quoted(pdf) + " --size 40x30 --resolution 2 -o " + quoted(out), "exactly one"},
+        {"render " + quoted(pdf) + " --size 40x30", "-o"},
+        {"render " + quoted(pdf) + " --size 40x30 -o " + quoted(dir.file("no/folder/x.bmp")), "does not exist"},
+        {"render " + quoted(pdf) + " --size 40x30 -o " + quoted(pdf), "overwritten"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.arguments);
+        r = run(f.arguments);
+        EXPECT_EQ(r.code, 2) << r.out;
+        EXPECT_NE(r.out.find(f.message), std::string::npos) << r.out;
+    }
+    EXPECT_TRUE(c.SetBitmap2(out)) << "failed runs left the earlier picture alone";
+}
+
+TEST(SheetsCommand, ListsNamesAndSizesAsTextAndJson) {
+    testsupport::TempDir dir;
+    const std::string pdf = dir.file("two.pdf");
+    fixtures::writePdf(pdf, {{200, 100, "", {}}, {100, 50.5, "", {}}});
+    Result r = run("sheets " + quoted(pdf));
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out, "Sheet1\t200 x 100 pt\t(current)\nSheet2\t100 x 50.5 pt\n");
+
+    r = run("sheets --json " + quoted(pdf));
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out, "[{\"current\":true,\"height\":100,\"name\":\"Sheet1\",\"units\":\"pt\",\"width\":200},"
+                     "{\"current\":false,\"height\":50.5,\"name\":\"Sheet2\",\"units\":\"pt\",\"width\":100}]\n");
+
+    const std::string svg = dir.file("mm.svg");
+    fixtures::writeText(svg, "<svg xmlns='http://www.w3.org/2000/svg' width='297mm' height='210mm'/>");
+    r = run("sheets " + quoted(svg));
+    EXPECT_EQ(r.out, "Sheet1\t297 x 210 mm\t(current)\n");
+
+    r = run("sheets " + quoted(dir.file("none.svg")));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("not found"), std::string::npos) << r.out;
+}
+
+} // namespace
