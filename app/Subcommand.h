@@ -13,6 +13,9 @@ struct Subcommand {
     const char* name;
     const char* summary;
     std::function<int(const QStringList& arguments)> run;
+    // Runs under a QApplication (windows, the offscreen platform when there is no
+    // display) instead of a QCoreApplication.
+    bool widgets = false;
 };
 
 // Each subcommand file adds itself to this list (see main.cpp).

@@ -1,9 +1,12 @@
 #include "Subcommand.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace app {
 
@@ -17,6 +20,8 @@ std::vector<Subcommand>& subcommands() {
 void registerDiffBitmaps();
 void registerRender();
 void registerSheets();
+void registerServe();
+void registerRegister();
 
 } // namespace app
 
@@ -35,8 +40,20 @@ int main(int argc, char** argv) {
     app::registerDiffBitmaps();
     app::registerRender();
     app::registerSheets();
+    app::registerServe();
+    app::registerRegister();
 
-    QCoreApplication application(argc, argv);
+    // The application object is chosen per subcommand: only those that may open windows
+    // get a QApplication, on the offscreen platform when there is no display.
+    const app::Subcommand* chosen = nullptr;
+    for (const auto& c : app::subcommands())
+        if (argc >= 2 && std::strcmp(argv[1], c.name) == 0)
+            chosen = &c;
+    if (chosen && chosen->widgets && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> applicationObject(chosen && chosen->widgets ? new QApplication(argc, argv)
+                                                                                  : new QCoreApplication(argc, argv));
     QCoreApplication::setApplicationName("tavrello");
     QStringList args = QCoreApplication::arguments();
     if (args.size() < 2 || args[1] == "--help" || args[1] == "-h") {

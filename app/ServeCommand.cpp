@@ -1,0 +1,99 @@
+// `tavrello serve`: the automation server on the D-Bus session bus. The bus starts it
+// on demand once `tavrello register` has written the activation file; it ends when
+// its last object and window are gone.
+
+#include "Subcommand.h"
+
+#include "engine/clsBitmap.h"
+#include "platform/ui/DialogService.h"
+#include "server/AutomationServer.h"
+#include "server/DBusNames.h"
+#include "server/ServerLifetime.h"
+#include "server/clsBitmapExporter.h"
+
+#include <QCommandLineParser>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdio>
+
+namespace app {
+
+namespace {
+
+bool hasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"); }
+
+int serve(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Runs the automation server org.tavrello.Tavrello on the session bus of the user who\n"
+        "runs it (nothing listens on a network socket). Clients create objects through\n"
+        "/org/tavrello/Tavrello (docs/automation.md). The server ends once no object and no\n"
+        "window is left, after a grace period. Without a display it runs on the offscreen\n"
+        "platform and messages go to standard error.\n\n"
+        "Exit codes: 0 ended normally, 1 no session bus or the name is owned by another\n"
+        "server, 2 bad arguments.");
+    parser.addHelpOption();
+    QCommandLineOption grace("grace", "Milliseconds to wait, once nothing is left, before ending (default 5000).",
+                             "milliseconds", "5000");
+    QCommandLineOption noDialogs("no-dialogs", "Show no dialogs: messages go to standard error.");
+    parser.addOption(grace);
+    parser.addOption(noDialogs);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "tavrello serve: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet("help")) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "tavrello serve: unexpected argument '%s'\n", qPrintable(parser.positionalArguments()[0]));
+        return 2;
+    }
+    bool ok = false;
+    const int graceMs = parser.value(grace).toInt(&ok);
+    if (!ok || graceMs < 0) {
+        std::fprintf(stderr, "tavrello serve: --grace wants a number of milliseconds, not '%s'\n",
+                     qPrintable(parser.value(grace)));
+        return 2;
+    }
+
+    if (parser.isSet(noDialogs) || !hasDisplay())
+        ui::DialogService::instance().setHeadless(true);
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        gui->setQuitOnLastWindowClosed(false); // windows count in the lifetime rule instead
+
+    engine::registerEngineClasses();
+    server::registerClsBitmapExporter();
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        std::fprintf(stderr, "tavrello serve: no D-Bus session bus: %s\n", qPrintable(bus.lastError().message()));
+        return 1;
+    }
+    server::ServerLifetime lifetime{std::chrono::milliseconds(graceMs)};
+    server::AutomationServer automationServer(bus, &lifetime);
+    QString error;
+    if (!automationServer.start(server::names::Service, &error)) {
+        std::fprintf(stderr, "tavrello serve: %s\n", qPrintable(error));
+        return 1;
+    }
+    QObject::connect(&lifetime, &server::ServerLifetime::idle, QCoreApplication::instance(),
+                     [] { QCoreApplication::exit(0); });
+    QObject::connect(&automationServer, &server::AutomationServer::busLost, QCoreApplication::instance(), [] {
+        std::fprintf(stderr, "tavrello serve: the session bus went away\n");
+        QCoreApplication::exit(0);
+    });
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+void registerServe() {
+    subcommands().push_back({"serve", "run the automation server on the D-Bus session bus", serve, true});
+}
+
+} // namespace app
