@@ -316,7 +316,7 @@ TEST(ResultImages, CbfReaderRejectsDamagedFiles) {
         {"signature", [](auto& b) { b[0] = 'X'; }, 321},
         {"version", [](auto& b) { b[4] = 2; }, 321},
         {"depth", [](auto& b) { b[6] = 32; }, 321},
-        {"zero width", [](auto& b) { std::fill(b.begin() + 8, b.begin() + 12, 0); }, 321},
+        {"zero width", [](auto& b) { b[8] = b[9] = b[10] = b[11] = 0; }, 321},
         {"taller than its pixels", [](auto& b) { b[12] = 3; }, 321},
         {"checksum", [](auto& b) { b[20] ^= 1; }, 321},
         {"stream", [](auto& b) { b[b.size() - 3] ^= 0x55; }, 321},
