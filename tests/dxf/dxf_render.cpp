@@ -1,15 +1,72 @@
-// Renders one sheet of a DXF file to a PNG, for the comparison against ezdxf and the
-// benchmark: dxf_render IN.dxf OUT.png WIDTHxHEIGHT [SHEET]. Lists the sheets with
+// Renders one sheet of a DXF file to a PNG (or a 24-bit BMP when OUT ends in .bmp), for
+// the comparison against ezdxf and the benchmark: dxf_render IN.dxf OUT WIDTHxHEIGHT [SHEET]. Lists the sheets with
 // dxf_render IN.dxf --sheets. Exit 0 on success, 1 on a drawing error, 2 on bad usage.
 
 #include "drawhost/dxf/DxfDrawing.h"
 
 #include <cairo.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace {
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void put32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = (unsigned char)(v >> (8 * i));
+}
+
+// A bottom-up 24-bit BMP, as the host's SaveBMP writes it; written in large blocks,
+// since at 4500 x 3375 the file is most of a run's time.
+bool writeBmp(const char* path, const drawhost::RasterView& v) {
+    uint32_t rowBytes = (uint32_t(v.width) * 3 + 3) & ~3u;
+    unsigned char header[54] = {'B', 'M'};
+    put32(header + 2, 54 + rowBytes * uint32_t(v.height));
+    put32(header + 10, 54);
+    put32(header + 14, 40);
+    put32(header + 18, uint32_t(v.width));
+    put32(header + 22, uint32_t(v.height));
+    header[26] = 1;
+    header[28] = 24;
+    put32(header + 34, rowBytes * uint32_t(v.height));
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, header, sizeof header) == ssize_t(sizeof header);
+    const int rowsPerBlock = std::max(1, int((4u << 20) / rowBytes));
+    std::vector<unsigned char> block(size_t(rowBytes) * size_t(rowsPerBlock), 0);
+    for (int y = v.height - 1; y >= 0 && ok;) {
+        size_t used = 0;
+        for (int k = 0; k < rowsPerBlock && y >= 0; ++k, --y) {
+            const uint32_t* src = v.pixels + size_t(y) * size_t(v.stride);
+            unsigned char* dst = block.data() + used;
+            for (int x = 0; x < v.width; ++x) {
+                uint32_t p = src[x];
+                dst[0] = (unsigned char)p;
+                dst[1] = (unsigned char)(p >> 8);
+                dst[2] = (unsigned char)(p >> 16);
+                dst += 3;
+            }
+            used += rowBytes;
+        }
+        ok = ::write(fd, block.data(), used) == ssize_t(used);
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[2], "--sheets") == 0) {
@@ -44,11 +101,28 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-        drawhost::RasterView view{reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s)), w, h,
-                                  cairo_image_surface_get_stride(s) / 4};
+        // Mapped in one go: faulting in 60 MB page by page costs more than the drawing.
+        int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, w);
+        size_t bytes = size_t(stride) * size_t(h);
+        void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (mem == MAP_FAILED) {
+            std::fprintf(stderr, "error: out of memory for %dx%d\n", w, h);
+            return 1;
+        }
+        cairo_surface_t* s = cairo_image_surface_create_for_data(static_cast<unsigned char*>(mem), CAIRO_FORMAT_RGB24,
+                                                                 w, h, stride);
+        drawhost::RasterView view{static_cast<uint32_t*>(mem), w, h, stride / 4};
         d->render(index, view);
         cairo_surface_mark_dirty(s);
+        if (endsWith(argv[2], ".bmp")) {
+            bool ok = writeBmp(argv[2], view);
+            cairo_surface_destroy(s);
+            if (!ok) {
+                std::fprintf(stderr, "error: cannot write %s\n", argv[2]);
+                return 1;
+            }
+            return 0;
+        }
         cairo_status_t st = cairo_surface_write_to_png(s, argv[2]);
         cairo_surface_destroy(s);
         if (st != CAIRO_STATUS_SUCCESS) {

@@ -44,7 +44,7 @@ def sheet_has_text(path):
     try:
         doc = ezdxf.readfile(path)
     except Exception:
-        return True
+        return False  # ezdxf cannot read it; the check below says so
     seen = set()
 
     def walk(entities, depth):
@@ -89,7 +89,9 @@ main()
 
 
 def render_ezdxf(path, out, size, text_mode):
-    args = ["pillow", "-l", "Model", "-i", "%dx%d" % size, "-b", "FFFFFF", "-r", "1", "-m", "0",
+    # ezdxf puts the extents' right and bottom edges one pixel beyond its picture, so a
+    # border line there vanishes; a one-pixel margin (two pixels more in size) keeps it.
+    args = ["pillow", "-l", "Model", "-i", "%dx%d" % (size[0] + 2, size[1] + 2), "-b", "FFFFFF", "-r", "1", "-m", "1",
             "-t", str(text_mode), "-o", out, path]
     if have_matplotlib():
         cmd = ["/usr/bin/python3", "-m", "ezdxf"] + args
@@ -178,7 +180,7 @@ def main():
 
     from PIL import Image
     failures = 0
-    checked = 0
+    passed = 0
     print("%-40s %6s %8s %8s %6s  %s" % ("drawing", "text", "us->ez", "ez->us", "target", "result"))
     for path in files:
         name = os.path.basename(path)
@@ -200,6 +202,7 @@ def main():
             good = rc == 0 or err.startswith("error ")
             print("%-40s ezdxf cannot draw it (%s); ours: %s" % (name, ez_err[0], "picture" if rc == 0 else err))
             failures += 0 if good else 1
+            passed += 1 if good else 0
             continue
         if rc != 0:
             print("%-40s FAIL: ezdxf draws it, we refuse it: %s" % (name, err))
@@ -212,16 +215,17 @@ def main():
             print("%-40s %6s %8s %8s %6.2f  %s" % (name, "yes" if has_text else "no", "-", "-", target,
                                                   "ok (both empty)" if same else "FAIL (one picture is empty)"))
             failures += 0 if same else 1
+            passed += 1 if same else 0
             continue
         box_a, box_b = bbox(pts_a), bbox(pts_b)
         ab = agreement(pts_a, box_a, mask_b, box_b)
         ba = agreement(pts_b, box_b, mask_a, box_a)
         ok = ab >= target and ba >= target
-        checked += 1
+        passed += 1 if ok else 0
         failures += 0 if ok else 1
         print("%-40s %6s %8.3f %8.3f %6.2f  %s" % (name, "yes" if has_text else "no", ab, ba, target,
                                                   "ok" if ok else "FAIL"))
-    print("%d passed, %d failed" % (checked - min(failures, checked), failures))
+    print("%d passed, %d failed" % (passed, failures))
     return 1 if failures else 0
 
 
