@@ -7,7 +7,10 @@
 #include "platform/system/SettingsStore.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QPixmap>
 
+#include <algorithm>
 #include <string>
 
 namespace viewer {
@@ -39,6 +42,7 @@ frmPixViewer::frmPixViewer() : Form(QStringLiteral("frmPixViewer"), 14385, 12270
     SetCaption(QStringLiteral("Tavrello"));
     SetBackColor(kActiveBorder);
     createToolbar();
+    setWindowIcon(QIcon(QPixmap::fromImage(ImageList_toolbar.Image(5))));
     createHeader();
     createPanes();
     createMenus();
@@ -109,12 +113,13 @@ void frmPixViewer::createPanes() {
         const QString n = QString::number(i);
         shpTab[i] = new controls::Shape(c, QStringLiteral("shpTab") + n, kTabGrey);
         pixTab[i] = new controls::PictureBox(c, QStringLiteral("pixTab") + n, controls::PictureBox::Border::None,
-                                             controls::ScaleMode::Twips);
+                                             controls::ScaleMode::Twips, false);
         pixTab[i]->SetBackColor(kTabGrey);
         lblBitmap[i] = new controls::Label(pixTab[i]->clientWidget(), QStringLiteral("lblBitmap") + n, titles[i]);
         lblBitmap[i]->Move(120, 168, 1200, 192);
         PixCont[i] = new controls::PictureBox(c, QStringLiteral("PixCont") + n,
-                                              controls::PictureBox::Border::FixedSingle, controls::ScaleMode::Twips);
+                                              controls::PictureBox::Border::FixedSingle, controls::ScaleMode::Twips,
+                                              false);
         PixCont[i]->SetBackColor(rgb(255, 255, 255));
         QWidget* inner = PixCont[i]->clientWidget();
         Pix[i] = new controls::PictureBox(inner, QStringLiteral("Pix") + n, controls::PictureBox::Border::None,

@@ -60,8 +60,10 @@ double twipsPerUnit(int16_t scale, bool horizontal) {
 
 } // namespace
 
-PictureBox::PictureBox(QWidget* parent, const QString& designName, Border border, controls::ScaleMode scaleMode)
-    : QWidget(parent), Control(this, designName), border_(border), scaleMode_(scaleMode), client_(new QWidget(this)),
+PictureBox::PictureBox(QWidget* parent, const QString& designName, Border border, controls::ScaleMode scaleMode,
+                       bool autoRedraw)
+    : QWidget(parent), Control(this, designName), border_(border), scaleMode_(scaleMode), autoRedraw_(autoRedraw),
+      client_(new QWidget(this)),
       dc_(gdi::CreateCompatibleDC(0)), picture_(std::make_shared<engine::Picture>()) {
     client_->setObjectName(designName + QStringLiteral("_client"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -87,8 +89,8 @@ double PictureBox::ScaleY(double height, int16_t fromScale, int16_t toScale) con
     return height * twipsPerUnit(fromScale, false) / twipsPerUnit(toScale, false);
 }
 
-double PictureBox::ScaleWidth() const { return controls::ScaleX(image_.width(), ScaleMode::Pixels, scaleMode_); }
-double PictureBox::ScaleHeight() const { return controls::ScaleY(image_.height(), ScaleMode::Pixels, scaleMode_); }
+double PictureBox::ScaleWidth() const { return controls::ScaleX(client_->width(), ScaleMode::Pixels, scaleMode_); }
+double PictureBox::ScaleHeight() const { return controls::ScaleY(client_->height(), ScaleMode::Pixels, scaleMode_); }
 
 void PictureBox::SetBackColor(uint32_t colorref) {
     backColor_ = colorref;
@@ -127,7 +129,12 @@ void PictureBox::geometryApplied() { fitImageToClient(); }
 
 void PictureBox::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    fitImageToClient();
+    try {
+        fitImageToClient();
+    } catch (...) {
+        // No memory for the new size: the box keeps its old picture rather than
+        // letting the error unwind through Qt.
+    }
 }
 
 // The persistent image follows the client size; what was drawn stays at the top-left
@@ -137,6 +144,10 @@ void PictureBox::fitImageToClient() {
     const int w = std::max(0, width() - 2 * b);
     const int h = std::max(0, height() - 2 * b);
     client_->setGeometry(b, b, w, h);
+    if (!autoRedraw_) {
+        update();
+        return;
+    }
     if (image_.width() == w && image_.height() == h && (bitmap_ != 0 || w == 0 || h == 0))
         return;
     gdi::HBITMAP next = 0;
@@ -198,6 +209,8 @@ void PictureBox::paintEvent(QPaintEvent*) {
     }
     if (!image_.isNull())
         painter.drawImage(b, b, image_);
+    else
+        painter.fillRect(b, b, width() - 2 * b, height() - 2 * b, ColorFromColorref(backColor_));
 }
 
 void PictureBox::plot(int x, int y, uint32_t bgrx, bool on) {

@@ -33,7 +33,11 @@ public:
     static constexpr int vbSolid = 0;
     static constexpr int vbDot = 2;
 
-    PictureBox(QWidget* parent, const QString& designName, Border border, controls::ScaleMode scaleMode);
+    // Without AutoRedraw the box keeps no persistent image: it shows its back colour
+    // and whatever its children draw (pane frames and tab strips need no pixels of
+    // their own), and its device context draws nowhere.
+    PictureBox(QWidget* parent, const QString& designName, Border border, controls::ScaleMode scaleMode,
+               bool autoRedraw = true);
     ~PictureBox() override;
 
     // ---- the engine's picture-box interface
@@ -53,8 +57,8 @@ public:
     controls::ScaleMode scaleMode() const { return scaleMode_; }
     double ScaleWidth() const;
     double ScaleHeight() const;
-    int clientWidthPx() const { return image_.width(); }
-    int clientHeightPx() const { return image_.height(); }
+    int clientWidthPx() const { return client_->width(); }
+    int clientHeightPx() const { return client_->height(); }
 
     uint32_t BackColor() const { return backColor_; } // COLORREF
     void SetBackColor(uint32_t colorref);
@@ -103,6 +107,7 @@ private:
 
     Border border_;
     controls::ScaleMode scaleMode_;
+    bool autoRedraw_;
     QWidget* client_;
     gdi::HDC dc_ = 0;
     gdi::HBITMAP bitmap_ = 0; // 0 while the client area is empty

@@ -420,3 +420,34 @@ TEST_F(ViewerTest, InitStringsUsesTheLocalizedTextsAndLocaleFonts) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewerTest, ControlsCarryTheirDesignNames) {
+    viewer::frmPixViewer& w = load();
+    EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("txtDraw1Disp")), w.txtDraw1Disp);
+    EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("Pix0")), w.Pix[0]);
+    EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("HScroll2_1")), w.HScroll2[1]);
+    EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("lblBitmap2")), w.lblBitmap[2]);
+    EXPECT_EQ(w.findChild<QAction*>(QStringLiteral("mnuZoomArea")), w.mnuZoomArea->action());
+}
+
+TEST_F(ViewerTest, EngineDrawsThroughTheHiddenPictureBox) {
+    viewer::frmPixViewer& w = load();
+    compare(kDrawing1, kDrawing2);
+    // The engine reaches the box by name through a variant, as result files do.
+    std::shared_ptr<automation::DispatchObject> box(static_cast<engine::PictureBox*>(w.PixSave),
+                                                    [](automation::DispatchObject*) {});
+    const std::string path = files.file("out.bmp");
+    w.bmpCompare->CreateBMP(automation::Variant::fromObject(box), path);
+    EXPECT_EQ(w.PixSave->Width(), 8 * 15);
+    EXPECT_EQ(w.PixSave->Height(), 6 * 15);
+    // Inside its border the box shows the image from the top-left.
+    EXPECT_EQ(w.PixSave->image().size(), QSize(4, 2));
+    EXPECT_EQ(w.PixSave->image().pixelColor(1, 1), QColor(0, 0, 255)) << "the removed dot at (2, 2)";
+    engine::clsBitmap written;
+    ASSERT_TRUE(written.SetBitmap2(path));
+    EXPECT_EQ(pixelOf(written, 6, 5), rgb(0, 255, 0));
+}
+
+} // namespace
