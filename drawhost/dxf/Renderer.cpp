@@ -86,6 +86,8 @@ void drawStroke(cairo_t* cr, const Scene& scene, const SceneSet& set, const Item
         return;
     }
     cairo_set_line_width(cr, width);
+    // Thin lines cover the pixels of both end points; wide ones end square at them.
+    cairo_set_line_cap(cr, width <= 1.5 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
     bool dashed = false;
     if (it.linetype >= 0 && size_t(it.linetype) < set.dashes.size() && !set.dashes[size_t(it.linetype)].empty()) {
         const auto& pattern = set.dashes[size_t(it.linetype)];
