@@ -320,8 +320,8 @@ TEST(ResultImages, CbfReaderRejectsDamagedFiles) {
         {"taller than its pixels", [](auto& b) { b[12] = 3; }, 321},
         {"checksum", [](auto& b) { b[20] ^= 1; }, 321},
         {"stream", [](auto& b) { b[b.size() - 3] ^= 0x55; }, 321},
-        {"cut in the pixels", [](auto& b) { b.resize(b.size() - 2); }, 62},
-        {"cut in the header", [](auto& b) { b.resize(10); }, 62},
+        {"cut in the pixels", [](auto& b) { b.erase(b.end() - 2, b.end()); }, 62},
+        {"cut in the header", [](auto& b) { b.erase(b.begin() + 10, b.end()); }, 62},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes = good;
