@@ -1,0 +1,111 @@
+// The viewer window's work per event: a layout pass on every Resize (three panes
+// redrawn from their bitmaps, the size stored) and an overlay toggle (one pass over a
+// difference list, pane 0 redrawn), against the floor of the stretches alone.
+
+#include "viewer/frmPixViewer.h"
+
+#include "engine/HeadlessPictureBox.h"
+#include "platform/automation/DifferenceList.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "bench_viewer";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* a = new QApplication(argc, argv);
+    static QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    return *a;
+}
+
+// A drawing-like bitmap (white, a grid of thin black lines) written to a BMP file.
+std::shared_ptr<engine::clsBitmap> drawing(int w, int h, int shift, const QString& path) {
+    QImage image(w, h, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    for (int y = 0; y < h; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            if ((x + shift) % 97 == 0 || (y + shift) % 89 == 0)
+                row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 0;
+    }
+    image.save(path, "BMP");
+    auto b = std::make_shared<engine::clsBitmap>();
+    b->SetBitmap2(path.toStdString());
+    return b;
+}
+
+struct Loaded {
+    std::unique_ptr<viewer::frmPixViewer> window;
+    QTemporaryDir dir;
+};
+
+std::unique_ptr<Loaded> loadComparison(int w, int h) {
+    app();
+    auto l = std::make_unique<Loaded>();
+    l->window = std::make_unique<viewer::frmPixViewer>();
+    viewer::frmPixViewer& v = *l->window;
+    v.Load();
+    v.bmpDraw1 = drawing(w, h, 0, l->dir.filePath("a.bmp"));
+    v.bmpDraw2 = drawing(w, h, 3, l->dir.filePath("b.bmp"));
+    v.bmpCompare = drawing(w, h, 0, l->dir.filePath("a.bmp"));
+    automation::Variant add, remove;
+    v.bmpCompare->Compare(v.bmpDraw2.get(), v.bmpDraw1.get(), add, remove, v.CompareArrayNew, v.CompareArrayBL);
+    v.bmpPane = {v.bmpCompare, v.bmpDraw1, v.bmpDraw2};
+    v.chkAdds->SetValue(1);
+    v.chkRemoves->SetValue(1);
+    for (int16_t i = 0; i <= v.ViewNumber; ++i)
+        v.DisplayPane(v.bmpPane[i], i);
+    return l;
+}
+
+void BM_LayoutPass(benchmark::State& state) {
+    auto l = loadComparison(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state)
+        l->window->LayoutWindow(1);
+}
+
+// The floor: the three stretches of a pass into panes of the same size.
+void BM_ThreeStretches(benchmark::State& state) {
+    auto l = loadComparison(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    viewer::frmPixViewer& v = *l->window;
+    engine::HeadlessPictureBox box(v.Pix[0]->clientWidthPx(), v.Pix[0]->clientHeightPx());
+    using automation::Variant;
+    const Variant dc = Variant::fromInt32(static_cast<int32_t>(box.hDC()));
+    const Variant dw = Variant::fromDouble(v.SrcWidth * v.ZoomFactor), dh = Variant::fromDouble(v.SrcHeight * v.ZoomFactor);
+    for (auto _ : state)
+        for (int i = 0; i < 3; ++i)
+            v.bmpPane[i]->DisplayZoomedImage(dc, dw, dh, Variant::fromInt32(v.ULX), Variant::fromInt32(v.ULY),
+                                             Variant::fromInt32(v.SrcWidth), Variant::fromInt32(v.SrcHeight));
+}
+
+void BM_OverlayToggle(benchmark::State& state) {
+    auto l = loadComparison(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    viewer::frmPixViewer& v = *l->window;
+    int value = 0;
+    for (auto _ : state) {
+        v.chkAdds->SetValue(value);
+        value ^= 1;
+    }
+    state.counters["added"] = static_cast<double>(v.CompareArrayNew.array()->upperBound(1));
+}
+
+} // namespace
+
+BENCHMARK(BM_LayoutPass)->Args({2000, 1500})->Args({4500, 3375})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreeStretches)->Args({2000, 1500})->Args({4500, 3375})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlayToggle)->Args({2000, 1500})->Args({4500, 3375})->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
