@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace drawhost {
 
 namespace {
@@ -41,15 +45,36 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
+void packBgrPlain(const uint32_t* src, int32_t count, uint8_t* dst) {
+    for (int32_t x = 0; x < count; ++x, dst += 3) {
+        dst[0] = static_cast<uint8_t>(src[x]);
+        dst[1] = static_cast<uint8_t>(src[x] >> 8);
+        dst[2] = static_cast<uint8_t>(src[x] >> 16);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a step through one byte shuffle; this is memory-bound, where the plain
+// loop is three times slower. Each store writes 16 bytes for 12, the last 4 zero.
+__attribute__((target("ssse3"))) void packBgrSsse3(const uint32_t* src, int32_t count, uint8_t* dst) {
+    const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int32_t x = 0;
+    for (; x + 4 <= count; x += 4, dst += 12)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), drop));
+    packBgrPlain(src + x, count - x, dst);
+}
+#endif
+
 mode_t currentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
 }
 
-void writeBody(int fd, const std::string& path, const Raster& raster) {
-    const uint32_t width = static_cast<uint32_t>(raster.width());
-    const uint32_t height = static_cast<uint32_t>(raster.height());
+void writeBody(int fd, const std::string& path, const RowSource& rows) {
+    const uint32_t width = static_cast<uint32_t>(rows.width);
+    const uint32_t height = static_cast<uint32_t>(rows.height);
     const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
     const uint64_t imageBytes = static_cast<uint64_t>(rowBytes) * height;
     if (imageBytes + 54 > 0xFFFFFFFFull)
@@ -73,18 +98,28 @@ void writeBody(int fd, const std::string& path, const Raster& raster) {
         fail(path, "header", errno);
 
     // Rows are gathered into blocks of about a megabyte so that the kernel sees few,
-    // large writes; the padding bytes stay zero.
+    // large writes. The 16 spare bytes take packBgr's overrun; padding bytes are zero.
     const size_t rowsPerBlock = std::max<size_t>(1, (1u << 20) / rowBytes);
-    std::vector<uint8_t> block(rowsPerBlock * rowBytes, 0);
+    std::vector<uint8_t> block(rowsPerBlock * rowBytes + 16, 0);
+    std::vector<uint8_t> whiteRow(rowBytes, 0xFF);
+    for (size_t i = static_cast<size_t>(width) * 3; i < rowBytes; ++i)
+        whiteRow[i] = 0;
     size_t filled = 0;
-    for (int32_t yFromBottom = 0; yFromBottom < raster.height(); ++yFromBottom) {
-        const uint32_t* src = raster.row(raster.height() - 1 - yFromBottom);
+    for (int32_t yFromBottom = 0; yFromBottom < rows.height; ++yFromBottom) {
         uint8_t* dst = block.data() + filled * rowBytes;
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t px = src[x]; // 0xXXRRGGBB
-            dst[3 * x] = static_cast<uint8_t>(px);
-            dst[3 * x + 1] = static_cast<uint8_t>(px >> 8);
-            dst[3 * x + 2] = static_cast<uint8_t>(px >> 16);
+        int32_t left = 0, count = 0;
+        const uint32_t* src = rows.row(rows.height - 1 - yFromBottom, left, count);
+        left = std::clamp(left, 0, rows.width);
+        count = std::clamp(count, 0, rows.width - left);
+        if (!src || count == 0) {
+            std::memcpy(dst, whiteRow.data(), rowBytes);
+        } else {
+            // White, the pixels, white and the padding; the last copy also covers the
+            // pack's overrun, which otherwise lands where the next row goes.
+            const size_t begin = static_cast<size_t>(left) * 3, end = static_cast<size_t>(left + count) * 3;
+            std::memcpy(dst, whiteRow.data(), begin);
+            packBgr(src, count, dst + begin);
+            std::memcpy(dst + end, whiteRow.data() + end, rowBytes - end);
         }
         if (++filled == rowsPerBlock) {
             if (!writeAll(fd, block.data(), filled * rowBytes))
@@ -98,7 +133,30 @@ void writeBody(int fd, const std::string& path, const Raster& raster) {
 
 } // namespace
 
+void packBgr(const uint32_t* src, int32_t count, uint8_t* dst) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) {
+        packBgrSsse3(src, count, dst);
+        return;
+    }
+#endif
+    packBgrPlain(src, count, dst);
+}
+
 void writeBmp24(const std::string& path, const Raster& raster) {
+    RowSource rows;
+    rows.width = raster.width();
+    rows.height = raster.height();
+    rows.row = [&raster](int32_t yFromTop, int32_t& left, int32_t& count) {
+        left = 0;
+        count = raster.width();
+        return raster.row(yFromTop);
+    };
+    writeBmp24(path, rows);
+}
+
+void writeBmp24(const std::string& path, const RowSource& rows) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
     std::string tmpl = (slash == std::string::npos ? std::string() : folder) + ".tavrello-bmp-XXXXXX";
@@ -107,7 +165,7 @@ void writeBmp24(const std::string& path, const Raster& raster) {
         fail(path, "cannot create a temporary file in " + folder, errno);
     bool open = true;
     try {
-        writeBody(fd, path, raster);
+        writeBody(fd, path, rows);
         // mkstemp makes the file private; a rendering gets the mode of any new file.
         if (::fchmod(fd, 0666 & ~currentUmask()) != 0)
             fail(path, "setting its mode", errno);

@@ -12,5 +12,11 @@ namespace drawhost {
 // into place, so a failure never leaves a half-written picture under `path`; the old
 // file, if any, stays until the new one is complete. Throws DrawingError (WriteFailed).
 void writeBmp24(const std::string& path, const Raster& raster);
+// The same for a picture given row by row.
+void writeBmp24(const std::string& path, const RowSource& rows);
+
+// BGRX pixels (0xXXRRGGBB) to B, G, R bytes; writes 3 x count bytes, and may write up
+// to 4 zero bytes past them. Public for the tests' comparison with the plain form.
+void packBgr(const uint32_t* src, int32_t count, uint8_t* dst);
 
 } // namespace drawhost

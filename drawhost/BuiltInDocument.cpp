@@ -81,9 +81,16 @@ bool BuiltInDocument::SelectByID(const std::string& name, const std::string& typ
 
 bool BuiltInDocument::SaveBMP(const std::string& path, int32_t width, int32_t height) {
     try {
-        Raster raster(width, height);
-        drawing_->render(current_, raster.view());
-        writeBmp24(path, raster);
+        if (width <= 0 || height <= 0)
+            throw DrawingError(errc::BadSize, "a picture of " + std::to_string(width) + " x " +
+                                                  std::to_string(height) + " pixels has no area");
+        const bool direct = drawing_->renderRows(current_, width, height,
+                                                 [&](const RowSource& rows) { writeBmp24(path, rows); });
+        if (!direct) {
+            Raster raster(width, height);
+            drawing_->render(current_, raster.view());
+            writeBmp24(path, raster);
+        }
     } catch (const DrawingError& e) {
         throwAsAutomationError(e);
     }

@@ -3,6 +3,7 @@
 // What the built-in drawing host asks of one opened drawing file, whatever its format.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,16 @@ struct RasterView {
     int32_t stride = 0;
 };
 
+// A rendered picture handed over row by row, for formats whose renderer keeps its own
+// pixels: row `yFromTop` is `count` BGRX pixels placed from column `left`, white
+// elsewhere, or all white when `row` gives nullptr. The pointer stays valid until the
+// next call.
+struct RowSource {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::function<const uint32_t*(int32_t yFromTop, int32_t& left, int32_t& count)> row;
+};
+
 // Why a drawing could not be opened or rendered; `code` is non-zero.
 class DrawingError : public std::runtime_error {
 public:
@@ -46,6 +57,13 @@ public:
     // Draws sheet `index` fitted into the raster with its aspect kept, centred, white
     // around it and as its background; aliased and deterministic. Throws DrawingError.
     virtual void render(size_t index, RasterView target) const = 0;
+    // Optional: renders as render() does into width x height, but hands the picture to
+    // `consume` as rows of the renderer's own pixels, which saves a full-size raster
+    // and a copy. False when the format has no such path (then render() is used).
+    virtual bool renderRows(size_t /*index*/, int32_t /*width*/, int32_t /*height*/,
+                            const std::function<void(const RowSource&)>& /*consume*/) const {
+        return false;
+    }
 };
 
 } // namespace drawhost

@@ -56,42 +56,76 @@ public:
     }
 
     void render(size_t index, RasterView target) const override {
+        const Placed placed = renderPlaced(index, target.width, target.height);
+        if (!placed.image.is_valid()) {
+            fillWhite(target);
+            return;
+        }
+        // Only the bands around the page are painted here; the page covers the rest.
+        fillWhiteOutside(target, placed.left, placed.top, placed.copyW, placed.copyH);
+        for (int32_t y = 0; y < placed.copyH; ++y)
+            std::memcpy(target.pixels + static_cast<size_t>(placed.top + y) * target.stride + placed.left,
+                        placed.sourceRow(y), static_cast<size_t>(placed.copyW) * 4);
+    }
+
+    bool renderRows(size_t index, int32_t width, int32_t height,
+                    const std::function<void(const RowSource&)>& consume) const override {
+        const Placed placed = renderPlaced(index, width, height);
+        RowSource rows;
+        rows.width = width;
+        rows.height = height;
+        rows.row = [&placed](int32_t yFromTop, int32_t& left, int32_t& count) -> const uint32_t* {
+            const int32_t y = yFromTop - placed.top;
+            if (!placed.image.is_valid() || y < 0 || y >= placed.copyH)
+                return nullptr;
+            left = placed.left;
+            count = placed.copyW;
+            return placed.sourceRow(y);
+        };
+        consume(rows);
+        return true;
+    }
+
+private:
+    // Poppler's picture of a page and where it lands in the raster, clipped to it.
+    struct Placed {
+        poppler::image image;
+        int32_t left = 0, top = 0, srcX = 0, srcY = 0, copyW = 0, copyH = 0;
+        const uint32_t* sourceRow(int32_t y) const {
+            return reinterpret_cast<const uint32_t*>(image.const_data() +
+                                                     static_cast<size_t>(srcY + y) * image.bytes_per_row()) +
+                   srcX;
+        }
+    };
+
+    Placed renderPlaced(size_t index, int32_t width, int32_t height) const {
         if (index >= sheets_.size())
             throw DrawingError(errc::NoSuchSheet, "the PDF has no page " + std::to_string(index + 1));
         const PdfSheet& sheet = sheets_[index];
-        fillWhite(target);
-        const FitRect fit = fitCentred(sheet.info.width, sheet.info.height, target.width, target.height);
+        Placed p;
+        const FitRect fit = fitCentred(sheet.info.width, sheet.info.height, width, height);
         if (fit.scale <= 0)
-            return;
-
+            return p;
         poppler::page_renderer renderer;
         renderer.set_render_hints(0); // no antialiasing of shapes or text, no hinting
         renderer.set_paper_color(0xFFFFFFFF);
         renderer.set_image_format(poppler::image::format_argb32);
         const double dpi = 72.0 * fit.scale;
-        const poppler::image img = renderer.render_page(sheet.page.get(), dpi, dpi);
-        if (!img.is_valid())
+        p.image = renderer.render_page(sheet.page.get(), dpi, dpi);
+        if (!p.image.is_valid())
             throw DrawingError(errc::RenderFailed, "Poppler could not render page \"" + sheet.info.name + "\"");
-
-        // Poppler rounds the page's pixel size itself; centre what it gave and clip to
-        // the raster.
-        const int32_t imgW = img.width(), imgH = img.height();
-        const int32_t left = std::max<int32_t>(0, (target.width - imgW) / 2);
-        const int32_t top = std::max<int32_t>(0, (target.height - imgH) / 2);
-        const int32_t srcX = std::max<int32_t>(0, (imgW - target.width) / 2);
-        const int32_t srcY = std::max<int32_t>(0, (imgH - target.height) / 2);
-        const int32_t copyW = std::min(imgW - srcX, target.width - left);
-        const int32_t copyH = std::min(imgH - srcY, target.height - top);
-        const char* base = img.const_data();
-        for (int32_t y = 0; y < copyH; ++y) {
-            const auto* src = reinterpret_cast<const uint32_t*>(base + static_cast<size_t>(srcY + y) * img.bytes_per_row()) + srcX;
-            uint32_t* dst = target.pixels + static_cast<size_t>(top + y) * target.stride + left;
-            // ARGB32 on a white paper is opaque; the alpha byte becomes the unused X.
-            std::memcpy(dst, src, static_cast<size_t>(copyW) * 4);
-        }
+        // Poppler rounds the page's pixel size itself; centre what it gave and clip. On
+        // white paper ARGB32 is opaque, and its alpha byte is the unused X of BGRX.
+        const int32_t imgW = p.image.width(), imgH = p.image.height();
+        p.left = std::max<int32_t>(0, (width - imgW) / 2);
+        p.top = std::max<int32_t>(0, (height - imgH) / 2);
+        p.srcX = std::max<int32_t>(0, (imgW - width) / 2);
+        p.srcY = std::max<int32_t>(0, (imgH - height) / 2);
+        p.copyW = std::min(imgW - p.srcX, width - p.left);
+        p.copyH = std::min(imgH - p.srcY, height - p.top);
+        return p;
     }
 
-private:
     std::unique_ptr<poppler::document> doc_;
     std::vector<PdfSheet> sheets_;
 };
