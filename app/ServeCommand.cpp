@@ -6,6 +6,7 @@
 
 #include "engine/clsBitmap.h"
 #include "platform/ui/DialogService.h"
+#include "server/ApplicationExporter.h"
 #include "server/AutomationServer.h"
 #include "server/DBusNames.h"
 #include "server/ServerLifetime.h"
@@ -68,6 +69,7 @@ int serve(const QStringList& arguments) {
 
     engine::registerEngineClasses();
     server::registerClsBitmapExporter();
+    server::registerApplicationExporter();
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
