@@ -1,6 +1,6 @@
 #include "ApplicationExporter.h"
 
-#include "ClassExporter.h"
+#include "ExporterRegistry.h"
 
 namespace server {
 

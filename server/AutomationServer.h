@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClassExporter.h"
+#include "ExporterRegistry.h"
 #include "VariantCodec.h"
 
 #include <QDBusConnection>

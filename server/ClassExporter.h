@@ -103,19 +103,4 @@ private:
     std::vector<ExportedProperty> properties_;
 };
 
-// The exporters by program id. "Tavrello.clsBitmap" is added by
-// registerClsBitmapExporter; a later class adds its own the same way.
-class ExporterRegistry {
-public:
-    static ExporterRegistry& instance();
-
-    void add(std::shared_ptr<const ClassExporter> exporter); // replaces one of the same program id
-    const ClassExporter* findByProgId(const QString& progId) const;
-    const ClassExporter* findByDispatchInterface(const QString& dispatchInterface) const;
-    const std::vector<std::shared_ptr<const ClassExporter>>& all() const { return exporters_; }
-
-private:
-    std::vector<std::shared_ptr<const ClassExporter>> exporters_;
-};
-
 } // namespace server

@@ -1,6 +1,6 @@
 #include "clsBitmapExporter.h"
 
-#include "ClassExporter.h"
+#include "ExporterRegistry.h"
 #include "WireTypes.h"
 
 #include "engine/clsBitmap.h"
