@@ -114,12 +114,75 @@ void writeAverage(const uint32_t* sums, int64_t rows, const std::vector<Column>&
     }
 }
 
+inline uint64_t load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+inline uint32_t load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// acc[first, end) = AND (or OR) of the same bytes of every scan line of the span, in
+// one pass that reads each source byte once and writes the accumulator once; eight
+// bytes at a time, as the bytes combine independently.
+template <bool And>
+void combineRows(const SourceDib& src, int64_t scanFirst, int64_t scanEnd, size_t first, size_t end, uint8_t* acc) {
+    const uint8_t* rows[64];
+    const int64_t count = scanEnd - scanFirst;
+    for (int64_t done = 0; done < count;) {
+        // Spans of more than 64 scan lines (extreme shrinks) go in batches.
+        const int64_t batch = std::min<int64_t>(64, count - done);
+        for (int64_t r = 0; r < batch; ++r)
+            rows[r] = src.scan(scanFirst + done + r);
+        const bool seed = done == 0;
+        size_t k = first;
+        for (; k + 8 <= end; k += 8) {
+            uint64_t v = seed ? load64(rows[0] + k) : load64(acc + k);
+            for (int64_t r = seed ? 1 : 0; r < batch; ++r)
+                v = And ? v & load64(rows[r] + k) : v | load64(rows[r] + k);
+            std::memcpy(acc + k, &v, 8);
+        }
+        for (; k < end; ++k) {
+            uint8_t v = seed ? rows[0][k] : acc[k];
+            for (int64_t r = seed ? 1 : 0; r < batch; ++r)
+                v = And ? uint8_t(v & rows[r][k]) : uint8_t(v | rows[r][k]);
+            acc[k] = v;
+        }
+        done += batch;
+    }
+}
+
+// One source pixel per destination pixel, side by side: a plain conversion to BGRX.
+// Four 24-bit pixels are three 32-bit words.
+template <int Bpp>
+void writeIdentity(const uint8_t* in, int32_t count, uint32_t* out) {
+    int32_t i = 0;
+    if constexpr (Bpp == 3) {
+        for (; i + 4 <= count; i += 4, in += 12) {
+            const uint32_t w0 = load32(in), w1 = load32(in + 4), w2 = load32(in + 8);
+            out[i] = w0 | 0xFF000000u;
+            out[i + 1] = (w0 >> 24 | w1 << 8) | 0xFF000000u;
+            out[i + 2] = (w1 >> 16 | w2 << 16) | 0xFF000000u;
+            out[i + 3] = w2 >> 8 | 0xFF000000u;
+        }
+        for (; i < count; ++i, in += 3)
+            out[i] = pixelOf<3>(in);
+    } else {
+        for (; i < count; ++i, in += 4)
+            out[i] = load32(in) | 0xFF000000u;
+    }
+}
+
 // Draws every destination row of the clipped rectangle. `first`/`last` bound the
 // source bytes that any column reads, so the row combine touches nothing else.
 // Returns how many destination rows were drawn.
 template <int Bpp>
 int32_t drawRows(const SourceDib& src, const PixelView& dst, int32_t mode, int32_t yDest, int32_t destHeight, int32_t ySrc,
-              int32_t srcHeight, int32_t sourceColumnFirst, int32_t sourceColumnEnd) {
+                 int32_t srcHeight, int32_t sourceColumnFirst, int32_t sourceColumnEnd, bool identityColumns) {
     Scratch& s = scratch();
     const size_t byteFirst = static_cast<size_t>(sourceColumnFirst) * Bpp;
     const size_t byteEnd = static_cast<size_t>(sourceColumnEnd) * Bpp;
@@ -148,25 +211,26 @@ int32_t drawRows(const SourceDib& src, const PixelView& dst, int32_t mode, int32
             continue;
         }
         if (mode == COLORONCOLOR) {
-            writeFirst<Bpp>(first, s.columns, out);
+            if (identityColumns)
+                writeIdentity<Bpp>(first + static_cast<size_t>(s.columns.front().begin) * Bpp,
+                                   static_cast<int32_t>(s.columns.size()), out + s.columns.front().destX);
+            else
+                writeFirst<Bpp>(first, s.columns, out);
             continue;
         }
         const uint8_t* row = first;
         if (scanEnd - scanFirst > 1) {
-            // Combine the span's rows byte by byte over the columns in use: one pass
-            // over contiguous memory that the compiler vectorises.
-            uint8_t* acc = s.combined.data();
-            std::memcpy(acc + byteFirst, first + byteFirst, byteEnd - byteFirst);
-            for (int64_t sl = scanFirst + 1; sl < scanEnd; ++sl) {
-                const uint8_t* in = src.scan(sl);
-                if (mode == WHITEONBLACK)
-                    for (size_t k = byteFirst; k < byteEnd; ++k)
-                        acc[k] |= in[k];
-                else
-                    for (size_t k = byteFirst; k < byteEnd; ++k)
-                        acc[k] &= in[k];
-            }
-            row = acc;
+            if (mode == WHITEONBLACK)
+                combineRows<false>(src, scanFirst, scanEnd, byteFirst, byteEnd, s.combined.data());
+            else
+                combineRows<true>(src, scanFirst, scanEnd, byteFirst, byteEnd, s.combined.data());
+            row = s.combined.data();
+        }
+        if (identityColumns) {
+            const Column& c = s.columns.front();
+            writeIdentity<Bpp>(row + static_cast<size_t>(c.begin) * Bpp, static_cast<int32_t>(s.columns.size()),
+                               out + c.destX);
+            continue;
         }
         if (mode == WHITEONBLACK)
             writeLogical<Bpp, false>(row, s.columns, out);
@@ -212,6 +276,9 @@ int32_t StretchDIBits(HDC dc, int32_t xDest, int32_t yDest, int32_t destWidth, i
     }
     if (s.columns.empty())
         return 0;
+    // Same width on both sides: every column takes one source pixel, and the drawn
+    // columns are contiguous on both sides, so rows convert without the column table.
+    const bool identity = srcWidth == destWidth;
     if (mode == HALFTONE) {
         if (s.sums.size() < src.rowBytes)
             s.sums.resize(src.rowBytes);
@@ -221,8 +288,10 @@ int32_t StretchDIBits(HDC dc, int32_t xDest, int32_t yDest, int32_t destWidth, i
 
     const int32_t drawn =
         src.bpp == 3
-            ? drawRows<3>(src, dst, mode, yDest, destHeight, ySrc, srcHeight, sourceColumnFirst, sourceColumnEnd)
-            : drawRows<4>(src, dst, mode, yDest, destHeight, ySrc, srcHeight, sourceColumnFirst, sourceColumnEnd);
+            ? drawRows<3>(src, dst, mode, yDest, destHeight, ySrc, srcHeight, sourceColumnFirst, sourceColumnEnd,
+                          identity)
+            : drawRows<4>(src, dst, mode, yDest, destHeight, ySrc, srcHeight, sourceColumnFirst, sourceColumnEnd,
+                          identity);
     if (drawn == 0)
         return 0;
     detail::markChanged(dc);

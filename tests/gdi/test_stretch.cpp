@@ -141,7 +141,7 @@ TEST(Stretch, MatchesThePlainTwinOnRandomSizesModesAndRectangles) {
     std::mt19937 rng(20261222);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const int sizes[] = {1, 3, 5, 9, 17, 33, 64, 101};
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 800; ++round) {
         const int32_t w = sizes[pick(0, 7)], h = pick(0, 3) == 0 ? 1 : sizes[pick(0, 7)] + pick(0, 40);
         Dib src(w, h, pick(0, 1) ? 4 : 3);
         src.topDown = pick(0, 4) == 0;
@@ -154,6 +154,14 @@ TEST(Stretch, MatchesThePlainTwinOnRandomSizesModesAndRectangles) {
         const int32_t surfaceW = pick(1, 70), surfaceH = pick(1, 70);
         Call c{pick(-5, 20), pick(-5, 20), pick(1, 80), pick(1, 80), pick(-3, w),
                pick(-3, h),  pick(1, w + 4), pick(1, h + 4)};
+        // Unscaled axes take the row and column fast paths; spans of more than 64 scan
+        // lines are combined in batches.
+        if (pick(0, 3) == 0)
+            c.destWidth = c.srcWidth;
+        if (pick(0, 3) == 0)
+            c.destHeight = c.srcHeight;
+        if (pick(0, 9) == 0)
+            c.destHeight = 1, c.srcHeight = h + pick(0, 4);
         Canvas canvas(surfaceW, surfaceH);
         std::vector<uint32_t> expected = canvas.copy();
         referenceStretch(expected, surfaceW, surfaceH, c, src, mode);
@@ -190,6 +198,14 @@ TEST(Stretch, ShrinkingKeepsThinDarkLinesOnlyWhereTheModeCombines) {
         EXPECT_EQ(canvas.at(0, 1), k.expected) << "mode " << k.mode;
         EXPECT_EQ(canvas.at(1, 0), 0xFFFFFFFFu) << "mode " << k.mode << ": a white block stays white";
     }
+    // However many scan lines a span holds: one dark pixel in the first of 200 shows.
+    Dib tall(3, 200, 3);
+    tall.set(1, 0, 0);
+    const BITMAPINFO ti = tall.info();
+    Canvas one(3, 1);
+    StretchDIBits(one.dc, 0, 0, 3, 1, 0, 0, 3, 200, tall.bits.data(), &ti, DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(one.at(1, 0), 0xFF000000u);
+    EXPECT_EQ(one.at(0, 0), 0xFFFFFFFFu);
     // White lines on black survive with OR.
     Dib dark(8, 8, 4, 0);
     dark.set(5, 5, 0xFFFFFF);
