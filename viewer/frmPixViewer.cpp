@@ -1,6 +1,7 @@
 #include "frmPixViewer.h"
 
 #include "ToolbarImages.h"
+#include "frmPix.h"
 
 #include "host/modResources.h"
 #include "platform/controls/Twips.h"
@@ -319,8 +320,6 @@ void frmPixViewer::Form_Unload() {
     emit unloadmyform();
 }
 
-// FIXME: the hidden scratch window of the result images has no window of its own here
-// yet; once it has, it is unloaded at this point.
-void frmPixViewer::Form_Terminate() {}
+void frmPixViewer::Form_Terminate() { frmPix::UnloadShared(); }
 
 } // namespace viewer

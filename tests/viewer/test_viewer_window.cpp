@@ -4,6 +4,7 @@
 #include "ViewerFixture.h"
 
 #include "viewer/ViewMath.h"
+#include "viewer/frmPix.h"
 
 #include "engine/HeadlessPictureBox.h"
 #include "host/modResources.h"
@@ -296,7 +297,8 @@ TEST_F(ViewerTest, ArrangeWhileZoomedShowsBarsOnAllPanes) {
         // The zoomed pane: the picture above the bar, 4:3 from its height.
         EXPECT_EQ(w.Pix[i]->Height(), w.PixCont[i]->ScaleHeight() - 250);
         EXPECT_EQ(w.Pix[i]->Width(), w.Pix[i]->Height() * 4 / 3);
-        EXPECT_EQ(w.VScroll2[i]->Max(), 6 - w.SrcHeight > 0 ? 6 - w.SrcHeight : 6);
+        // The whole bitmap is in view: nothing to scroll, Max is the bitmap's height.
+        EXPECT_EQ(w.VScroll2[i]->Max(), 6);
     }
 }
 
@@ -448,6 +450,23 @@ TEST_F(ViewerTest, EngineDrawsThroughTheHiddenPictureBox) {
     engine::clsBitmap written;
     ASSERT_TRUE(written.SetBitmap2(path));
     EXPECT_EQ(pixelOf(written, 6, 5), rgb(0, 255, 0));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewerTest, TerminateUnloadsTheScratchWindow) {
+    viewer::frmPixViewer& w = load();
+    std::shared_ptr<engine::PictureBox> box = viewer::frmPix::SharedPicture3();
+    box->setWidth(box->ScaleX(5, engine::PictureBox::ScalePixels, engine::PictureBox::ScaleTwips));
+    EXPECT_EQ(box->Width(), 75);
+    EXPECT_TRUE(viewer::frmPix::SharedLoaded());
+    w.Unload();
+    EXPECT_TRUE(viewer::frmPix::SharedLoaded()) << "unloading the viewer leaves it";
+    window.reset(); // the viewer object is released: Terminate
+    EXPECT_FALSE(viewer::frmPix::SharedLoaded());
+    EXPECT_EQ(box->Width(), 75) << "a box still held stays usable";
 }
 
 } // namespace
