@@ -120,7 +120,10 @@ TEST_F(ViewerTest, TooSmallClientAreas) {
     EXPECT_EQ(stored("WindowWidth"), "30");
     w.SetWidth(1000 * 15);
     EXPECT_EQ(stored("WindowWidth"), "1000");
-    EXPECT_EQ(w.PixCont[0]->Width(), viewer::LayoutPanes(0, w.ScaleWidth(), w.ScaleHeight(), 525).widthTwips);
+    const viewer::PaneGeometry one = viewer::LayoutPanes(0, w.ScaleWidth(), w.ScaleHeight(), 525);
+    EXPECT_EQ(twipsOf(*w.PixCont[0]), one.container[0]);
+    expectPlaced(*w.PixCont[0], one.container[0]);
+    expectPlaced(*w.shpTab[0], viewer::LayoutPaneFrame(one.container[0], false, 192).shape);
 }
 
 TEST_F(ViewerTest, BeforeAnyComparisonNothingIsDrawn) {
