@@ -11,7 +11,7 @@ namespace drawhost::dxf {
 constexpr size_t kMaxFileBytes = size_t(1) << 30;       // 1 GiB of DXF text
 constexpr size_t kMaxEntities = 5'000'000;              // entities read from the file
 constexpr int kMaxNestingDepth = 32;                     // INSERT inside INSERT ...
-constexpr size_t kMaxPrimitives = 20'000'000;           // drawn items after expanding blocks
+constexpr size_t kMaxPrimitives = 4'000'000;            // drawn path pieces and texts after expanding blocks
 constexpr size_t kMaxSplineControlPoints = 100'000;     // per SPLINE
 constexpr int kMaxSplineDegree = 15;
 constexpr size_t kMaxPolylineVertices = 10'000'000;     // per polyline
