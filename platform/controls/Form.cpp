@@ -8,6 +8,7 @@
 #include "platform/gdi/Gdi.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QResizeEvent>
@@ -113,12 +114,14 @@ static int checkedOuter(const QString& form, const char* what, double twips, int
 }
 
 void Form::SetWidth(double widthTwips) {
+    outerPending_ = !isVisible() || (outerPending_ && frameExtra().isNull());
     resize(checkedOuter(objectName(), "Width", widthTwips, frameExtra().width(), TwipsPerPixelX()), height());
     placeChildren();
     raiseResizeIfChanged(false);
 }
 
 void Form::SetHeight(double heightTwips) {
+    outerPending_ = !isVisible() || (outerPending_ && frameExtra().isNull());
     resize(width(), checkedOuter(objectName(), "Height", heightTwips, frameExtra().height(), TwipsPerPixelY()));
     placeChildren();
     raiseResizeIfChanged(false);
@@ -159,6 +162,24 @@ void Form::raiseResizeIfChanged(bool always) {
 
 void Form::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    placeChildren();
+    raiseResizeIfChanged(false);
+    applyPendingOuterSize();
+}
+
+void Form::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    applyPendingOuterSize();
+}
+
+void Form::applyPendingOuterSize() {
+    if (!outerPending_ || !isVisible())
+        return;
+    const QSize extra = frameExtra();
+    if (extra.isNull())
+        return; // no frame (yet): the inner size is the outer size
+    outerPending_ = false;
+    resize(std::max(1, width() - extra.width()), std::max(1, height() - extra.height()));
     placeChildren();
     raiseResizeIfChanged(false);
 }

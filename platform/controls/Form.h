@@ -68,11 +68,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     gdi::PixelView pixels() override { return {}; }
     void placeChildren();
     void raiseResizeIfChanged(bool always);
+    void applyPendingOuterSize();
     QSize frameExtra() const;
 
     QMenuBar* menuBar_;
@@ -84,6 +86,10 @@ private:
     bool shownOnce_ = false;
     bool terminated_ = false;
     bool inResize_ = false;
+    // A size set before the window manager framed the window was taken as the inner
+    // size; once the frame is known it is made the outer size, so that a stored size
+    // comes back the same and the window does not grow from session to session.
+    bool outerPending_ = false;
     QSize lastClientPx_{-1, -1};
 };
 
