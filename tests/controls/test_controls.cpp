@@ -10,6 +10,7 @@
 #include "platform/controls/MenuItem.h"
 #include "platform/controls/PictureBox.h"
 #include "platform/controls/ScrollBar.h"
+#include "platform/controls/Slider.h"
 #include "platform/controls/Toolbar.h"
 #include "platform/controls/Twips.h"
 #include "platform/gdi/Gdi.h"
@@ -230,6 +231,23 @@ TEST_F(Controls, ScrollBarChangeAndScroll) {
     bar.triggerAction(QAbstractSlider::SliderSingleStepAdd); // an arrow click
     EXPECT_EQ(bar.Value(), 17);
     EXPECT_EQ(changes, 4);
+}
+
+TEST_F(Controls, SliderChangeAndScroll) {
+    RecordingForm form;
+    controls::Slider slider(form.client(), QStringLiteral("sldResolution"));
+    slider.SetMin(1);
+    slider.SetMax(8);
+    int changes = 0, scrolls = 0;
+    QObject::connect(&slider, &controls::Slider::Change, [&] { ++changes; });
+    QObject::connect(&slider, &controls::Slider::Scroll, [&] { ++scrolls; });
+    slider.SetValue(3);
+    slider.setSliderDown(true);
+    slider.setSliderPosition(5);
+    slider.setSliderDown(false);
+    EXPECT_EQ(slider.Value(), 5);
+    EXPECT_EQ(scrolls, 1);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(Controls, CheckBoxClickOnEveryChangeOfValue) {
