@@ -160,3 +160,18 @@ TEST(Display, ZoomBitmapDrawsIntoTheObjectsOwnDeviceContext) {
     EXPECT_EQ(errorOf([&] { b.ZoomBitmap2(4, 4, -1, 0, INT32_MAX, 1); }), 6);
     EXPECT_EQ(errorOf([&] { b.ZoomBitmap2(4, 4, 0, INT32_MIN, 1, 1); }), 6);
 }
+
+TEST(Display, AutomationCallsConvertVariantsAndHandBackTheZoomFactor) {
+    Loaded l(8, 4);
+    Canvas canvas(8, 8);
+    std::vector<Variant> args{canvas.handle(), Variant::fromString("4"), Variant::fromDouble(8.0), Variant()};
+    l.image.invokeByName("DisplayImage2", automation::InvokeKind::Method, args);
+    EXPECT_EQ(args[3], Variant::fromDouble(0.5)) << "ZoomFactor is passed back by reference";
+    // DisplayZoomedImage takes its ZoomFactor or not, and ignores it.
+    std::vector<Variant> zoomed{canvas.handle(), V(8), V(4), V(0), V(0), V(8), V(4)};
+    l.image.invokeByName("DisplayZoomedImage", automation::InvokeKind::Method, zoomed);
+    zoomed.push_back(Variant::fromDouble(3.0));
+    l.image.invokeByName("DisplayZoomedImage", automation::InvokeKind::Method, zoomed);
+    EXPECT_EQ(canvas.at(7, 3), bgrxOf(patternAt(7, 3)));
+    EXPECT_EQ(canvas.at(0, 4), Canvas::kUntouched);
+}

@@ -410,3 +410,24 @@ TEST(ResultImages, LoadPicWithImageGivesTheBoxAPictureThatOwnsACopy) {
     clsBitmap empty;
     EXPECT_EQ(errorOf([&] { empty.LoadPicWithImage(boxVariant(box)); }), 9);
 }
+
+TEST(ResultImages, HeadlessBoxConvertsUnitsAndKeepsItsDrawingWhenResized) {
+    HeadlessPictureBox box(2, 2, 15.0, 1); // a 1-pixel border on each side
+    EXPECT_DOUBLE_EQ(box.ScaleX(100, 3, 1), 1500.0);
+    EXPECT_DOUBLE_EQ(box.ScaleY(1440, 1, 5), 1.0);
+    EXPECT_EQ(errorOf([&] { box.ScaleX(1, 3, 9); }), 5);
+    const gdi::HDC dc = box.hDC();
+    box.setWidth(6 * 15.0);
+    box.setHeight(5 * 15.0);
+    EXPECT_EQ(box.innerWidthPx(), 4) << "the border takes its share of the outer size";
+    EXPECT_EQ(box.innerHeightPx(), 3);
+    gdi::BitmapPixels(box.Image()->Handle()).row(0)[0] = 0xFF000000u;
+    box.setWidth(8 * 15.0);
+    EXPECT_EQ(box.hDC(), dc) << "one device context for the box's life";
+    const gdi::PixelView v = gdi::BitmapPixels(box.Image()->Handle());
+    EXPECT_EQ(v.width, 6);
+    EXPECT_EQ(v.row(0)[0], 0xFF000000u) << "the drawing keeps its place";
+    EXPECT_EQ(v.row(0)[5], 0xFFFFFFFFu) << "new area in the back colour";
+    box.setWidth(0);
+    EXPECT_EQ(box.Image()->Type(), 0) << "an empty box has no picture";
+}
