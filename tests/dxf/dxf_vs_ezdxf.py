@@ -40,9 +40,9 @@ def have_matplotlib():
 
 def sheet_has_text(path):
     """True when the model space shows text or dimensions, directly or through blocks."""
-    import ezdxf
+    from ezdxf import recover
     try:
-        doc = ezdxf.readfile(path)
+        doc, _ = recover.readfile(path)
     except Exception:
         return False  # ezdxf cannot read it; the check below says so
     seen = set()
