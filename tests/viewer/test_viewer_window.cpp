@@ -473,3 +473,19 @@ TEST_F(ViewerTest, TerminateUnloadsTheScratchWindow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewerTest, ScrollBarsOfVeryWideBitmapsClampAt32767) {
+    viewer::frmPixViewer& w = load();
+    auto wide = std::make_shared<engine::clsBitmap>();
+    ASSERT_TRUE(wide->SetBitmap2(
+        testsupport::writeAsciiBmp(files, "wide.bmp", {std::string(40000, '.'), std::string(40000, '#')})));
+    w.bmpPane[0] = wide;
+    w.DisplayPane(w.bmpPane[0], 0);
+    EXPECT_EQ(w.HScroll2[0]->Max(), 32767);
+    EXPECT_EQ(w.VScroll2[0]->Max(), 2);
+    EXPECT_EQ(w.SrcWidth, 40000) << "the view itself is not clamped";
+}
+
+} // namespace
