@@ -84,7 +84,8 @@ void BM_ThreeStretches(benchmark::State& state) {
     engine::HeadlessPictureBox box(v.Pix[0]->clientWidthPx(), v.Pix[0]->clientHeightPx());
     using automation::Variant;
     const Variant dc = Variant::fromInt32(static_cast<int32_t>(box.hDC()));
-    const Variant dw = Variant::fromDouble(v.SrcWidth * v.ZoomFactor), dh = Variant::fromDouble(v.SrcHeight * v.ZoomFactor);
+    const Variant dw = Variant::fromDouble(v.SrcWidth * v.ZoomFactor),
+                  dh = Variant::fromDouble(v.SrcHeight * v.ZoomFactor);
     for (auto _ : state)
         for (int i = 0; i < 3; ++i)
             v.bmpPane[i]->DisplayZoomedImage(dc, dw, dh, Variant::fromInt32(v.ULX), Variant::fromInt32(v.ULY),

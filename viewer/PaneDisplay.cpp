@@ -29,24 +29,26 @@ void checkPane(int index) {
 
 } // namespace
 
-int frmPixViewer::lastPane() const { return std::min<int>(ViewNumber, 2); }
+int frmPixViewer::lastPane() const {
+    return std::min<int>(ViewNumber, 2);
+}
 
 // Pane sizes as the single-precision pixel counts the display routines take.
 double frmPixViewer::paneWidthPx(int index) const {
-    return static_cast<float>(controls::ScaleX(Pix[index]->Width(), controls::ScaleMode::Twips,
-                                               controls::ScaleMode::Pixels));
+    return static_cast<float>(
+        controls::ScaleX(Pix[index]->Width(), controls::ScaleMode::Twips, controls::ScaleMode::Pixels));
 }
 
 double frmPixViewer::paneHeightPx(int index) const {
-    return static_cast<float>(controls::ScaleY(Pix[index]->Height(), controls::ScaleMode::Twips,
-                                               controls::ScaleMode::Pixels));
+    return static_cast<float>(
+        controls::ScaleY(Pix[index]->Height(), controls::ScaleMode::Twips, controls::ScaleMode::Pixels));
 }
 
 void frmPixViewer::ResetImage(BitmapRef& oBitmap, int16_t& iView) {
     checkPane(iView);
     if (!oBitmap)
-        throw AutomationError(err::ObjectNotSet, "Object variable not set: no bitmap for pane " +
-                                                     std::to_string(iView));
+        throw AutomationError(err::ObjectNotSet,
+                              "Object variable not set: no bitmap for pane " + std::to_string(iView));
     // Only pane 0 resets the shared rectangle; every loop over the panes starts there.
     if (iView == 0) {
         ULX = 0;
@@ -113,9 +115,13 @@ void frmPixViewer::UpdateOverlay(int16_t adds, int16_t removes) {
     DisplayZoomedPane(bmpCompare, ULX, ULY, SrcWidth, SrcHeight, 0, false);
 }
 
-void frmPixViewer::chkAdds_Click() { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); }
+void frmPixViewer::chkAdds_Click() {
+    UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value()));
+}
 
-void frmPixViewer::chkRemoves_Click() { chkAdds_Click(); }
+void frmPixViewer::chkRemoves_Click() {
+    chkAdds_Click();
+}
 
 int32_t frmPixViewer::ColorDialog(gdi::HWND& hWndParent, int32_t& DefColor, int32_t& /*ShowExpDlg*/) {
     const std::optional<uint32_t> chosen = ui::DialogService::instance().chooseColor(
@@ -145,7 +151,11 @@ void chooseButtonColor(frmPixViewer& w, controls::CommandButton& button, int32_t
 
 } // namespace
 
-void frmPixViewer::cmdBaselineColor_Click() { chooseButtonColor(*this, *cmdBaselineColor, colorOriginal); }
-void frmPixViewer::cmdNewColor_Click() { chooseButtonColor(*this, *cmdNewColor, colorRevised); }
+void frmPixViewer::cmdBaselineColor_Click() {
+    chooseButtonColor(*this, *cmdBaselineColor, colorOriginal);
+}
+void frmPixViewer::cmdNewColor_Click() {
+    chooseButtonColor(*this, *cmdNewColor, colorRevised);
+}
 
 } // namespace viewer

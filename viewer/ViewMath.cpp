@@ -41,8 +41,8 @@ PaneGeometry LayoutPanes(int16_t viewNumber, double clientWidthTwips, double cli
                          double toolbarHeightTwips) {
     const bool three = viewNumber == 2;
     const double aw = three ? (clientWidthTwips - 1400) / 2 : clientWidthTwips - 570;
-    const double ah = three ? (clientHeightTwips - toolbarHeightTwips - 2230) / 2
-                            : clientHeightTwips - toolbarHeightTwips - 1530;
+    const double ah =
+        three ? (clientHeightTwips - toolbarHeightTwips - 2230) / 2 : clientHeightTwips - toolbarHeightTwips - 1530;
     PaneGeometry g;
     if (three && !(aw > 0 && ah > 0))
         return g;
@@ -108,7 +108,9 @@ ScrollRanges ComputeScrollRanges(const ViewRect& v, int32_t bitmapWidth, int32_t
     return r;
 }
 
-int16_t ClampScroll(int32_t value) { return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX)); }
+int16_t ClampScroll(int32_t value) {
+    return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
+}
 
 PaneView ResizeKeepZoom(const ViewRect& view, double zoomFactor, double paneWidthPx, double paneHeightPx,
                         int32_t bitmapWidth, int32_t bitmapHeight) {

@@ -52,10 +52,10 @@ HeaderTops LayoutHeader(double toolbarHeightTwips, double lblBrowse1HeightTwips,
 // value) always places pane 0, even at a negative size, which the controls refuse.
 struct PaneGeometry {
     bool applied = false;
-    int paneCount = 0;          // 1 or 3 containers placed
-    double widthTwips = 0;      // every placed container
+    int paneCount = 0;     // 1 or 3 containers placed
+    double widthTwips = 0; // every placed container
     double heightTwips = 0;
-    RectTwips container[3];     // [0..paneCount)
+    RectTwips container[3]; // [0..paneCount)
 };
 PaneGeometry LayoutPanes(int16_t viewNumber, double clientWidthTwips, double clientHeightTwips,
                          double toolbarHeightTwips);
@@ -63,8 +63,8 @@ PaneGeometry LayoutPanes(int16_t viewNumber, double clientWidthTwips, double cli
 // The tab strip, the grey rectangle behind a pane, the pane title inside the strip and,
 // for the wide frame of pane 0 in the three-pane view, the two check boxes.
 struct PaneFrame {
-    RectTwips shape;          // shpTab
-    RectTwips tab;            // pixTab
+    RectTwips shape;           // shpTab
+    RectTwips tab;             // pixTab
     double labelLeftTwips = 0; // lblBitmap, inside the strip
     double labelTopTwips = 0;
     bool wide = false;
@@ -106,8 +106,8 @@ int16_t ClampScroll(int32_t value);
 
 struct PaneView {
     ViewRect rect;
-    double zoomFactor = 0;     // pane pixels per bitmap pixel
-    double destWidthPx = 0;    // size the rectangle is drawn at, pane pixels
+    double zoomFactor = 0;  // pane pixels per bitmap pixel
+    double destWidthPx = 0; // size the rectangle is drawn at, pane pixels
     double destHeightPx = 0;
 };
 

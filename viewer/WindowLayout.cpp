@@ -18,7 +18,9 @@ constexpr uint32_t kTabGrey = 236 | 236 << 8 | 236 << 16;
 
 // Sizes are stored as the decimal text of a single-precision number; whole numbers
 // have no decimal point.
-std::string sizeText(double px) { return QString::number(static_cast<float>(px), 'g', 7).toStdString(); }
+std::string sizeText(double px) {
+    return QString::number(static_cast<float>(px), 'g', 7).toStdString();
+}
 
 // A view setting that cannot be written is lost, the view change itself goes on.
 void storeQuietly(const char* key, const std::string& value) {
@@ -120,11 +122,11 @@ void frmPixViewer::LayoutWindow(int16_t Resizing) {
         Pix[i]->SetLeft(0);
         Pix[i]->SetTop(0);
         Pix[i]->ClearPicture();
-        bmpPane[i]->DisplayZoomedImage(
-            automation::Variant::fromInt32(static_cast<int32_t>(Pix[i]->hDC())), automation::Variant::fromDouble(destW),
-            automation::Variant::fromDouble(destH), automation::Variant::fromInt32(ULX),
-            automation::Variant::fromInt32(ULY), automation::Variant::fromInt32(SrcWidth),
-            automation::Variant::fromInt32(SrcHeight));
+        bmpPane[i]->DisplayZoomedImage(automation::Variant::fromInt32(static_cast<int32_t>(Pix[i]->hDC())),
+                                       automation::Variant::fromDouble(destW), automation::Variant::fromDouble(destH),
+                                       automation::Variant::fromInt32(ULX), automation::Variant::fromInt32(ULY),
+                                       automation::Variant::fromInt32(SrcWidth),
+                                       automation::Variant::fromInt32(SrcHeight));
     }
 
     // 7. The outer size, in pixels.

@@ -15,7 +15,9 @@ frmPix::frmPix() : Form(QStringLiteral("frmPix"), 3000, 3000) {
     Picture3->Move(0, 0, 15, 15);
 }
 
-frmPix::~frmPix() { Terminate(); }
+frmPix::~frmPix() {
+    Terminate();
+}
 
 std::shared_ptr<engine::PictureBox> frmPix::SharedPicture3() {
     std::shared_ptr<frmPix>& form = shared();
@@ -26,7 +28,9 @@ std::shared_ptr<engine::PictureBox> frmPix::SharedPicture3() {
     return std::shared_ptr<engine::PictureBox>(form, form->Picture3);
 }
 
-bool frmPix::SharedLoaded() { return shared() != nullptr; }
+bool frmPix::SharedLoaded() {
+    return shared() != nullptr;
+}
 
 void frmPix::UnloadShared() {
     if (std::shared_ptr<frmPix> form = std::move(shared()))

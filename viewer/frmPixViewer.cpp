@@ -18,19 +18,22 @@ namespace viewer {
 
 namespace {
 
-constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r | g << 8 | b << 16; }
+constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
+    return r | g << 8 | b << 16;
+}
 
 // The system's active-border colour, the window's background.
 constexpr uint32_t kActiveBorder = rgb(212, 208, 200);
 constexpr uint32_t kTabGrey = rgb(238, 238, 238);
 constexpr double kScrollThicknessTwips = 250;
 
-QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString q(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
 
 // Event handlers are the edge between Qt and the designed code: an error that no
 // designed handler takes ends the handler here, so it never unwinds through Qt.
-template <class F>
-void guarded(F&& f) {
+template <class F> void guarded(F&& f) {
     try {
         f();
     } catch (...) {
@@ -50,7 +53,9 @@ frmPixViewer::frmPixViewer() : Form(QStringLiteral("frmPixViewer"), 14385, 12270
     connectHandlers();
 }
 
-frmPixViewer::~frmPixViewer() { Terminate(); }
+frmPixViewer::~frmPixViewer() {
+    Terminate();
+}
 
 void frmPixViewer::createToolbar() {
     for (const QImage& image : ToolbarImages())
@@ -118,9 +123,9 @@ void frmPixViewer::createPanes() {
         pixTab[i]->SetBackColor(kTabGrey);
         lblBitmap[i] = new controls::Label(pixTab[i]->clientWidget(), QStringLiteral("lblBitmap") + n, titles[i]);
         lblBitmap[i]->Move(120, 168, 1200, 192);
-        PixCont[i] = new controls::PictureBox(c, QStringLiteral("PixCont") + n,
-                                              controls::PictureBox::Border::FixedSingle, controls::ScaleMode::Twips,
-                                              false);
+        PixCont[i] =
+            new controls::PictureBox(c, QStringLiteral("PixCont") + n, controls::PictureBox::Border::FixedSingle,
+                                     controls::ScaleMode::Twips, false);
         PixCont[i]->SetBackColor(rgb(255, 255, 255));
         QWidget* inner = PixCont[i]->clientWidget();
         Pix[i] = new controls::PictureBox(inner, QStringLiteral("Pix") + n, controls::PictureBox::Border::None,
@@ -255,9 +260,9 @@ void frmPixViewer::InitStrings() {
     chkRemoves->SetCaption(q(resRemovals));
 
     SetLocaleFont(Font());
-    for (controls::Control* c : std::initializer_list<controls::Control*>{
-             lblBrowse1, lblBrowse2, lblBitmap[0], lblBitmap[1], lblBitmap[2], cmdBrowserDraw1, cmdBrowserDraw2,
-             chkAdds, chkRemoves})
+    for (controls::Control* c :
+         std::initializer_list<controls::Control*>{lblBrowse1, lblBrowse2, lblBitmap[0], lblBitmap[1], lblBitmap[2],
+                                                   cmdBrowserDraw1, cmdBrowserDraw2, chkAdds, chkRemoves})
         SetLocaleFont(c->Font());
 }
 
@@ -266,7 +271,9 @@ void frmPixViewer::InitStrings() {
 namespace {
 
 // A stored view other than "0" or "2" counts as "0".
-int16_t storedView(const std::string& text) { return text == "2" ? 2 : 0; }
+int16_t storedView(const std::string& text) {
+    return text == "2" ? 2 : 0;
+}
 
 // A stored size is a number rounded down; one that is not a number, or not from 1 to
 // 32767 pixels once rounded, counts as its default.
@@ -283,10 +290,10 @@ int32_t storedSize(const std::string& text, int32_t fallback) {
 void frmPixViewer::Form_Load() {
     Unloading = 0;
     ViewNumber = storedView(sys::SettingsStore::get("ViewNumber", "0"));
-    const double widthTwips = storedSize(sys::SettingsStore::get("WindowWidth", "1060"), 1060) *
-                              controls::TwipsPerPixelX();
-    const double heightTwips = storedSize(sys::SettingsStore::get("WindowHeight", "950"), 950) *
-                               controls::TwipsPerPixelY();
+    const double widthTwips =
+        storedSize(sys::SettingsStore::get("WindowWidth", "1060"), 1060) * controls::TwipsPerPixelX();
+    const double heightTwips =
+        storedSize(sys::SettingsStore::get("WindowHeight", "950"), 950) * controls::TwipsPerPixelY();
     colorRevised = static_cast<int32_t>(rgb(0, 255, 0));
     colorOriginal = static_cast<int32_t>(rgb(0, 0, 255));
     cmdNewColor->SetBackColor(static_cast<uint32_t>(colorRevised));
@@ -299,7 +306,9 @@ void frmPixViewer::Form_Load() {
     ShowAllPanes();
 }
 
-void frmPixViewer::Form_Resize() { layoutQuietly(1); }
+void frmPixViewer::Form_Resize() {
+    layoutQuietly(1);
+}
 
 void frmPixViewer::Form_Unload() {
     Unloading = 1;
@@ -320,6 +329,8 @@ void frmPixViewer::Form_Unload() {
     emit unloadmyform();
 }
 
-void frmPixViewer::Form_Terminate() { frmPix::UnloadShared(); }
+void frmPixViewer::Form_Terminate() {
+    frmPix::UnloadShared();
+}
 
 } // namespace viewer

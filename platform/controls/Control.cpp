@@ -30,7 +30,9 @@ void ApplyOwnFont(QWidget& widget, const ui::StdFont& font) {
     widget.setFont(own);
 }
 
-QString Control::Name() const { return self_->objectName(); }
+QString Control::Name() const {
+    return self_->objectName();
+}
 
 void Control::SetLeft(double leftTwips) {
     leftTwips_ = leftTwips;
@@ -79,17 +81,27 @@ void Control::apply() {
 
 // Visibility is kept here rather than read from the widget: a control of a form that
 // is not shown yet is still "visible" to the program.
-bool Control::Visible() const { return visible_; }
+bool Control::Visible() const {
+    return visible_;
+}
 
 void Control::SetVisible(bool visible) {
     visible_ = visible;
     self_->setVisible(visible);
 }
 
-bool Control::Enabled() const { return self_->isEnabled(); }
-void Control::SetEnabled(bool enabled) { self_->setEnabled(enabled); }
+bool Control::Enabled() const {
+    return self_->isEnabled();
+}
+void Control::SetEnabled(bool enabled) {
+    self_->setEnabled(enabled);
+}
 
-QString Control::ToolTipText() const { return self_->toolTip(); }
-void Control::SetToolTipText(const QString& text) { self_->setToolTip(text); }
+QString Control::ToolTipText() const {
+    return self_->toolTip();
+}
+void Control::SetToolTipText(const QString& text) {
+    self_->setToolTip(text);
+}
 
 } // namespace controls

@@ -8,9 +8,9 @@
 #include "platform/gdi/Gdi.h"
 
 #include <QCloseEvent>
-#include <QMoveEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
 
@@ -98,12 +98,24 @@ QSize Form::frameExtra() const {
     return {std::max(0, extra.width()), std::max(0, extra.height())};
 }
 
-double Form::Width() const { return (width() + frameExtra().width()) * TwipsPerPixelX(); }
-double Form::Height() const { return (height() + frameExtra().height()) * TwipsPerPixelY(); }
-double Form::Left() const { return frameGeometry().x() * TwipsPerPixelX(); }
-double Form::Top() const { return frameGeometry().y() * TwipsPerPixelY(); }
-double Form::ScaleWidth() const { return client_->width() * TwipsPerPixelX(); }
-double Form::ScaleHeight() const { return client_->height() * TwipsPerPixelY(); }
+double Form::Width() const {
+    return (width() + frameExtra().width()) * TwipsPerPixelX();
+}
+double Form::Height() const {
+    return (height() + frameExtra().height()) * TwipsPerPixelY();
+}
+double Form::Left() const {
+    return frameGeometry().x() * TwipsPerPixelX();
+}
+double Form::Top() const {
+    return frameGeometry().y() * TwipsPerPixelY();
+}
+double Form::ScaleWidth() const {
+    return client_->width() * TwipsPerPixelX();
+}
+double Form::ScaleHeight() const {
+    return client_->height() * TwipsPerPixelY();
+}
 
 static int checkedOuter(const QString& form, const char* what, double twips, int extraPx, double twipsPerPixel) {
     if (twips < 0 || !std::isfinite(twips))

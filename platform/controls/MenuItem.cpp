@@ -36,8 +36,12 @@ void MenuItem::connectTrigger() {
     });
 }
 
-QString MenuItem::Name() const { return objectName(); }
-QString MenuItem::Caption() const { return action_->text(); }
+QString MenuItem::Name() const {
+    return objectName();
+}
+QString MenuItem::Caption() const {
+    return action_->text();
+}
 
 void MenuItem::SetCaption(const QString& caption) {
     action_->setText(caption);
@@ -51,9 +55,17 @@ void MenuItem::SetChecked(bool checked) {
     action_->setChecked(checked);
 }
 
-bool MenuItem::Visible() const { return action_->isVisible(); }
-void MenuItem::SetVisible(bool visible) { action_->setVisible(visible); }
-bool MenuItem::Enabled() const { return action_->isEnabled(); }
-void MenuItem::SetEnabled(bool enabled) { action_->setEnabled(enabled); }
+bool MenuItem::Visible() const {
+    return action_->isVisible();
+}
+void MenuItem::SetVisible(bool visible) {
+    action_->setVisible(visible);
+}
+bool MenuItem::Enabled() const {
+    return action_->isEnabled();
+}
+void MenuItem::SetEnabled(bool enabled) {
+    action_->setEnabled(enabled);
+}
 
 } // namespace controls

@@ -46,12 +46,18 @@ int shiftBits(Qt::KeyboardModifiers modifiers) {
 // Twips in one unit of a scale mode of the engine's numbering.
 double twipsPerUnit(int16_t scale, bool horizontal) {
     switch (scale) {
-    case engine::PictureBox::ScaleTwips: return 1.0;
-    case engine::PictureBox::ScalePoints: return 20.0;
-    case engine::PictureBox::ScalePixels: return horizontal ? TwipsPerPixelX() : TwipsPerPixelY();
-    case engine::PictureBox::ScaleInches: return 1440.0;
-    case engine::PictureBox::ScaleMillimeters: return 1440.0 / 25.4;
-    case engine::PictureBox::ScaleCentimeters: return 1440.0 / 2.54;
+    case engine::PictureBox::ScaleTwips:
+        return 1.0;
+    case engine::PictureBox::ScalePoints:
+        return 20.0;
+    case engine::PictureBox::ScalePixels:
+        return horizontal ? TwipsPerPixelX() : TwipsPerPixelY();
+    case engine::PictureBox::ScaleInches:
+        return 1440.0;
+    case engine::PictureBox::ScaleMillimeters:
+        return 1440.0 / 25.4;
+    case engine::PictureBox::ScaleCentimeters:
+        return 1440.0 / 2.54;
     default:
         throw automation::AutomationError(automation::err::InvalidCall, "Invalid procedure call: scale mode " +
                                                                             std::to_string(scale) + " is not known");
@@ -63,8 +69,7 @@ double twipsPerUnit(int16_t scale, bool horizontal) {
 PictureBox::PictureBox(QWidget* parent, const QString& designName, Border border, controls::ScaleMode scaleMode,
                        bool autoRedraw)
     : QWidget(parent), Control(this, designName), border_(border), scaleMode_(scaleMode), autoRedraw_(autoRedraw),
-      client_(new QWidget(this)),
-      dc_(gdi::CreateCompatibleDC(0)), picture_(std::make_shared<engine::Picture>()) {
+      client_(new QWidget(this)), dc_(gdi::CreateCompatibleDC(0)), picture_(std::make_shared<engine::Picture>()) {
     client_->setObjectName(designName + QStringLiteral("_client"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Moves without a button held are events too; the client area passes its mouse
@@ -89,8 +94,12 @@ double PictureBox::ScaleY(double height, int16_t fromScale, int16_t toScale) con
     return height * twipsPerUnit(fromScale, false) / twipsPerUnit(toScale, false);
 }
 
-double PictureBox::ScaleWidth() const { return controls::ScaleX(client_->width(), ScaleMode::Pixels, scaleMode_); }
-double PictureBox::ScaleHeight() const { return controls::ScaleY(client_->height(), ScaleMode::Pixels, scaleMode_); }
+double PictureBox::ScaleWidth() const {
+    return controls::ScaleX(client_->width(), ScaleMode::Pixels, scaleMode_);
+}
+double PictureBox::ScaleHeight() const {
+    return controls::ScaleY(client_->height(), ScaleMode::Pixels, scaleMode_);
+}
 
 void PictureBox::SetBackColor(uint32_t colorref) {
     backColor_ = colorref;
@@ -110,9 +119,13 @@ void PictureBox::Cls() {
     update();
 }
 
-void PictureBox::Refresh() { repaint(); }
+void PictureBox::Refresh() {
+    repaint();
+}
 
-std::shared_ptr<engine::Picture> PictureBox::Image() const { return std::make_shared<engine::Picture>(bitmap_, false); }
+std::shared_ptr<engine::Picture> PictureBox::Image() const {
+    return std::make_shared<engine::Picture>(bitmap_, false);
+}
 
 void PictureBox::setPicture(std::shared_ptr<engine::Picture> picture) {
     picture_ = picture ? std::move(picture) : std::make_shared<engine::Picture>();
@@ -125,7 +138,9 @@ void PictureBox::setPicture(std::shared_ptr<engine::Picture> picture) {
     update();
 }
 
-void PictureBox::geometryApplied() { fitImageToClient(); }
+void PictureBox::geometryApplied() {
+    fitImageToClient();
+}
 
 void PictureBox::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -248,8 +263,7 @@ void PictureBox::LineBox(double x1, double y1, double x2, double y2) {
     update();
 }
 
-void PictureBox::emitMouse(void (PictureBox::*signal)(int, int, double, double), QMouseEvent* event,
-                           bool heldButtons) {
+void PictureBox::emitMouse(void (PictureBox::*signal)(int, int, double, double), QMouseEvent* event, bool heldButtons) {
     const QPointF clientPx = event->position() - QPointF(borderPx(), borderPx());
     const int button = heldButtons ? buttonBits(event->buttons()) : buttonBits(event->button());
     (this->*signal)(button, shiftBits(event->modifiers()),
@@ -257,8 +271,14 @@ void PictureBox::emitMouse(void (PictureBox::*signal)(int, int, double, double),
                     controls::ScaleY(clientPx.y(), ScaleMode::Pixels, scaleMode_));
 }
 
-void PictureBox::mousePressEvent(QMouseEvent* event) { emitMouse(&PictureBox::MouseDown, event, false); }
-void PictureBox::mouseMoveEvent(QMouseEvent* event) { emitMouse(&PictureBox::MouseMove, event, true); }
-void PictureBox::mouseReleaseEvent(QMouseEvent* event) { emitMouse(&PictureBox::MouseUp, event, false); }
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+    emitMouse(&PictureBox::MouseDown, event, false);
+}
+void PictureBox::mouseMoveEvent(QMouseEvent* event) {
+    emitMouse(&PictureBox::MouseMove, event, true);
+}
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    emitMouse(&PictureBox::MouseUp, event, false);
+}
 
 } // namespace controls

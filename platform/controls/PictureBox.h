@@ -112,7 +112,7 @@ private:
     gdi::HDC dc_ = 0;
     gdi::HBITMAP bitmap_ = 0; // 0 while the client area is empty
     gdi::HGDIOBJ stock_ = 0;
-    QImage image_;            // wraps bitmap_'s pixels
+    QImage image_; // wraps bitmap_'s pixels
     std::shared_ptr<engine::Picture> picture_;
     uint32_t backColor_ = 0xFFFFFF;
     uint32_t foreColor_ = 0;

@@ -2,7 +2,8 @@
 
 namespace controls {
 
-Slider::Slider(QWidget* parent, const QString& designName) : QSlider(Qt::Horizontal, parent), Control(this, designName) {
+Slider::Slider(QWidget* parent, const QString& designName)
+    : QSlider(Qt::Horizontal, parent), Control(this, designName) {
     setTickPosition(QSlider::TicksBelow);
     connect(this, &QAbstractSlider::valueChanged, this, [this] {
         if (isSliderDown())

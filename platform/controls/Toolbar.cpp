@@ -67,10 +67,18 @@ Toolbar::Button& Toolbar::at(int index) const {
     return *buttons_[static_cast<size_t>(index - 1)];
 }
 
-Toolbar::ButtonStyle Toolbar::Style(int index) const { return at(index).style; }
-int Toolbar::Image(int index) const { return at(index).image; }
-QString Toolbar::Description(int index) const { return at(index).description; }
-QToolButton* Toolbar::button(int index) const { return at(index).tool; }
+Toolbar::ButtonStyle Toolbar::Style(int index) const {
+    return at(index).style;
+}
+int Toolbar::Image(int index) const {
+    return at(index).image;
+}
+QString Toolbar::Description(int index) const {
+    return at(index).description;
+}
+QToolButton* Toolbar::button(int index) const {
+    return at(index).tool;
+}
 
 QString Toolbar::ButtonToolTip(int index) const {
     const Button& b = at(index);
@@ -82,7 +90,9 @@ void Toolbar::SetButtonToolTip(int index, const QString& text) {
         b.tool->setToolTip(text);
 }
 
-bool Toolbar::ButtonVisible(int index) const { return at(index).visible; }
+bool Toolbar::ButtonVisible(int index) const {
+    return at(index).visible;
+}
 
 void Toolbar::SetButtonVisible(int index, bool visible) {
     Button& b = at(index);
@@ -91,8 +101,12 @@ void Toolbar::SetButtonVisible(int index, bool visible) {
     placeButtons();
 }
 
-bool Toolbar::ButtonEnabled(int index) const { return at(index).widget()->isEnabled(); }
-void Toolbar::SetButtonEnabled(int index, bool enabled) { at(index).widget()->setEnabled(enabled); }
+bool Toolbar::ButtonEnabled(int index) const {
+    return at(index).widget()->isEnabled();
+}
+void Toolbar::SetButtonEnabled(int index, bool enabled) {
+    at(index).widget()->setEnabled(enabled);
+}
 
 int Toolbar::ButtonValue(int index) const {
     const Button& b = at(index);

@@ -40,13 +40,25 @@ double convert(double value, ScaleMode from, ScaleMode to, double twipsPerPixel)
 
 } // namespace
 
-double TwipsPerPixelX() { return ratio().x; }
-double TwipsPerPixelY() { return ratio().y; }
+double TwipsPerPixelX() {
+    return ratio().x;
+}
+double TwipsPerPixelY() {
+    return ratio().y;
+}
 
-int TwipsToPixelsX(double twips) { return static_cast<int>(std::lround(twips / TwipsPerPixelX())); }
-int TwipsToPixelsY(double twips) { return static_cast<int>(std::lround(twips / TwipsPerPixelY())); }
+int TwipsToPixelsX(double twips) {
+    return static_cast<int>(std::lround(twips / TwipsPerPixelX()));
+}
+int TwipsToPixelsY(double twips) {
+    return static_cast<int>(std::lround(twips / TwipsPerPixelY()));
+}
 
-double ScaleX(double value, ScaleMode from, ScaleMode to) { return convert(value, from, to, TwipsPerPixelX()); }
-double ScaleY(double value, ScaleMode from, ScaleMode to) { return convert(value, from, to, TwipsPerPixelY()); }
+double ScaleX(double value, ScaleMode from, ScaleMode to) {
+    return convert(value, from, to, TwipsPerPixelX());
+}
+double ScaleY(double value, ScaleMode from, ScaleMode to) {
+    return convert(value, from, to, TwipsPerPixelY());
+}
 
 } // namespace controls

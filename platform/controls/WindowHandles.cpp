@@ -24,7 +24,9 @@ void registerWidget(gdi::HWND window, QWidget* widget) {
     if (window != 0)
         handles()[window] = widget;
 }
-void unregisterWidget(gdi::HWND window) { handles().erase(window); }
+void unregisterWidget(gdi::HWND window) {
+    handles().erase(window);
+}
 } // namespace detail
 
 } // namespace controls

@@ -273,8 +273,7 @@ TEST_F(Controls, ToolbarButtonsByIndex) {
     bar.AddButton(controls::Toolbar::ButtonStyle::Separator, 0, {});
     bar.AddButton(controls::Toolbar::ButtonStyle::Check, 1, QStringLiteral("Zoom to area"));
     std::vector<std::pair<int, int>> clicks; // index, value when the click arrived
-    QObject::connect(&bar, &controls::Toolbar::ButtonClick,
-                     [&](int i) { clicks.emplace_back(i, bar.ButtonValue(i)); });
+    QObject::connect(&bar, &controls::Toolbar::ButtonClick, [&](int i) { clicks.emplace_back(i, bar.ButtonValue(i)); });
     bar.button(3)->click();
     bar.button(1)->click();
     bar.SetButtonValue(3, 0); // the program: no click

@@ -44,11 +44,29 @@ struct PaneCase {
 TEST(LayoutPanes, Cases) {
     const PaneCase cases[] = {
         // Aw = 7300, Ah = 4500: the height limits, W = 6000.
-        PaneCase{"three panes, height-limited", 2, 16000, 11755, true, 3, 6000, 4500, {285, 1705, 6000, 4500},
-                 {285, 7005, 6000, 4500}, {6985, 7005, 6000, 4500}},
+        PaneCase{"three panes, height-limited",
+                 2,
+                 16000,
+                 11755,
+                 true,
+                 3,
+                 6000,
+                 4500,
+                 {285, 1705, 6000, 4500},
+                 {285, 7005, 6000, 4500},
+                 {6985, 7005, 6000, 4500}},
         // Aw = 4000, Ah = 4500: 6000 > 4000, the width limits, H = 3000.
-        PaneCase{"three panes, width-limited", 2, 9400, 11755, true, 3, 4000, 3000, {285, 1705, 4000, 3000},
-                 {285, 5505, 4000, 3000}, {4985, 5505, 4000, 3000}},
+        PaneCase{"three panes, width-limited",
+                 2,
+                 9400,
+                 11755,
+                 true,
+                 3,
+                 4000,
+                 3000,
+                 {285, 1705, 4000, 3000},
+                 {285, 5505, 4000, 3000},
+                 {4985, 5505, 4000, 3000}},
         PaneCase{"three panes, client width 1400", 2, 1400, 11755, false, 0, 0, 0, {}, {}, {}},
         PaneCase{"three panes, client height T + 2230", 2, 16000, 2755, false, 0, 0, 0, {}, {}, {}},
         // Aw = 9430, Ah = 6945: 9260 <= 9430.

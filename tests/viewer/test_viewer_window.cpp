@@ -36,7 +36,9 @@ void expectPlaced(const controls::Control& c, const viewer::RectTwips& r) {
     EXPECT_NEAR(g.height(), r.heightTwips / 15, 1);
 }
 
-viewer::RectTwips twipsOf(const controls::Control& c) { return {c.Left(), c.Top(), c.Width(), c.Height()}; }
+viewer::RectTwips twipsOf(const controls::Control& c) {
+    return {c.Left(), c.Top(), c.Width(), c.Height()};
+}
 
 TEST_F(ViewerTest, LoadOpensThreePanesAtTheDefaultSizeAndStoresIt) {
     viewer::frmPixViewer& w = load();
@@ -80,8 +82,8 @@ TEST_F(ViewerTest, StoredValuesThatAreNotValidCountAsDefaults) {
         double expectedWidthPx, expectedHeightPx;
     };
     const Case cases[] = {
-        {"0", "800", "700", 800, 700},    {"2", "900.9", "650", 900, 650}, {"abc", "abc", "", 1060, 950},
-        {"1", "0", "-5", 1060, 950},      {"5", "40000", "32768", 1060, 950}, {"-1", "32767", "1.5", 32767, 1},
+        {"0", "800", "700", 800, 700}, {"2", "900.9", "650", 900, 650},    {"abc", "abc", "", 1060, 950},
+        {"1", "0", "-5", 1060, 950},   {"5", "40000", "32768", 1060, 950}, {"-1", "32767", "1.5", 32767, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("view ") + c.view + ", size " + c.width + " x " + c.height);
@@ -175,8 +177,8 @@ TEST_F(ViewerTest, UncheckingAdditionsPaintsExactlyTheAddedPixelsWhite) {
         }
     // Pane 0 is a fresh drawing of the difference image at the current view.
     engine::HeadlessPictureBox fresh(w.Pix[0]->clientWidthPx(), w.Pix[0]->clientHeightPx());
-    const viewer::PaneView view = viewer::Refit({w.ULX, w.ULY, w.SrcWidth, w.SrcHeight},
-                                                w.Pix[0]->clientWidthPx(), w.Pix[0]->clientHeightPx());
+    const viewer::PaneView view =
+        viewer::Refit({w.ULX, w.ULY, w.SrcWidth, w.SrcHeight}, w.Pix[0]->clientWidthPx(), w.Pix[0]->clientHeightPx());
     using automation::Variant;
     w.bmpCompare->DisplayZoomedImage(Variant::fromInt32(int32_t(fresh.hDC())), Variant::fromDouble(view.destWidthPx),
                                      Variant::fromDouble(view.destHeightPx), Variant::fromInt32(w.ULX),
@@ -411,8 +413,8 @@ TEST_F(ViewerTest, InitStringsUsesTheLocalizedTextsAndLocaleFonts) {
     EXPECT_EQ(w.mnuPrint->Caption(), QStringLiteral("Print"));
     EXPECT_EQ(w.ViewToolbar->ButtonToolTip(3), QStringLiteral("Print"));
     const std::string song = "\u5B8B\u4F53";
-    for (controls::Control* c : std::initializer_list<controls::Control*>{w.lblBrowse1, w.lblBitmap[2], w.chkRemoves,
-                                                                          w.cmdBrowserDraw2}) {
+    for (controls::Control* c :
+         std::initializer_list<controls::Control*>{w.lblBrowse1, w.lblBitmap[2], w.chkRemoves, w.cmdBrowserDraw2}) {
         EXPECT_EQ(c->Font().name(), song) << c->Name().toStdString();
         EXPECT_EQ(c->Font().charset(), 134);
         EXPECT_EQ(c->Font().size(), 9);

@@ -13,15 +13,20 @@ void PrintTo(const ZoomBox& b, std::ostream* o) {
 } // namespace viewer
 
 TEST(ZoomMath, OnlyALeftDragOfMoreThanTenPixelsInZoomModeZooms) {
-    struct Case { int16_t button; bool mode; ZoomBand band; bool zooms; };
+    struct Case {
+        int16_t button;
+        bool mode;
+        ZoomBand band;
+        bool zooms;
+    };
     const Case cases[] = {
-        {1, true, {10, 10, 21, 21}, true},   // 11 x 11
-        {1, true, {21, 21, 10, 10}, true},   // dragged up and left
-        {1, true, {10, 10, 20, 20}, false},  // 10 x 10
-        {1, true, {10, 10, 21, 20}, false},  // 11 x 10
-        {1, true, {10, 10, 10, 10}, false},  // a click
-        {2, true, {10, 10, 100, 100}, false}, // right button
-        {3, true, {10, 10, 100, 100}, false}, // both buttons
+        {1, true, {10, 10, 21, 21}, true},     // 11 x 11
+        {1, true, {21, 21, 10, 10}, true},     // dragged up and left
+        {1, true, {10, 10, 20, 20}, false},    // 10 x 10
+        {1, true, {10, 10, 21, 20}, false},    // 11 x 10
+        {1, true, {10, 10, 10, 10}, false},    // a click
+        {2, true, {10, 10, 100, 100}, false},  // right button
+        {3, true, {10, 10, 100, 100}, false},  // both buttons
         {1, false, {10, 10, 100, 100}, false}, // mode off: the band only shows
     };
     for (const Case& c : cases)
@@ -32,7 +37,11 @@ TEST(ZoomMath, OnlyALeftDragOfMoreThanTenPixelsInZoomModeZooms) {
 
 TEST(ZoomMath, BandsGrowToThePaneAspectAndShiftBackIntoThePane) {
     // A 400 x 300 pane (aspect 4:3). Worked by hand from the release rules.
-    struct Case { const char* what; ZoomBand band; ZoomBox grown; };
+    struct Case {
+        const char* what;
+        ZoomBand band;
+        ZoomBox grown;
+    };
     const Case cases[] = {
         // w 50, h 100: t = Int((100 * 4/3 - 50) / 2) = 41 on each side.
         {"tall band widened equally", {100, 100, 150, 200}, {59, 191, 100, 200}},
@@ -67,7 +76,11 @@ TEST(ZoomMath, TheNewViewComesFromTheOldZoomFactorAndCorner) {
 }
 
 TEST(ZoomMath, ViewsAreConfinedToTheBitmap) {
-    struct Case { const char* what; ViewRect in; std::optional<ViewRect> out; };
+    struct Case {
+        const char* what;
+        ViewRect in;
+        std::optional<ViewRect> out;
+    };
     const Case cases[] = {
         {"inside", {10, 20, 100, 50}, ViewRect{10, 20, 100, 50}},
         {"past the right edge", {950, 0, 100, 50}, ViewRect{900, 0, 100, 50}},

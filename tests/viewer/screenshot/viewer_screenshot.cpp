@@ -10,11 +10,11 @@
 #include "host/modResources.h"
 #include "platform/system/StringModules.h"
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cstdio>
