@@ -2,7 +2,8 @@
 # Whole-process wall time of drawing a DXF sheet at 4500 x 3375, ours against ezdxf:
 # median of 5 alternating warm runs, for the largest real DXF drawing and for a
 # generated drawing of 50,000 entities (bench/make_dxf_50k.py, fixed seed).
-# Usage: bench/bench_dxf.sh BUILD_DIR. Set DXF_BENCH_RUNS to change the count of runs.
+# Usage: bench/bench_dxf.sh BUILD_DIR. DXF_BENCH_RUNS changes the count of runs,
+# DXF_BENCH_FILES (paths separated by spaces) the drawings.
 set -euo pipefail
 build=${1:-build/release}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -39,11 +40,15 @@ seconds() { # runs "$@" and prints its wall time in seconds
   t0=$(date +%s.%N)
   "$@" >/dev/null 2>&1 || { echo "bench_dxf: failed: $*" >&2; exit 1; }
   t1=$(date +%s.%N)
-  echo "$t1 - $t0" | bc -l
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
-for f in "$largest" "$work/generated_50k.dxf"; do
+files=("$largest" "$work/generated_50k.dxf")
+if [ -n "${DXF_BENCH_FILES:-}" ]; then
+  read -r -a files <<<"$DXF_BENCH_FILES" # other drawings, for a quick look
+fi
+for f in "${files[@]}"; do
   run_ours=("$ours" "$f" "$work/ours.bmp" "$size")
   run_ez=("${ez[@]}" pillow -l Model -i "$size" -b FFFFFF -r 1 -m 0 -t "$textmode" -o "$work/ezdxf.png" "$f")
   seconds "${run_ours[@]}" >/dev/null # warm-up
@@ -56,5 +61,5 @@ for f in "$largest" "$work/generated_50k.dxf"; do
   mo=$(median "${o[@]}")
   me=$(median "${e[@]}")
   printf 'bench_dxf: %-40s ours %8.3f s  ezdxf %8.3f s  ratio %.3f (target <= 0.1)\n' \
-    "$(basename "$f")" "$mo" "$me" "$(echo "$mo / $me" | bc -l)"
+    "$(basename "$f")" "$mo" "$me" "$(awk -v a="$mo" -v b="$me" 'BEGIN { print a / b }')"
 done

@@ -28,6 +28,34 @@ void put32(unsigned char* p, uint32_t v) {
         p[i] = (unsigned char)(v >> (8 * i));
 }
 
+// One row of BGRX pixels as BGR bytes. Drawings are mostly white, so runs of eight
+// white pixels are copied as one block of 0xFF bytes.
+void packRow(const uint32_t* src, int width, unsigned char* dst) {
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        uint32_t all = src[x] & src[x + 1] & src[x + 2] & src[x + 3] & src[x + 4] & src[x + 5] & src[x + 6] & src[x + 7];
+        if ((all & 0xFFFFFF) == 0xFFFFFF) {
+            std::memset(dst, 0xFF, 24);
+            dst += 24;
+            continue;
+        }
+        for (int k = 0; k < 8; ++k) {
+            uint32_t p = src[x + k];
+            dst[0] = (unsigned char)p;
+            dst[1] = (unsigned char)(p >> 8);
+            dst[2] = (unsigned char)(p >> 16);
+            dst += 3;
+        }
+    }
+    for (; x < width; ++x) {
+        uint32_t p = src[x];
+        dst[0] = (unsigned char)p;
+        dst[1] = (unsigned char)(p >> 8);
+        dst[2] = (unsigned char)(p >> 16);
+        dst += 3;
+    }
+}
+
 // A bottom-up 24-bit BMP, as the host's SaveBMP writes it; written in large blocks,
 // since at 4500 x 3375 the file is most of a run's time.
 bool writeBmp(const char* path, const drawhost::RasterView& v) {
@@ -45,20 +73,12 @@ bool writeBmp(const char* path, const drawhost::RasterView& v) {
     if (fd < 0)
         return false;
     bool ok = ::write(fd, header, sizeof header) == ssize_t(sizeof header);
-    const int rowsPerBlock = std::max(1, int((4u << 20) / rowBytes));
+    const int rowsPerBlock = std::max(1, int((1u << 20) / rowBytes));
     std::vector<unsigned char> block(size_t(rowBytes) * size_t(rowsPerBlock), 0);
     for (int y = v.height - 1; y >= 0 && ok;) {
         size_t used = 0;
         for (int k = 0; k < rowsPerBlock && y >= 0; ++k, --y) {
-            const uint32_t* src = v.pixels + size_t(y) * size_t(v.stride);
-            unsigned char* dst = block.data() + used;
-            for (int x = 0; x < v.width; ++x) {
-                uint32_t p = src[x];
-                dst[0] = (unsigned char)p;
-                dst[1] = (unsigned char)(p >> 8);
-                dst[2] = (unsigned char)(p >> 16);
-                dst += 3;
-            }
+            packRow(v.pixels + size_t(y) * size_t(v.stride), v.width, block.data() + used);
             used += rowBytes;
         }
         ok = ::write(fd, block.data(), used) == ssize_t(used);
@@ -101,10 +121,13 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        // Mapped in one go: faulting in 60 MB page by page costs more than the drawing.
+        // In huge pages where the kernel has them: faulting in 60 MB page by page costs
+        // more than the drawing.
         int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, w);
         size_t bytes = size_t(stride) * size_t(h);
-        void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mem != MAP_FAILED)
+            madvise(mem, bytes, MADV_HUGEPAGE);
         if (mem == MAP_FAILED) {
             std::fprintf(stderr, "error: out of memory for %dx%d\n", w, h);
             return 1;
