@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace engine {
@@ -23,6 +24,7 @@ constexpr uint16_t kBitsPerPixel = 24;
 constexpr size_t kHeaderBytes = 24;
 // Sizes past the engine's 16-bit coordinates are no image it made.
 constexpr int32_t kMaxSide = 32767;
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 void put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
 void put32(uint8_t* p, uint32_t v) {
@@ -103,6 +105,18 @@ CbfImage ReadCbfFile(const std::string& path) {
     if (width == 0 || height == 0 || width > uint32_t(kMaxSide) || height > uint32_t(kMaxSide))
         notCbf(path, "a size of " + std::to_string(width) + " x " + std::to_string(height));
 
+    // Nothing is allocated for sizes the file can't back: the stream must be in the
+    // file, and deflate packs at most about 1032 bytes into one.
+    const uint64_t rawBytes = uint64_t(width) * height * 3;
+    struct stat st {};
+    if (::fstat(::fileno(f.get()), &st) == 0 && uint64_t(st.st_size) < kHeaderBytes + uint64_t(packed))
+        throw AutomationError(err::InputPastEnd,
+                              "Input past end of file: '" + path + "' is shorter than its " + std::to_string(packed) +
+                                  " bytes of pixels");
+    if (rawBytes > uint64_t(packed) * kMaxDeflateRatio + 64)
+        notCbf(path, "a size of " + std::to_string(width) + " x " + std::to_string(height) + " for " +
+                         std::to_string(packed) + " bytes of pixels");
+
     CbfImage image;
     std::vector<uint8_t> stream;
     try {
@@ -115,9 +129,9 @@ CbfImage ReadCbfFile(const std::string& path) {
         throw AutomationError(err::InputPastEnd,
                               "Input past end of file: '" + path + "' is shorter than its " + std::to_string(packed) +
                                   " bytes of pixels");
-    uLongf rawBytes = static_cast<uLongf>(image.pixels.size());
-    const int rc = uncompress(image.pixels.data(), &rawBytes, stream.data(), packed);
-    if (rc != Z_OK || rawBytes != image.pixels.size())
+    uLongf inflated = static_cast<uLongf>(image.pixels.size());
+    const int rc = uncompress(image.pixels.data(), &inflated, stream.data(), packed);
+    if (rc != Z_OK || inflated != image.pixels.size())
         notCbf(path, rc == Z_OK ? "fewer pixels than its size" : "a damaged pixel stream");
     if (crcOf(image.pixels.data(), image.pixels.size()) != get32(header + 20))
         notCbf(path, "a wrong checksum");

@@ -321,6 +321,8 @@ TEST(ResultImages, CbfReaderRejectsDamagedFiles) {
         {"checksum", [](auto& b) { b[20] ^= 1; }, 321},
         {"stream", [](auto& b) { b[b.size() - 3] ^= 0x55; }, 321},
         {"cut in the pixels", [](auto& b) { b.erase(b.end() - 2, b.end()); }, 62},
+        {"a stream longer than the file", [](auto& b) { b[16] = b[17] = b[18] = b[19] = 0xFF; }, 62},
+        {"more pixels than the stream can hold", [](auto& b) { b[8] = b[12] = 0xFF, b[9] = b[13] = 0x7F; }, 321},
         {"cut in the header", [](auto& b) { b.erase(b.begin() + 10, b.end()); }, 62},
     };
     for (const auto& c : cases) {
