@@ -8,18 +8,18 @@ namespace drawhost::dxf {
 namespace {
 
 // Indexes 10..249 run through 24 hues in steps of 15 degrees; within each group of ten
-// the value falls over five steps, each full and pale (a third of the saturation).
+// the value falls over five steps, each full and pale (half the saturation).
 std::array<uint32_t, 256> makePalette() {
     std::array<uint32_t, 256> p{};
     const uint32_t fixed[10] = {0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF,
-                                0x0000FF, 0xFF00FF, 0x000000, 0x414141, 0x808080};
+                                0x0000FF, 0xFF00FF, 0x000000, 0x808080, 0xC0C0C0};
     for (int i = 0; i < 10; ++i)
         p[size_t(i)] = fixed[i];
-    const double values[5] = {255, 189, 129, 104, 79};
+    const double values[5] = {255, 165, 127, 76, 38};
     for (int i = 10; i < 250; ++i) {
         int hueIndex = (i - 10) / 10, shade = (i - 10) % 10;
         double v = values[shade / 2];
-        double lo = (shade % 2) ? std::round(v * 2 / 3) : 0;
+        double lo = (shade % 2) ? std::floor(v / 2) : 0;
         double hue = hueIndex * 15.0;
         int sector = int(hue / 60) % 6;
         double f = (hue - sector * 60) / 60;

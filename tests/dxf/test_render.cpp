@@ -196,6 +196,9 @@ TEST(Palette, KnownIndexes) {
     EXPECT_EQ(drawhost::dxf::aciToRgb(7), 0x000000u);
     EXPECT_EQ(drawhost::dxf::aciToRgb(10), 0xFF0000u);
     EXPECT_EQ(drawhost::dxf::aciToRgb(30), 0xFF7F00u);
+    EXPECT_EQ(drawhost::dxf::aciToRgb(8), 0x808080u);
+    EXPECT_EQ(drawhost::dxf::aciToRgb(11), 0xFF7F7Fu);
+    EXPECT_EQ(drawhost::dxf::aciToRgb(22), 0xA52900u);
     EXPECT_EQ(drawhost::dxf::aciToRgb(250), 0x333333u);
 }
 
