@@ -177,8 +177,9 @@ void writeIdentity(const uint8_t* in, int32_t count, uint32_t* out) {
     }
 }
 
-// Draws every destination row of the clipped rectangle. `first`/`last` bound the
-// source bytes that any column reads, so the row combine touches nothing else.
+// Draws every destination row of the clipped rectangle. Source columns
+// [sourceColumnFirst, sourceColumnEnd) are all that any column reads, so the row
+// combine touches nothing else.
 // Returns how many destination rows were drawn.
 template <int Bpp>
 int32_t drawRows(const SourceDib& src, const PixelView& dst, int32_t mode, int32_t yDest, int32_t destHeight, int32_t ySrc,
@@ -200,6 +201,13 @@ int32_t drawRows(const SourceDib& src, const PixelView& dst, int32_t mode, int32
         uint32_t* out = dst.row(yDest + rowPane);
         ++drawn;
         const uint8_t* first = src.scan(scanFirst);
+        if (identityColumns && scanEnd - scanFirst == 1) {
+            // One source pixel per destination pixel: every mode shows it as it is.
+            const Column& c = s.columns.front();
+            writeIdentity<Bpp>(first + static_cast<size_t>(c.begin) * Bpp, static_cast<int32_t>(s.columns.size()),
+                               out + c.destX);
+            continue;
+        }
         if (mode == HALFTONE) {
             std::fill(s.sums.begin() + byteFirst, s.sums.begin() + byteEnd, 0u);
             for (int64_t sl = scanFirst; sl < scanEnd; ++sl) {
