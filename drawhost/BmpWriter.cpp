@@ -1,5 +1,6 @@
 #include "BmpWriter.h"
 
+#include "Bands.h"
 #include "DrawingErrors.h"
 
 #include <cerrno>
@@ -24,6 +25,26 @@ void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 [[noreturn]] void fail(const std::string& path, const std::string& what, int error) {
     throw DrawingError(errc::WriteFailed, "cannot write " + path + ": " + what + ": " + std::strerror(error));
+}
+
+// Writes all of `size` bytes at `offset`; false with errno set otherwise.
+bool pwriteAll(int fd, const uint8_t* data, size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
 }
 
 // Writes all of `size` bytes; false with errno set otherwise.
@@ -66,6 +87,29 @@ __attribute__((target("ssse3"))) void packBgrSsse3(const uint32_t* src, int32_t 
 }
 #endif
 
+
+// Row `yFromTop` of the picture as it lies in the file: white, the row's pixels, white,
+// and zero padding up to `whiteRow.size()` bytes.
+void packFileRow(const RowSource& rows, int32_t yFromTop, const std::vector<uint8_t>& whiteRow, uint8_t* dst) {
+    const size_t rowBytes = whiteRow.size();
+    int32_t left = 0, count = 0;
+    const uint8_t* src = rows.row(yFromTop, left, count);
+    left = std::clamp(left, 0, rows.width);
+    count = std::clamp(count, 0, rows.width - left);
+    if (!src || count == 0) {
+        std::memcpy(dst, whiteRow.data(), rowBytes);
+        return;
+    }
+    // The last copy also covers the pack's overrun.
+    const size_t begin = static_cast<size_t>(left) * 3, end = static_cast<size_t>(left + count) * 3;
+    std::memcpy(dst, whiteRow.data(), begin);
+    if (rows.bytesPerPixel == 3)
+        std::memcpy(dst + begin, src, static_cast<size_t>(count) * 3);
+    else
+        packBgr(reinterpret_cast<const uint32_t*>(src), count, dst + begin);
+    std::memcpy(dst + end, whiteRow.data() + end, rowBytes - end);
+}
+
 mode_t currentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -97,38 +141,29 @@ void writeBody(int fd, const std::string& path, const RowSource& rows) {
     if (!writeAll(fd, header, sizeof header))
         fail(path, "header", errno);
 
-    // Rows are gathered into blocks of about a megabyte so that the kernel sees few,
-    // large writes. The 16 spare bytes take packBgr's overrun; padding bytes are zero.
-    const size_t rowsPerBlock = std::max<size_t>(1, (1u << 20) / rowBytes);
-    std::vector<uint8_t> block(rowsPerBlock * rowBytes + 16, 0);
+    // Bands of rows are packed on their own threads, each gathering its rows into
+    // blocks of about a megabyte and writing them at their place in the file, so the
+    // kernel sees few, large writes. Rows go bottom-up: a band's rows lie in the file
+    // from its last row to its first. The 16 spare bytes take packBgr's overrun.
     std::vector<uint8_t> whiteRow(rowBytes, 0xFF);
     for (size_t i = static_cast<size_t>(width) * 3; i < rowBytes; ++i)
         whiteRow[i] = 0;
-    size_t filled = 0;
-    for (int32_t yFromBottom = 0; yFromBottom < rows.height; ++yFromBottom) {
-        uint8_t* dst = block.data() + filled * rowBytes;
-        int32_t left = 0, count = 0;
-        const uint32_t* src = rows.row(rows.height - 1 - yFromBottom, left, count);
-        left = std::clamp(left, 0, rows.width);
-        count = std::clamp(count, 0, rows.width - left);
-        if (!src || count == 0) {
-            std::memcpy(dst, whiteRow.data(), rowBytes);
-        } else {
-            // White, the pixels, white and the padding; the last copy also covers the
-            // pack's overrun, which otherwise lands where the next row goes.
-            const size_t begin = static_cast<size_t>(left) * 3, end = static_cast<size_t>(left + count) * 3;
-            std::memcpy(dst, whiteRow.data(), begin);
-            packBgr(src, count, dst + begin);
-            std::memcpy(dst + end, whiteRow.data() + end, rowBytes - end);
+    const size_t rowsPerBlock = std::max<size_t>(1, (1u << 20) / rowBytes);
+    forEachBand(rows.height, 256, [&](int32_t top, int32_t count) {
+        std::vector<uint8_t> block(rowsPerBlock * rowBytes + 16, 0);
+        size_t filled = 0;
+        int32_t firstInBlock = top + count - 1; // the row from the top that leads the block
+        for (int32_t y = top + count - 1; y >= top; --y) {
+            packFileRow(rows, y, whiteRow, block.data() + filled * rowBytes);
+            if (++filled == rowsPerBlock || y == top) {
+                const off_t at = 54 + static_cast<off_t>(rows.height - 1 - firstInBlock) * static_cast<off_t>(rowBytes);
+                if (!pwriteAll(fd, block.data(), filled * rowBytes, at))
+                    fail(path, "pixels", errno);
+                filled = 0;
+                firstInBlock = y - 1;
+            }
         }
-        if (++filled == rowsPerBlock) {
-            if (!writeAll(fd, block.data(), filled * rowBytes))
-                fail(path, "pixels", errno);
-            filled = 0;
-        }
-    }
-    if (filled > 0 && !writeAll(fd, block.data(), filled * rowBytes))
-        fail(path, "pixels", errno);
+    });
 }
 
 } // namespace
@@ -151,7 +186,7 @@ void writeBmp24(const std::string& path, const Raster& raster) {
     rows.row = [&raster](int32_t yFromTop, int32_t& left, int32_t& count) {
         left = 0;
         count = raster.width();
-        return raster.row(yFromTop);
+        return reinterpret_cast<const uint8_t*>(raster.row(yFromTop));
     };
     writeBmp24(path, rows);
 }

@@ -28,13 +28,15 @@ struct RasterView {
 };
 
 // A rendered picture handed over row by row, for formats whose renderer keeps its own
-// pixels: row `yFromTop` is `count` BGRX pixels placed from column `left`, white
-// elsewhere, or all white when `row` gives nullptr. The pointer stays valid until the
-// next call.
+// pixels: row `yFromTop` is `count` pixels placed from column `left`, white elsewhere,
+// or all white when `row` gives nullptr. Pixels are BGRX words (bytesPerPixel 4) or
+// B, G, R bytes (3, the BMP's own form). The pointer stays valid until the picture is
+// done with; `row` may be called from several threads at once.
 struct RowSource {
     int32_t width = 0;
     int32_t height = 0;
-    std::function<const uint32_t*(int32_t yFromTop, int32_t& left, int32_t& count)> row;
+    int32_t bytesPerPixel = 4;
+    std::function<const uint8_t*(int32_t yFromTop, int32_t& left, int32_t& count)> row;
 };
 
 // Why a drawing could not be opened or rendered; `code` is non-zero.

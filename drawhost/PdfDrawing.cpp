@@ -1,6 +1,7 @@
 #include "PdfDrawing.h"
 
 #include "DrawingErrors.h"
+#include "Bands.h"
 #include "FitRect.h"
 #include "Raster.h"
 
@@ -13,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <set>
 
 namespace drawhost {
@@ -38,14 +42,21 @@ std::string utf8(const poppler::ustring& s) {
 }
 
 struct PdfSheet {
-    std::unique_ptr<poppler::page> page;
+    int pageIndex = 0;
     SheetInfo info;
 };
 
+// The file's bytes as a document of its own. Poppler keeps no copy: `bytes` must
+// outlive it.
+std::unique_ptr<poppler::document> loadPdf(const std::vector<char>& bytes) {
+    return std::unique_ptr<poppler::document>(
+        poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+}
+
 class PdfDrawing final : public Drawing {
 public:
-    PdfDrawing(std::unique_ptr<poppler::document> doc, std::vector<PdfSheet> sheets)
-        : doc_(std::move(doc)), sheets_(std::move(sheets)) {}
+    PdfDrawing(std::vector<char> bytes, std::vector<PdfSheet> sheets)
+        : bytes_(std::move(bytes)), sheets_(std::move(sheets)) {}
 
     std::vector<SheetInfo> sheets() const override {
         std::vector<SheetInfo> out;
@@ -57,15 +68,14 @@ public:
 
     void render(size_t index, RasterView target) const override {
         const Placed placed = renderPlaced(index, target.width, target.height);
-        if (!placed.image.is_valid()) {
-            fillWhite(target);
-            return;
-        }
         // Only the bands around the page are painted here; the page covers the rest.
         fillWhiteOutside(target, placed.left, placed.top, placed.copyW, placed.copyH);
-        for (int32_t y = 0; y < placed.copyH; ++y)
-            std::memcpy(target.pixels + static_cast<size_t>(placed.top + y) * target.stride + placed.left,
-                        placed.sourceRow(y), static_cast<size_t>(placed.copyW) * 4);
+        for (int32_t y = 0; y < placed.copyH; ++y) {
+            const uint8_t* src = placed.row(y);
+            uint32_t* dst = target.pixels + static_cast<size_t>(placed.top + y) * target.stride + placed.left;
+            for (int32_t x = 0; x < placed.copyW; ++x, src += 3)
+                dst[x] = 0xFF000000u | uint32_t(src[2]) << 16 | uint32_t(src[1]) << 8 | src[0];
+        }
     }
 
     bool renderRows(size_t index, int32_t width, int32_t height,
@@ -74,30 +84,37 @@ public:
         RowSource rows;
         rows.width = width;
         rows.height = height;
-        rows.row = [&placed](int32_t yFromTop, int32_t& left, int32_t& count) -> const uint32_t* {
+        rows.bytesPerPixel = 3;
+        rows.row = [&placed](int32_t yFromTop, int32_t& left, int32_t& count) -> const uint8_t* {
             const int32_t y = yFromTop - placed.top;
-            if (!placed.image.is_valid() || y < 0 || y >= placed.copyH)
+            if (y < 0 || y >= placed.copyH)
                 return nullptr;
             left = placed.left;
             count = placed.copyW;
-            return placed.sourceRow(y);
+            return placed.row(y);
         };
         consume(rows);
         return true;
     }
 
 private:
-    // Poppler's picture of a page and where it lands in the raster, clipped to it.
+    // Poppler's pictures of a page, one a band of rows, and where the page lands in the
+    // raster, clipped to it (raster pixels from the top-left).
     struct Placed {
-        poppler::image image;
-        int32_t left = 0, top = 0, srcX = 0, srcY = 0, copyW = 0, copyH = 0;
-        const uint32_t* sourceRow(int32_t y) const {
-            return reinterpret_cast<const uint32_t*>(image.const_data() +
-                                                     static_cast<size_t>(srcY + y) * image.bytes_per_row()) +
-                   srcX;
+        int32_t left = 0, top = 0, copyW = 0, copyH = 0;
+        int32_t bandRows = 1;
+        std::vector<poppler::image> bands;
+        // B, G, R bytes of row `y` of the placed page, 0 = its first row in the raster.
+        const uint8_t* row(int32_t y) const {
+            const poppler::image& band = bands[static_cast<size_t>(y / bandRows)];
+            return reinterpret_cast<const uint8_t*>(band.const_data()) +
+                   static_cast<size_t>(y % bandRows) * static_cast<size_t>(band.bytes_per_row());
         }
     };
 
+    // Renders the page fitted into width x height, from a document of its own: the
+    // picture is made of bands (slices of the same page picture, so the pixels do not
+    // depend on how many there are).
     Placed renderPlaced(size_t index, int32_t width, int32_t height) const {
         if (index >= sheets_.size())
             throw DrawingError(errc::NoSuchSheet, "the PDF has no page " + std::to_string(index + 1));
@@ -106,27 +123,46 @@ private:
         const FitRect fit = fitCentred(sheet.info.width, sheet.info.height, width, height);
         if (fit.scale <= 0)
             return p;
-        poppler::page_renderer renderer;
-        renderer.set_render_hints(0); // no antialiasing of shapes or text, no hinting
-        renderer.set_paper_color(0xFFFFFFFF);
-        renderer.set_image_format(poppler::image::format_argb32);
-        const double dpi = 72.0 * fit.scale;
-        p.image = renderer.render_page(sheet.page.get(), dpi, dpi);
-        if (!p.image.is_valid())
-            throw DrawingError(errc::RenderFailed, "Poppler could not render page \"" + sheet.info.name + "\"");
-        // Poppler rounds the page's pixel size itself; centre what it gave and clip. On
-        // white paper ARGB32 is opaque, and its alpha byte is the unused X of BGRX.
-        const int32_t imgW = p.image.width(), imgH = p.image.height();
+        // The page's pixel size as Poppler rounds it; centred, and clipped to the raster.
+        const auto imgW = static_cast<int32_t>(sheet.info.width * fit.scale + 0.5);
+        const auto imgH = static_cast<int32_t>(sheet.info.height * fit.scale + 0.5);
         p.left = std::max<int32_t>(0, (width - imgW) / 2);
         p.top = std::max<int32_t>(0, (height - imgH) / 2);
-        p.srcX = std::max<int32_t>(0, (imgW - width) / 2);
-        p.srcY = std::max<int32_t>(0, (imgH - height) / 2);
-        p.copyW = std::min(imgW - p.srcX, width - p.left);
-        p.copyH = std::min(imgH - p.srcY, height - p.top);
+        const int32_t srcX = std::max<int32_t>(0, (imgW - width) / 2);
+        const int32_t srcY = std::max<int32_t>(0, (imgH - height) / 2);
+        p.copyW = std::min(imgW - srcX, width - p.left);
+        p.copyH = std::min(imgH - srcY, height - p.top);
+        if (p.copyW <= 0 || p.copyH <= 0) {
+            p.copyW = p.copyH = 0;
+            return p;
+        }
+
+        const double dpi = 72.0 * fit.scale;
+        // One band: Poppler documents rendered on parallel threads crashed now and then
+        // (a double free inside Poppler), so the page is drawn on this thread alone.
+        const std::vector<Band> slices = splitIntoBands(p.copyH, p.copyH);
+        p.bandRows = slices.front().rows;
+        p.bands.resize(slices.size());
+        runInParallel(slices.size(), [&](size_t b) {
+            const auto [bandTop, bandRows] = slices[b];
+            std::unique_ptr<poppler::document> doc = loadPdf(bytes_);
+            std::unique_ptr<poppler::page> page(doc ? doc->create_page(sheet.pageIndex) : nullptr);
+            if (!page)
+                throw DrawingError(errc::RenderFailed, "Poppler could not read page \"" + sheet.info.name + "\" again");
+            poppler::page_renderer renderer;
+            renderer.set_render_hints(0); // no antialiasing of shapes or text, no hinting
+            renderer.set_paper_color(0xFFFFFFFF);
+            // BGR24 is the BMP's own layout, and Poppler makes it faster than ARGB32.
+            renderer.set_image_format(poppler::image::format_bgr24);
+            poppler::image img = renderer.render_page(page.get(), dpi, dpi, srcX, srcY + bandTop, p.copyW, bandRows);
+            if (!img.is_valid() || img.width() < p.copyW || img.height() < bandRows)
+                throw DrawingError(errc::RenderFailed, "Poppler could not render page \"" + sheet.info.name + "\"");
+            p.bands[b] = std::move(img);
+        });
         return p;
     }
 
-    std::unique_ptr<poppler::document> doc_;
+    std::vector<char> bytes_;
     std::vector<PdfSheet> sheets_;
 };
 
@@ -154,7 +190,18 @@ void nameSheets(std::vector<PdfSheet>& sheets, const std::vector<std::string>& l
 
 std::unique_ptr<Drawing> openPdfDrawing(const std::string& path) {
     quietPoppler();
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path));
+    std::vector<char> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            throw DrawingError(errc::Unreadable, "cannot read " + path);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad())
+            throw DrawingError(errc::Unreadable, "cannot read " + path);
+    }
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        throw DrawingError(errc::Corrupt, path + " is larger than Poppler can read (2 GB)");
+    std::unique_ptr<poppler::document> doc = loadPdf(bytes);
     if (!doc)
         throw DrawingError(errc::Corrupt, path + " is not a PDF file Poppler can read (damaged or not a PDF)");
     if (doc->is_locked())
@@ -179,14 +226,14 @@ std::unique_ptr<Drawing> openPdfDrawing(const std::string& path) {
             throw DrawingError(errc::Corrupt, path + ": page " + std::to_string(i + 1) + " has no area");
         labels.push_back(utf8(page->label()));
         PdfSheet s;
-        s.page = std::move(page);
+        s.pageIndex = i;
         s.info.width = w;
         s.info.height = h;
         s.info.units = "pt";
         sheets.push_back(std::move(s));
     }
     nameSheets(sheets, labels);
-    return std::make_unique<PdfDrawing>(std::move(doc), std::move(sheets));
+    return std::make_unique<PdfDrawing>(std::move(bytes), std::move(sheets));
 }
 
 } // namespace drawhost

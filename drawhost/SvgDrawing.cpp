@@ -2,6 +2,7 @@
 
 #include "DrawingErrors.h"
 #include "FitRect.h"
+#include "Bands.h"
 #include "Raster.h"
 #include "RasterDrawing.h"
 
@@ -9,6 +10,8 @@
 #include <librsvg/rsvg.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace drawhost {
 
@@ -43,10 +46,29 @@ const char* unitName(RsvgUnit unit) {
     }
 }
 
+// A handle on the file's bytes, references resolved beside `path`, with the
+// rendering stylesheet. Throws DrawingError.
+HandlePtr loadSvgHandle(const std::string& path, const std::string& bytes) {
+    GInputStream* stream = g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
+    GFile* base = g_file_new_for_path(path.c_str());
+    GError* error = nullptr;
+    HandlePtr handle(rsvg_handle_new_from_stream_sync(stream, base, RSVG_HANDLE_FLAGS_NONE, nullptr, &error));
+    g_object_unref(base);
+    g_object_unref(stream);
+    if (!handle)
+        throw DrawingError(errc::Corrupt, path + " is not an SVG file librsvg can read: " + takeMessage(error));
+    rsvg_handle_set_dpi(handle.get(), 96.0);
+    if (!rsvg_handle_set_stylesheet(handle.get(), reinterpret_cast<const guint8*>(kAliasedStylesheet),
+                                    std::strlen(kAliasedStylesheet), &error))
+        throw DrawingError(errc::RenderFailed, "librsvg refused the rendering stylesheet: " + takeMessage(error));
+    return handle;
+}
+
 class SvgDrawing final : public Drawing {
 public:
-    SvgDrawing(HandlePtr handle, SheetInfo info, double widthPx, double heightPx)
-        : handle_(std::move(handle)), info_(std::move(info)), widthPx_(widthPx), heightPx_(heightPx) {}
+    SvgDrawing(std::string path, std::string bytes, SheetInfo info, double widthPx, double heightPx)
+        : path_(std::move(path)), bytes_(std::move(bytes)), info_(std::move(info)), widthPx_(widthPx),
+          heightPx_(heightPx) {}
 
     std::vector<SheetInfo> sheets() const override { return {info_}; }
 
@@ -69,19 +91,29 @@ public:
 private:
     static constexpr int32_t kSupersampleBelowWidth = 3000;
 
+    // Draws the whole sheet in bands of rows, each on its own thread with its own
+    // handle (librsvg handles are not to be shared between threads). A band is the
+    // same surface moved up by whole pixels, so its pixels are those of the whole.
     void draw(RasterView target) const {
-        fillWhite(target);
         const FitRect fit = fitCentred(widthPx_, heightPx_, target.width, target.height);
-        if (fit.scale <= 0)
-            return;
+        forEachBand(target.height, kMinBandRows, [&](int32_t top, int32_t rows) {
+            RasterView band{target.pixels + static_cast<size_t>(top) * target.stride, target.width, rows,
+                            target.stride};
+            fillWhite(band);
+            if (fit.scale > 0)
+                drawBand(band, RsvgRectangle{fit.leftPx, fit.topPx - top, fit.widthPx, fit.heightPx});
+        });
+    }
+
+    void drawBand(RasterView band, const RsvgRectangle& viewport) const {
+        HandlePtr handle = loadSvgHandle(path_, bytes_);
         cairo_surface_t* surface =
-            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.pixels), CAIRO_FORMAT_RGB24,
-                                                target.width, target.height, target.stride * 4);
+            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(band.pixels), CAIRO_FORMAT_RGB24,
+                                                band.width, band.height, band.stride * 4);
         cairo_t* cr = cairo_create(surface);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        const RsvgRectangle viewport{fit.leftPx, fit.topPx, fit.widthPx, fit.heightPx};
         GError* error = nullptr;
-        const gboolean ok = rsvg_handle_render_document(handle_.get(), cr, &viewport, &error);
+        const gboolean ok = rsvg_handle_render_document(handle.get(), cr, &viewport, &error);
         const cairo_status_t status = cairo_status(cr);
         cairo_destroy(cr);
         cairo_surface_flush(surface);
@@ -93,7 +125,10 @@ private:
                                                        cairo_status_to_string(status));
     }
 
-    HandlePtr handle_;
+    static constexpr int32_t kMinBandRows = 256;
+
+    std::string path_;  // for resolving references to other files
+    std::string bytes_; // the file as read at opening, so every band draws the same
     SheetInfo info_;
     double widthPx_;
     double heightPx_;
@@ -102,16 +137,16 @@ private:
 } // namespace
 
 std::unique_ptr<Drawing> openSvgDrawing(const std::string& path) {
-    GFile* file = g_file_new_for_path(path.c_str());
-    GError* error = nullptr;
-    HandlePtr handle(rsvg_handle_new_from_gfile_sync(file, RSVG_HANDLE_FLAGS_NONE, nullptr, &error));
-    g_object_unref(file);
-    if (!handle)
-        throw DrawingError(errc::Corrupt, path + " is not an SVG file librsvg can read: " + takeMessage(error));
-    rsvg_handle_set_dpi(handle.get(), 96.0);
-    if (!rsvg_handle_set_stylesheet(handle.get(), reinterpret_cast<const guint8*>(kAliasedStylesheet),
-                                    std::strlen(kAliasedStylesheet), &error))
-        throw DrawingError(errc::RenderFailed, "librsvg refused the rendering stylesheet: " + takeMessage(error));
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            throw DrawingError(errc::Unreadable, "cannot read " + path);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad())
+            throw DrawingError(errc::Unreadable, "cannot read " + path);
+    }
+    HandlePtr handle = loadSvgHandle(path, bytes);
 
     gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
     RsvgLength width{}, height{};
@@ -142,7 +177,7 @@ std::unique_ptr<Drawing> openSvgDrawing(const std::string& path) {
     }
     if (!(widthPx > 0) || !(heightPx > 0))
         throw DrawingError(errc::Corrupt, path + " has no size: neither width and height nor a viewBox");
-    return std::make_unique<SvgDrawing>(std::move(handle), std::move(info), widthPx, heightPx);
+    return std::make_unique<SvgDrawing>(path, std::move(bytes), std::move(info), widthPx, heightPx);
 }
 
 } // namespace drawhost

@@ -827,8 +827,8 @@ private:
                     path.edges.push_back(std::move(edge));
                 }
             }
-            double ns = c.num(97);
-            for (int64_t j = 0; j < int64_t(ns) && c.at(330); ++j)
+            c.num(97); // source objects, absent when a spline edge took this 97 as its fit count
+            while (c.at(330))
                 ++c.p;
             d.paths.push_back(std::move(path));
         }

@@ -14,8 +14,10 @@ constexpr int kMaxNestingDepth = 32;                     // INSERT inside INSERT
 constexpr size_t kMaxPrimitives = 4'000'000;            // drawn path pieces and texts after expanding blocks
 constexpr size_t kMaxSplineControlPoints = 100'000;     // per SPLINE
 constexpr int kMaxSplineDegree = 15;
-constexpr size_t kMaxPolylineVertices = 10'000'000;     // per polyline
+constexpr size_t kMaxPolylineVertices = 1'000'000;      // per polyline
 constexpr size_t kMaxHatchPatternSegments = 2'000'000;  // pattern dashes per HATCH
+constexpr double kMaxHatchPatternWork = 5e7;            // pattern lines x boundary edges per HATCH
+constexpr size_t kMaxViewports = 64;                    // drawn viewports per layout
 constexpr int64_t kMaxArrayCells = 100'000;             // columns x rows of one INSERT
 constexpr size_t kMaxTextBytes = 1 << 20;               // one TEXT or MTEXT string
 

@@ -3,7 +3,9 @@
 #include "drawhost/dxf/DxfError.h"
 #include "drawhost/dxf/DxfLimits.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 
 namespace drawhost::dxf {
@@ -49,13 +51,13 @@ bool parseInteger(std::string_view s, double& out) {
     long long v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec == std::errc() && p == s.data() + s.size() && !s.empty()) {
-        out = double(v);
+        out = double(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
         return true;
     }
     // Some writers put decimals ("0.0", "0.1") into integer groups; take the whole part.
     double d = 0;
-    if (parseDouble(s, d) && std::fabs(d) < 9.2e18) {
-        out = std::trunc(d);
+    if (parseDouble(s, d)) {
+        out = std::trunc(std::clamp<double>(d, INT32_MIN, INT32_MAX));
         return true;
     }
     return false;

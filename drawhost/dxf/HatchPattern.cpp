@@ -1,5 +1,6 @@
 #include "drawhost/dxf/HatchPattern.h"
 
+#include "drawhost/dxf/DxfLimits.h"
 #include "drawhost/dxf/Spline.h"
 
 #include <algorithm>
@@ -108,6 +109,10 @@ std::vector<std::pair<Vec2, Vec2>> hatchPatternSegments(const HatchE& h, const s
     if (tooDense)
         *tooDense = false;
     std::vector<double> ts;
+    size_t edges = 0;
+    for (const auto& ring : rings)
+        edges += ring.size();
+    double work = 0; // intersections tried and dashes stepped; bounded so that no hatch hangs
     for (const HatchLine& line : h.pattern) {
         double a = line.angleDeg * kDegToRad;
         Vec2 d{std::cos(a), std::sin(a)}, n{-d.y, d.x};
@@ -124,7 +129,8 @@ std::vector<std::pair<Vec2, Vec2>> hatchPatternSegments(const HatchE& h, const s
             }
         double k0 = std::floor(std::min(smin / spacing, smax / spacing));
         double k1 = std::ceil(std::max(smin / spacing, smax / spacing));
-        if (k1 - k0 > double(maxSegments)) {
+        work += (k1 - k0 + 1) * double(edges);
+        if (k1 - k0 > double(maxSegments) || work > kMaxHatchPatternWork) {
             if (tooDense)
                 *tooDense = true;
             return {};
@@ -155,8 +161,12 @@ std::vector<std::pair<Vec2, Vec2>> hatchPatternSegments(const HatchE& h, const s
                     // Dashes run from the line's origin, shifted along by k offsets.
                     double origin = k * shift;
                     double t = origin + std::floor((ta - origin) / period) * period;
-                    size_t guard = 0;
-                    while (t < tb && guard++ < maxSegments) {
+                    while (t < tb) {
+                        if ((work += double(line.dashes.size())) > kMaxHatchPatternWork) {
+                            if (tooDense)
+                                *tooDense = true;
+                            return {};
+                        }
                         for (double dash : line.dashes) {
                             double len = std::fabs(dash);
                             if (dash >= 0) {

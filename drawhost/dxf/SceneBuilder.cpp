@@ -177,6 +177,7 @@ void SceneBuilder::arcTo(Vec2 c, Vec2 u, Vec2 v, double t0, double t1) {
     }
 }
 void SceneBuilder::endPath(Item& it) {
+    checkSize(currentLine_);
     it.count = uint32_t(scene_->segs.size() - it.first);
     if (it.count > 0)
         scene_->items.push_back(it);
@@ -185,6 +186,7 @@ void SceneBuilder::endPath(Item& it) {
 void SceneBuilder::addEntity(const Entity& e, const Context& ctx) {
     if (!visible(e, ctx))
         return;
+    currentLine_ = e.common.line;
     checkSize(e.common.line);
     const Affine& M = ctx.m;
     Affine ocs = M * ocsToWorld(e.common.extrusion);
@@ -338,7 +340,7 @@ void SceneBuilder::addEntity(const Entity& e, const Context& ctx) {
         endPath(it);
     } else if (auto* d = std::get_if<ViewportE>(&e.data)) {
         if (!model_ || ctx.depth > 0 || d->id == 1 || d->status == 0 || !(d->width > 0) || !(d->height > 0) ||
-            !(d->viewHeight > 0))
+            !(d->viewHeight > 0) || scene_->viewports.size() >= kMaxViewports)
             return;
         ViewportRef vp;
         vp.centre = d->centre;

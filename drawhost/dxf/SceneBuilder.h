@@ -53,6 +53,7 @@ private:
     Scene* scene_ = nullptr;
     const Scene* model_ = nullptr;
     std::vector<size_t> activeBlocks_;
+    uint32_t currentLine_ = 0; // of the entity being expanded, for errors
 };
 
 } // namespace drawhost::dxf

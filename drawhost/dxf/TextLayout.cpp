@@ -168,7 +168,7 @@ std::vector<MTextLine> parseMText(const std::string& s, double height) {
                 std::string_view arg = untilSemicolon(i);
                 flush();
                 double v = parseNumber(arg, -1);
-                if (v >= 0) {
+                if (v >= 0 && v <= 0xFFFFFF) {
                     // Stored as 0xBBGGRR.
                     uint32_t bgr = uint32_t(int64_t(v) & 0xFFFFFF);
                     stack.back().rgb = int32_t(((bgr & 0xFF) << 16) | (bgr & 0xFF00) | (bgr >> 16));
