@@ -1,3 +1,4 @@
+#include "drawhost/Bands.h"
 #include "drawhost/BmpWriter.h"
 #include "drawhost/DrawingErrors.h"
 #include "engine/clsBitmap.h"
@@ -97,6 +98,74 @@ TEST(BmpWriter, ReplacesAnOldFileWhole) {
     drawhost::Raster raster(2, 2);
     drawhost::writeBmp24(path, raster);
     EXPECT_EQ(readAll(path).size(), 54u + 8u * 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PackBgr, MatchesThePlainByteOrderForEveryCount) {
+    std::vector<uint32_t> src(40);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = 0xA0000000u | uint32_t(i * 0x010203u + 0x0F1E2Du);
+    for (int32_t count = 0; count <= 37; ++count) {
+        std::vector<uint8_t> out(size_t(count) * 3 + 16, 0xEE);
+        drawhost::packBgr(src.data(), count, out.data());
+        for (int32_t x = 0; x < count; ++x) {
+            ASSERT_EQ(out[3 * x], uint8_t(src[x])) << "count " << count << " pixel " << x;
+            ASSERT_EQ(out[3 * x + 1], uint8_t(src[x] >> 8)) << "count " << count << " pixel " << x;
+            ASSERT_EQ(out[3 * x + 2], uint8_t(src[x] >> 16)) << "count " << count << " pixel " << x;
+        }
+        for (size_t i = size_t(count) * 3 + 4; i < out.size(); ++i)
+            ASSERT_EQ(out[i], 0xEE) << "count " << count << ": wrote past the allowed 4 bytes at " << i;
+    }
+}
+
+// A picture given row by row: rows with white margins, white rows, B, G, R bytes or
+// BGRX words; the file must hold exactly that, whatever the number of bands.
+TEST(BmpWriter, RowSourcesWithMarginsAndWhiteRowsComeOutAsGiven) {
+    testsupport::TempDir dir;
+    const int32_t width = 7, height = 600; // tall enough for several bands
+    std::vector<uint32_t> words(3);
+    std::vector<uint8_t> bytes(9);
+    for (int i = 0; i < 3; ++i) {
+        words[size_t(i)] = 0xFF000000u | uint32_t(0x102030 * (i + 1));
+        bytes[size_t(3 * i)] = uint8_t(words[size_t(i)]);
+        bytes[size_t(3 * i + 1)] = uint8_t(words[size_t(i)] >> 8);
+        bytes[size_t(3 * i + 2)] = uint8_t(words[size_t(i)] >> 16);
+    }
+    for (int32_t bpp : {3, 4})
+        for (int32_t bands : {1, 5}) {
+            SCOPED_TRACE("bytes per pixel " + std::to_string(bpp) + ", bands " + std::to_string(bands));
+            drawhost::setMaxBands(bands);
+            drawhost::RowSource rows;
+            rows.width = width;
+            rows.height = height;
+            rows.bytesPerPixel = bpp;
+            rows.row = [&](int32_t y, int32_t& left, int32_t& count) -> const uint8_t* {
+                if (y % 3 == 0)
+                    return nullptr; // white
+                left = y % 5;       // 0..4, so some rows reach the right edge
+                count = 3;
+                return bpp == 3 ? bytes.data() : reinterpret_cast<const uint8_t*>(words.data());
+            };
+            const std::string path = dir.file("rows.bmp");
+            drawhost::writeBmp24(path, rows);
+            engine::clsBitmap b;
+            ASSERT_TRUE(b.SetBitmap2(path));
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x) {
+                    uint32_t want = 0xFFFFFF;
+                    if (y % 3 != 0 && x >= y % 5 && x < y % 5 + 3)
+                        want = words[size_t(x - y % 5)] & 0xFFFFFF;
+                    const int16_t scanline = int16_t(height - y);
+                    const uint32_t got = b.Array3DVal(1, int16_t(x + 1), scanline) |
+                                         b.Array3DVal(2, int16_t(x + 1), scanline) << 8 |
+                                         b.Array3DVal(3, int16_t(x + 1), scanline) << 16;
+                    ASSERT_EQ(got, want) << "at (" << x << ", " << y << ")";
+                }
+        }
+    drawhost::setMaxBands(0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // wrote: every sheet renders, deterministically, and comparisons find what changed.
 
 #include "DrawingFixtures.h"
+#include "drawhost/Bands.h"
 #include "drawhost/BuiltInHost.h"
 #include "drawhost/DrawingFormats.h"
 #include "host/DrawingRendering.h"
@@ -61,6 +62,25 @@ TEST(Drawings, EverySheetOfTheSampleAndRealDrawingsRendersTwiceToTheSamePixels) 
                 ASSERT_TRUE(std::equal(first.row(y), first.row(y) + 1000, second.row(y))) << "row " << y;
         }
     }
+}
+
+// Sheets are drawn in bands on parallel threads; the pixels must not depend on it,
+// at the supersampled size and above it.
+TEST(Drawings, BandsGiveThePixelsOfTheWholePicture) {
+    const std::string files[] = {fixtures::examples() + "/bracket_B.svg", fixtures::examples() + "/bracket_B.pdf"};
+    for (const auto& path : files)
+        for (auto [w, h] : {std::pair{1500, 1125}, std::pair{3000, 2250}}) {
+            SCOPED_TRACE(path + " at " + std::to_string(w));
+            const auto drawing = drawhost::openDrawing(path);
+            drawhost::Raster one(w, h), many(w, h);
+            drawhost::setMaxBands(1);
+            drawing->render(0, one.view());
+            drawhost::setMaxBands(7);
+            drawing->render(0, many.view());
+            drawhost::setMaxBands(0);
+            for (int y = 0; y < h; ++y)
+                ASSERT_TRUE(std::equal(one.row(y), one.row(y) + w, many.row(y))) << "row " << y;
+        }
 }
 
 class CompareThroughBuiltInHost : public ::testing::Test {
