@@ -10,9 +10,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
 runs=${DXF_BENCH_RUNS:-5}
 size=4500x3375
-ours=$build/bin/dxf_render
-if [ ! -x "$ours" ]; then
-  echo "bench_dxf: $ours is missing; build the dxf_render target" >&2
+# `tavrello render` when it is built; the DXF test tool (same reader and renderer) else.
+if [ -x "$build/bin/tavrello" ] && "$build/bin/tavrello" render --help >/dev/null 2>&1; then
+  ours_cmd() { "$build/bin/tavrello" render "$1" --size "$size" -o "$2"; }
+  ours_name="tavrello render"
+elif [ -x "$build/bin/dxf_render" ]; then
+  ours_cmd() { "$build/bin/dxf_render" "$1" "$2" "$size"; }
+  ours_name="dxf_render"
+else
+  echo "bench_dxf: neither $build/bin/tavrello nor $build/bin/dxf_render is built" >&2
   exit 1
 fi
 work=$(mktemp -d)
@@ -49,7 +55,7 @@ if [ -n "${DXF_BENCH_FILES:-}" ]; then
   read -r -a files <<<"$DXF_BENCH_FILES" # other drawings, for a quick look
 fi
 for f in "${files[@]}"; do
-  run_ours=("$ours" "$f" "$work/ours.bmp" "$size")
+  run_ours=(ours_cmd "$f" "$work/ours.bmp")
   run_ez=("${ez[@]}" pillow -l Model -i "$size" -b FFFFFF -r 1 -m 0 -t "$textmode" -o "$work/ezdxf.png" "$f")
   seconds "${run_ours[@]}" >/dev/null # warm-up
   seconds "${run_ez[@]}" >/dev/null
@@ -60,6 +66,6 @@ for f in "${files[@]}"; do
   done
   mo=$(median "${o[@]}")
   me=$(median "${e[@]}")
-  printf 'bench_dxf: %-40s ours %8.3f s  ezdxf %8.3f s  ratio %.3f (target <= 0.1)\n' \
-    "$(basename "$f")" "$mo" "$me" "$(awk -v a="$mo" -v b="$me" 'BEGIN { print a / b }')"
+  printf 'bench_dxf: %-28s %s %8.3f s  ezdxf %8.3f s  ratio %.3f (target <= 0.1)\n' \
+    "$(basename "$f")" "$ours_name" "$mo" "$me" "$(awk -v a="$mo" -v b="$me" 'BEGIN { print a / b }')"
 done
