@@ -67,6 +67,18 @@ TEST(Render, CircleArcAndEllipsePassThroughTheirPoints) {
     EXPECT_FALSE(r.ink(50, 75));
 }
 
+TEST(Render, BulgesAndMirroredExtrusionsPlaceArcsRight) {
+    // A bulge of 1 from (20,50) to (60,50) turns counter-clockwise: a half circle below.
+    // A circle written with extrusion (0,0,-1) at OCS (-70,50) lies at world (70,50).
+    Raster r = draw("0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n20\n20\n50\n42\n1\n10\n60\n20\n50\n"
+                    "0\nCIRCLE\n8\n0\n10\n-70\n20\n50\n40\n10\n210\n0\n220\n0\n230\n-1\n");
+    EXPECT_TRUE(r.ink(40, 100 - 30));
+    EXPECT_FALSE(r.ink(40, 100 - 70));
+    EXPECT_TRUE(r.ink(80, 50));
+    EXPECT_TRUE(r.ink(60, 50));
+    EXPECT_FALSE(r.ink(30, 40));
+}
+
 TEST(Render, ColoursFromEntityLayerTrueColourAndBlock) {
     std::string tables = groups({{0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "GREEN"}, {70, "0"}, {62, "3"},
                                  {0, "LAYER"}, {2, "WHITE"}, {70, "0"}, {62, "7"}, {0, "ENDTAB"}});
