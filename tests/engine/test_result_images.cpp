@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <vector>
 
 using automation::AutomationError;
@@ -332,6 +333,31 @@ TEST(ResultImages, CbfReaderRejectsDamagedFiles) {
         EXPECT_EQ(errorOf([&] { engine::ReadCbfFile(dir.file("bad.cbf")); }), c.error) << c.what;
     }
     EXPECT_EQ(errorOf([&] { engine::ReadCbfFile(dir.file("missing.cbf")); }), 53);
+}
+
+TEST(ResultImages, CbfReaderSurvivesRandomDamage) {
+    // Under the sanitizers this finds reads past buffers; everywhere it checks that a
+    // damaged file ends in an AutomationError or a faithful image, nothing else.
+    TempDir dir;
+    std::vector<uint8_t> pixels(9 * 7 * 3);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i * 37 % 251);
+    engine::WriteCbfFile(dir.file("good.cbf"), 9, 7, pixels.data());
+    const std::vector<uint8_t> good = readAll(dir.file("good.cbf"));
+    std::mt19937 rng(3);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes = good;
+        for (int n = int(rng() % 4) + 1; n > 0; --n)
+            bytes[rng() % bytes.size()] = uint8_t(rng());
+        if (rng() % 4 == 0)
+            bytes.erase(bytes.begin() + long(rng() % bytes.size()), bytes.end());
+        writeFile(dir.file("bad.cbf"), bytes);
+        try {
+            const engine::CbfImage image = engine::ReadCbfFile(dir.file("bad.cbf"));
+            EXPECT_EQ(image.pixels.size(), size_t(image.width) * image.height * 3) << "round " << round;
+        } catch (const AutomationError&) {
+        }
+    }
 }
 
 TEST(ResultImages, GifIsExactUpTo256ColoursAndQuantisedBeyond) {
