@@ -50,12 +50,34 @@ struct Column {
     int32_t end;
 };
 
+// (sum + n / 2) / n, rounded half up, with a multiply where n is small: for a 32-bit
+// dividend, floor(x / n) = (x * (floor((2^64 - 1) / n) + 1)) >> 64 exactly.
+class Averager {
+public:
+    uint32_t operator()(uint64_t sum, uint64_t n) {
+        const uint64_t x = sum + n / 2;
+        if (n == 1)
+            return static_cast<uint32_t>(sum);
+        if (n >= kTable || x > UINT32_MAX)
+            return static_cast<uint32_t>(x / n);
+        uint64_t& m = reciprocals_[n];
+        if (m == 0)
+            m = UINT64_MAX / n + 1;
+        return static_cast<uint32_t>((static_cast<unsigned __int128>(m) * x) >> 64);
+    }
+
+private:
+    static constexpr uint64_t kTable = 4096;
+    uint64_t reciprocals_[kTable] = {};
+};
+
 // The per-call scratch rows; kept between calls so that redrawing a pane allocates
 // nothing.
 struct Scratch {
     std::vector<Column> columns;
     std::vector<uint8_t> combined; // AND / OR of the rows of a span
     std::vector<uint32_t> sums;    // HALFTONE: per-byte sums of the rows of a span
+    Averager average;
 };
 
 Scratch& scratch() {
@@ -100,7 +122,8 @@ void writeFirst(const uint8_t* row, const std::vector<Column>& columns, uint32_t
 }
 
 template <int Bpp>
-void writeAverage(const uint32_t* sums, int64_t rows, const std::vector<Column>& columns, uint32_t* out) {
+void writeAverage(const uint32_t* sums, int64_t rows, const std::vector<Column>& columns, uint32_t* out,
+                  Averager& average) {
     for (const Column& c : columns) {
         uint64_t b = 0, g = 0, r = 0;
         for (int32_t x = c.begin; x < c.end; ++x) {
@@ -110,7 +133,7 @@ void writeAverage(const uint32_t* sums, int64_t rows, const std::vector<Column>&
             r += p[2];
         }
         const uint64_t n = static_cast<uint64_t>(rows) * static_cast<uint64_t>(c.end - c.begin);
-        out[c.destX] = bgrx(uint32_t((b + n / 2) / n), uint32_t((g + n / 2) / n), uint32_t((r + n / 2) / n));
+        out[c.destX] = bgrx(average(b, n), average(g, n), average(r, n));
     }
 }
 
@@ -151,6 +174,44 @@ void combineRows(const SourceDib& src, int64_t scanFirst, int64_t scanEnd, size_
             for (int64_t r = seed ? 1 : 0; r < batch; ++r)
                 v = And ? uint8_t(v & rows[r][k]) : uint8_t(v | rows[r][k]);
             acc[k] = v;
+        }
+        done += batch;
+    }
+}
+
+// sums[first, end) = the sum of the same bytes of every scan line of the span, in one
+// pass that writes each sum once. Eight bytes at a time, as four 16-bit lanes of the
+// even bytes and four of the odd ones: a batch of 64 scan lines sums to at most
+// 64 x 255, which a lane holds.
+void sumRows(const SourceDib& src, int64_t scanFirst, int64_t scanEnd, size_t first, size_t end, uint32_t* sums) {
+    constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+    const uint8_t* rows[64];
+    const int64_t count = scanEnd - scanFirst;
+    for (int64_t done = 0; done < count;) {
+        const int64_t batch = std::min<int64_t>(64, count - done);
+        for (int64_t r = 0; r < batch; ++r)
+            rows[r] = src.scan(scanFirst + done + r);
+        const bool seed = done == 0;
+        size_t k = first;
+        for (; k + 8 <= end; k += 8) {
+            uint64_t even = 0, odd = 0;
+            for (int64_t r = 0; r < batch; ++r) {
+                const uint64_t w = load64(rows[r] + k);
+                even += w & kLow;
+                odd += (w >> 8) & kLow;
+            }
+            for (int lane = 0; lane < 4; ++lane) {
+                const uint32_t e = static_cast<uint32_t>(even >> (16 * lane)) & 0xFFFF;
+                const uint32_t o = static_cast<uint32_t>(odd >> (16 * lane)) & 0xFFFF;
+                sums[k + 2 * lane] = seed ? e : sums[k + 2 * lane] + e;
+                sums[k + 2 * lane + 1] = seed ? o : sums[k + 2 * lane + 1] + o;
+            }
+        }
+        for (; k < end; ++k) {
+            uint32_t v = seed ? 0 : sums[k];
+            for (int64_t r = 0; r < batch; ++r)
+                v += rows[r][k];
+            sums[k] = v;
         }
         done += batch;
     }
@@ -209,13 +270,8 @@ int32_t drawRows(const SourceDib& src, const PixelView& dst, int32_t mode, int32
             continue;
         }
         if (mode == HALFTONE) {
-            std::fill(s.sums.begin() + byteFirst, s.sums.begin() + byteEnd, 0u);
-            for (int64_t sl = scanFirst; sl < scanEnd; ++sl) {
-                const uint8_t* in = src.scan(sl);
-                for (size_t k = byteFirst; k < byteEnd; ++k)
-                    s.sums[k] += in[k];
-            }
-            writeAverage<Bpp>(s.sums.data(), scanEnd - scanFirst, s.columns, out);
+            sumRows(src, scanFirst, scanEnd, byteFirst, byteEnd, s.sums.data());
+            writeAverage<Bpp>(s.sums.data(), scanEnd - scanFirst, s.columns, out, s.average);
             continue;
         }
         if (mode == COLORONCOLOR) {
