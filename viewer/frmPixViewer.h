@@ -17,6 +17,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace viewer {
 
@@ -57,6 +60,26 @@ public:
 
     // ---- toolbar and menus
     void SetZoomAreaMode(int16_t On);
+
+    // ---- commands
+    // Compare command (normal: 0, detached: 1) and its parts.
+    void RunCompare(int16_t detached);
+    // The automated comparison: bit 0 of Options = detached; then SaveResults(Results).
+    void remoteCompareDrawings(int32_t& Options, std::string& Results);
+    void SaveResults(const std::string& Name); // "" asks through the save dialog
+    void OpenResults();
+    // For callers without a user (CompareDrawings, the command line): what the last
+    // commands did. RunCompare resets it at its start.
+    struct CommandOutcome {
+        int32_t messageId = 0;                 // id (34..38) of the message RunCompare showed, 0 none
+        std::string failureReason;             // RenderAndCompare's reason when it failed
+        bool compared = false;                 // the comparison ran and the panes show it
+        std::vector<std::string> filesWritten; // files the last SaveResults wrote completely
+    };
+    CommandOutcome outcome;
+    // When set, RunCompare uses this resolution step (1..8) instead of reading the
+    // "Resolution" setting, and the setting is neither read nor written.
+    std::optional<int32_t> ResolutionOverride;
 
     // ---- the state record, in its designed order. The viewer's commands (compare,
     // zoom, result files, options) read and write it directly.
