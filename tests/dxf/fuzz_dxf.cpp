@@ -1,6 +1,7 @@
 // libFuzzer entry for the DXF reader and renderer: any bytes must either open and
 // render or give a DrawingError. Build with clang and -DTAVRELLO_FUZZ=ON, then run
-// bin/fuzz_dxf with a folder of DXF files as its corpus.
+// `bin/fuzz_dxf -detect_leaks=0 CORPUS` with a folder of DXF files as the corpus
+// (fontconfig keeps a few hundred bytes of global state that the leak check reports).
 
 #include "drawhost/dxf/DxfDrawing.h"
 
