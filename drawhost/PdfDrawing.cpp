@@ -55,8 +55,8 @@ std::unique_ptr<poppler::document> loadPdf(const std::vector<char>& bytes) {
 
 class PdfDrawing final : public Drawing {
 public:
-    PdfDrawing(std::vector<char> bytes, std::vector<PdfSheet> sheets)
-        : bytes_(std::move(bytes)), sheets_(std::move(sheets)) {}
+    PdfDrawing(std::vector<char> bytes, std::unique_ptr<poppler::document> doc, std::vector<PdfSheet> sheets)
+        : bytes_(std::move(bytes)), doc_(std::move(doc)), sheets_(std::move(sheets)) {}
 
     std::vector<SheetInfo> sheets() const override {
         std::vector<SheetInfo> out;
@@ -145,7 +145,10 @@ private:
         p.bands.resize(slices.size());
         runInParallel(slices.size(), [&](size_t b) {
             const auto [bandTop, bandRows] = slices[b];
-            std::unique_ptr<poppler::document> doc = loadPdf(bytes_);
+            // One band draws from the document opened at the start; more would each
+            // need a document of their own.
+            std::unique_ptr<poppler::document> own = slices.size() == 1 ? nullptr : loadPdf(bytes_);
+            poppler::document* doc = slices.size() == 1 ? doc_.get() : own.get();
             std::unique_ptr<poppler::page> page(doc ? doc->create_page(sheet.pageIndex) : nullptr);
             if (!page)
                 throw DrawingError(errc::RenderFailed, "Poppler could not read page \"" + sheet.info.name + "\" again");
@@ -162,7 +165,8 @@ private:
         return p;
     }
 
-    std::vector<char> bytes_;
+    std::vector<char> bytes_; // the file as read at opening; Poppler reads it in place
+    std::unique_ptr<poppler::document> doc_;
     std::vector<PdfSheet> sheets_;
 };
 
@@ -233,7 +237,7 @@ std::unique_ptr<Drawing> openPdfDrawing(const std::string& path) {
         sheets.push_back(std::move(s));
     }
     nameSheets(sheets, labels);
-    return std::make_unique<PdfDrawing>(std::move(bytes), std::move(sheets));
+    return std::make_unique<PdfDrawing>(std::move(bytes), std::move(doc), std::move(sheets));
 }
 
 } // namespace drawhost
