@@ -28,7 +28,9 @@ constexpr int kW = 4500;
 constexpr int kH = 3375;
 constexpr size_t kEntries = 1'000'000;
 
-bool drawingInk(int x, int y) { return x % 97 == 0 || y % 61 == 0 || (x + 2 * y) % 401 == 0; }
+bool drawingInk(int x, int y) {
+    return x % 97 == 0 || y % 61 == 0 || (x + 2 * y) % 401 == 0;
+}
 
 const std::string& benchFolder() {
     static const std::string folder = [] {
@@ -72,7 +74,9 @@ engine::clsBitmap& drawing() {
     return *b;
 }
 
-size_t imageBytes() { return size_t(kW) * kH * 3; }
+size_t imageBytes() {
+    return size_t(kW) * kH * 3;
+}
 
 void BM_MemcpySource(benchmark::State& state) {
     const engine::clsBitmap& b = drawing();
@@ -102,8 +106,12 @@ void BM_ShrinkToPane(benchmark::State& state) {
     gdi::DeleteDC(dc);
     gdi::DeleteObject(pane);
 }
-BENCHMARK(BM_ShrinkToPane)->Arg(gdi::BLACKONWHITE)->Arg(gdi::COLORONCOLOR)->Arg(gdi::HALFTONE)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShrinkToPane)
+    ->Arg(gdi::BLACKONWHITE)
+    ->Arg(gdi::COLORONCOLOR)
+    ->Arg(gdi::HALFTONE)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The floor for the file part: the same 54 + W x H x 3 bytes with one write() into a
 // new file (open, write, close, no fsync).

@@ -22,22 +22,30 @@ constexpr int32_t kPathNotFound = 76;
 int32_t errorNumberOf(int error) {
     switch (error) {
     case ENOENT:
-    case ENOTDIR: return kPathNotFound;
+    case ENOTDIR:
+        return kPathNotFound;
     case EACCES:
     case EPERM:
-    case EROFS: return kPermissionDenied;
+    case EROFS:
+        return kPermissionDenied;
     case ENOSPC:
-    case EDQUOT: return err::DiskFull;
-    default: return err::PathFileAccess;
+    case EDQUOT:
+        return err::DiskFull;
+    default:
+        return err::PathFileAccess;
     }
 }
 
 const char* reasonOf(int32_t number) {
     switch (number) {
-    case kPathNotFound: return "Path not found";
-    case kPermissionDenied: return "Permission denied";
-    case err::DiskFull: return "Disk full";
-    default: return "Path/File access error";
+    case kPathNotFound:
+        return "Path not found";
+    case kPermissionDenied:
+        return "Permission denied";
+    case err::DiskFull:
+        return "Disk full";
+    default:
+        return "Path/File access error";
     }
 }
 

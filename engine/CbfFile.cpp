@@ -26,16 +26,23 @@ constexpr size_t kHeaderBytes = 24;
 constexpr int32_t kMaxSide = 32767;
 constexpr uint64_t kMaxDeflateRatio = 1032;
 
-void put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
+void put16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v), p[1] = uint8_t(v >> 8);
+}
 void put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = uint8_t(v >> (8 * i));
 }
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t get16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 [[noreturn]] void notCbf(const std::string& path, const std::string& why) {
-    throw AutomationError(err::InvalidFileFormat, "Invalid file format: '" + path + "' is not a CBF file (" + why + ")");
+    throw AutomationError(err::InvalidFileFormat,
+                          "Invalid file format: '" + path + "' is not a CBF file (" + why + ")");
 }
 
 struct FileCloser {
@@ -110,9 +117,8 @@ CbfImage ReadCbfFile(const std::string& path) {
     const uint64_t rawBytes = uint64_t(width) * height * 3;
     struct stat st {};
     if (::fstat(::fileno(f.get()), &st) == 0 && uint64_t(st.st_size) < kHeaderBytes + uint64_t(packed))
-        throw AutomationError(err::InputPastEnd,
-                              "Input past end of file: '" + path + "' is shorter than its " + std::to_string(packed) +
-                                  " bytes of pixels");
+        throw AutomationError(err::InputPastEnd, "Input past end of file: '" + path + "' is shorter than its " +
+                                                     std::to_string(packed) + " bytes of pixels");
     if (rawBytes > uint64_t(packed) * kMaxDeflateRatio + 64)
         notCbf(path, "a size of " + std::to_string(width) + " x " + std::to_string(height) + " for " +
                          std::to_string(packed) + " bytes of pixels");
@@ -126,9 +132,8 @@ CbfImage ReadCbfFile(const std::string& path) {
         throw AutomationError(err::OutOfMemory, "Out of memory reading '" + path + "'");
     }
     if (std::fread(stream.data(), 1, packed, f.get()) != packed)
-        throw AutomationError(err::InputPastEnd,
-                              "Input past end of file: '" + path + "' is shorter than its " + std::to_string(packed) +
-                                  " bytes of pixels");
+        throw AutomationError(err::InputPastEnd, "Input past end of file: '" + path + "' is shorter than its " +
+                                                     std::to_string(packed) + " bytes of pixels");
     uLongf inflated = static_cast<uLongf>(image.pixels.size());
     const int rc = uncompress(image.pixels.data(), &inflated, stream.data(), packed);
     if (rc != Z_OK || inflated != image.pixels.size())

@@ -54,16 +54,15 @@ void clsBitmap::DisplayZoomedImage(const Variant& DestDC, const Variant& DestWid
                                    const Variant& ULX, const Variant& ULY, const Variant& SrcWidth,
                                    const Variant& SrcHeight) {
     // ULY counts rows up from the bottom row, as source rectangles of a bottom-up DIB do.
-    stretchFromArray(static_cast<uint32_t>(DestDC.toInt32()), DestWidth.toInt32(), DestHeight.toInt32(),
-                     ULX.toInt32(), ULY.toInt32(), SrcWidth.toInt32(), SrcHeight.toInt32());
+    stretchFromArray(static_cast<uint32_t>(DestDC.toInt32()), DestWidth.toInt32(), DestHeight.toInt32(), ULX.toInt32(),
+                     ULY.toInt32(), SrcWidth.toInt32(), SrcHeight.toInt32());
 }
 
 void clsBitmap::ZoomBitmap(const Variant& /*PixBox: not used*/, int32_t ULX, int32_t ULY, int32_t LRX, int32_t LRY) {
     ZoomBitmap2(width_, height_, ULX, ULY, LRX, LRY);
 }
 
-void clsBitmap::ZoomBitmap2(int32_t DestWidth, int32_t DestHeight, int32_t ULX, int32_t ULY, int32_t LRX,
-                            int32_t LRY) {
+void clsBitmap::ZoomBitmap2(int32_t DestWidth, int32_t DestHeight, int32_t ULX, int32_t ULY, int32_t LRX, int32_t LRY) {
     const int32_t srcWidth = checkedDifference(LRX, ULX, "LRX - ULX");
     const int32_t srcHeight = checkedDifference(LRY, ULY, "LRY - ULY");
     // For a file-loaded object the device context holds only the 1 x 1 placeholder.

@@ -24,7 +24,9 @@ struct Palette {
     std::vector<GifByteType> indexes; // top row first, as GIF stores them
 };
 
-inline uint32_t colorAt(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
+inline uint32_t colorAt(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
 
 // The exact palette, or false once a 257th colour turns up.
 bool exactPalette(int32_t width, int32_t height, const uint8_t* pixels, Palette& out) {

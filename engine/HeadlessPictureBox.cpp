@@ -20,14 +20,22 @@ constexpr uint32_t kBackColor = 0xFFFFFFFFu; // white, BGRX
 // Twips in one unit of a scale mode; pixels depend on the screen.
 double twipsPerUnit(int16_t scale, double twipsPerPixel) {
     switch (scale) {
-    case PictureBox::ScaleTwips: return 1.0;
-    case PictureBox::ScalePoints: return 20.0;
-    case PictureBox::ScalePixels: return twipsPerPixel;
-    case 4: return 120.0; // characters: 12 points across
-    case PictureBox::ScaleInches: return 1440.0;
-    case PictureBox::ScaleMillimeters: return 1440.0 / 25.4;
-    case PictureBox::ScaleCentimeters: return 1440.0 / 2.54;
-    case 8: return 1440.0 / 2540.0; // HIMETRIC
+    case PictureBox::ScaleTwips:
+        return 1.0;
+    case PictureBox::ScalePoints:
+        return 20.0;
+    case PictureBox::ScalePixels:
+        return twipsPerPixel;
+    case 4:
+        return 120.0; // characters: 12 points across
+    case PictureBox::ScaleInches:
+        return 1440.0;
+    case PictureBox::ScaleMillimeters:
+        return 1440.0 / 25.4;
+    case PictureBox::ScaleCentimeters:
+        return 1440.0 / 2.54;
+    case 8:
+        return 1440.0 / 2540.0; // HIMETRIC
     default:
         throw AutomationError(err::InvalidCall,
                               "Invalid procedure call: scale mode " + std::to_string(scale) + " is not one of 1 to 8");
@@ -59,9 +67,13 @@ double HeadlessPictureBox::ScaleY(double height, int16_t fromScale, int16_t toSc
     return ScaleX(height, fromScale, toScale);
 }
 
-void HeadlessPictureBox::setWidth(double twips) { resize(pixelsOf(twips, twipsPerPixel_), outerHeightPx_); }
+void HeadlessPictureBox::setWidth(double twips) {
+    resize(pixelsOf(twips, twipsPerPixel_), outerHeightPx_);
+}
 
-void HeadlessPictureBox::setHeight(double twips) { resize(outerWidthPx_, pixelsOf(twips, twipsPerPixel_)); }
+void HeadlessPictureBox::setHeight(double twips) {
+    resize(outerWidthPx_, pixelsOf(twips, twipsPerPixel_));
+}
 
 void HeadlessPictureBox::resize(int32_t outerWidthPx, int32_t outerHeightPx) {
     outerWidthPx = std::max(0, outerWidthPx);

@@ -54,11 +54,11 @@ void checkEntries(const std::vector<DifferenceEntry>& entries, int32_t width, in
     for (size_t k = 0; k < entries.size(); ++k) {
         const DifferenceEntry& e = entries[k];
         if (e.x < 1 || e.x > width || e.y < 1 || e.y > height)
-            throw AutomationError(err::SubscriptOutOfRange,
-                                  std::string("Subscript out of range: ") + list + " entry " + std::to_string(k + 1) +
-                                      " (x " + std::to_string(e.x) + ", y " + std::to_string(e.y) +
-                                      ") lies outside the image of " + std::to_string(width) + " x " +
-                                      std::to_string(height) + " pixels");
+            throw AutomationError(err::SubscriptOutOfRange, std::string("Subscript out of range: ") + list + " entry " +
+                                                                std::to_string(k + 1) + " (x " + std::to_string(e.x) +
+                                                                ", y " + std::to_string(e.y) +
+                                                                ") lies outside the image of " + std::to_string(width) +
+                                                                " x " + std::to_string(height) + " pixels");
     }
 }
 

@@ -20,7 +20,9 @@ constexpr int32_t Height = 5;
 
 // Picture sizes travel in HIMETRIC (0.01 mm) as automation pictures report them;
 // pixels are taken at 96 per inch.
-int32_t himetric(int32_t pixels) { return static_cast<int32_t>((int64_t(pixels) * 2540 + 48) / 96); }
+int32_t himetric(int32_t pixels) {
+    return static_cast<int32_t>((int64_t(pixels) * 2540 + 48) / 96);
+}
 } // namespace
 
 Picture::~Picture() {
@@ -28,17 +30,21 @@ Picture::~Picture() {
         gdi::DeleteObject(handle_);
 }
 
-int32_t Picture::pixelWidth() const { return gdi::BitmapPixels(handle_).width; }
-int32_t Picture::pixelHeight() const { return gdi::BitmapPixels(handle_).height; }
+int32_t Picture::pixelWidth() const {
+    return gdi::BitmapPixels(handle_).width;
+}
+int32_t Picture::pixelHeight() const {
+    return gdi::BitmapPixels(handle_).height;
+}
 
 const automation::DispatchTable& Picture::Table() {
     constexpr uint8_t Get = uint8_t(InvokeKind::PropertyGet);
     static const automation::DispatchTable table("Picture", {
-        {"Handle", id::Handle, Get, 0, 0},
-        {"Type", id::Type, Get, 0, 0},
-        {"Width", id::Width, Get, 0, 0},
-        {"Height", id::Height, Get, 0, 0},
-    });
+                                                                {"Handle", id::Handle, Get, 0, 0},
+                                                                {"Type", id::Type, Get, 0, 0},
+                                                                {"Width", id::Width, Get, 0, 0},
+                                                                {"Height", id::Height, Get, 0, 0},
+                                                            });
     return table;
 }
 
@@ -46,13 +52,18 @@ Variant Picture::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>& a
     const automation::DispatchMember* m = Table().findById(dispid);
     if (!m || !(m->kinds & uint8_t(kind)))
         throw AutomationError(err::ObjectDoesNotSupport,
-                              "Object doesn't support this property or method: Picture member " + std::to_string(dispid));
+                              "Object doesn't support this property or method: Picture member " +
+                                  std::to_string(dispid));
     automation::checkArgumentCount(*m, args);
     switch (dispid) {
-    case id::Handle: return Variant::fromInt32(static_cast<int32_t>(handle_));
-    case id::Type: return Variant::fromInt16(Type());
-    case id::Width: return Variant::fromInt32(himetric(pixelWidth()));
-    default: return Variant::fromInt32(himetric(pixelHeight()));
+    case id::Handle:
+        return Variant::fromInt32(static_cast<int32_t>(handle_));
+    case id::Type:
+        return Variant::fromInt16(Type());
+    case id::Width:
+        return Variant::fromInt32(himetric(pixelWidth()));
+    default:
+        return Variant::fromInt32(himetric(pixelHeight()));
     }
 }
 

@@ -42,23 +42,24 @@ const automation::DispatchTable& PictureBox::Table() {
     constexpr uint8_t Put = uint8_t(InvokeKind::PropertyPut);
     constexpr uint8_t Call = uint8_t(InvokeKind::Method);
     static const automation::DispatchTable table("PictureBox", {
-        {"Picture", id::Picture, Get | Put, 0, 0},
-        {"ScaleX", id::ScaleX, Call, 3, 2},
-        {"ScaleY", id::ScaleY, Call, 3, 2},
-        {"Width", id::Width, Get | Put, 0, 0},
-        {"Height", id::Height, Get | Put, 0, 0},
-        {"hDC", id::hDC, Get, 0, 0},
-        {"Refresh", id::Refresh, Call, 0, 0},
-        {"Image", id::Image, Get, 0, 0},
-    });
+                                                                   {"Picture", id::Picture, Get | Put, 0, 0},
+                                                                   {"ScaleX", id::ScaleX, Call, 3, 2},
+                                                                   {"ScaleY", id::ScaleY, Call, 3, 2},
+                                                                   {"Width", id::Width, Get | Put, 0, 0},
+                                                                   {"Height", id::Height, Get | Put, 0, 0},
+                                                                   {"hDC", id::hDC, Get, 0, 0},
+                                                                   {"Refresh", id::Refresh, Call, 0, 0},
+                                                                   {"Image", id::Image, Get, 0, 0},
+                                                               });
     return table;
 }
 
 Variant PictureBox::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>& args) {
     const automation::DispatchMember* m = Table().findById(dispid);
     if (!m || !(m->kinds & uint8_t(kind)))
-        throw AutomationError(err::ObjectDoesNotSupport, "Object doesn't support this property or method: PictureBox member " +
-                                                             std::to_string(dispid));
+        throw AutomationError(err::ObjectDoesNotSupport,
+                              "Object doesn't support this property or method: PictureBox member " +
+                                  std::to_string(dispid));
     if (kind == InvokeKind::PropertyPut) {
         if (args.size() != 1)
             throw AutomationError(err::ArgumentNotOptional, "Argument not optional: " + m->name + " needs a value");
@@ -72,7 +73,8 @@ Variant PictureBox::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>
     }
     automation::checkArgumentCount(*m, args);
     switch (dispid) {
-    case id::Picture: return Variant::fromObject(Picture());
+    case id::Picture:
+        return Variant::fromObject(Picture());
     case id::ScaleX:
     case id::ScaleY: {
         // The toolkit's defaults: from HIMETRIC to the box's own scale, pixels here.
@@ -81,11 +83,17 @@ Variant PictureBox::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>
         const int16_t to = optionalScale(args, 2, ScalePixels);
         return Variant::fromDouble(dispid == id::ScaleX ? ScaleX(v, from, to) : ScaleY(v, from, to));
     }
-    case id::Width: return Variant::fromDouble(Width());
-    case id::Height: return Variant::fromDouble(Height());
-    case id::hDC: return Variant::fromInt32(static_cast<int32_t>(hDC()));
-    case id::Refresh: Refresh(); return {};
-    default: return Variant::fromObject(Image());
+    case id::Width:
+        return Variant::fromDouble(Width());
+    case id::Height:
+        return Variant::fromDouble(Height());
+    case id::hDC:
+        return Variant::fromInt32(static_cast<int32_t>(hDC()));
+    case id::Refresh:
+        Refresh();
+        return {};
+    default:
+        return Variant::fromObject(Image());
     }
 }
 

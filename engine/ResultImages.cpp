@@ -59,7 +59,8 @@ void clsBitmap::convertThroughScratchBox(const std::string& bmpPath, const std::
     {
         // A fresh converter for every call; the BMP exists before it is asked, and the
         // output name is set before the conversion.
-        std::shared_ptr<automation::DispatchObject> converter = automation::ClassRegistry::instance().create(kConverterProgId);
+        std::shared_ptr<automation::DispatchObject> converter =
+            automation::ClassRegistry::instance().create(kConverterProgId);
         std::vector<Variant> in{Variant::fromString(bmpPath)};
         converter->invokeByName("InFileName", InvokeKind::PropertyPut, in);
         std::vector<Variant> out{Variant::fromString(outPath)};
@@ -85,10 +86,10 @@ std::shared_ptr<clsBitmap> clsBitmap::copyOfArray() const {
     // holds only its 1 x 1 placeholder.
     auto copy = std::make_shared<clsBitmap>();
     copy->imageDC_ = static_cast<int32_t>(gdi::CreateCompatibleDC(0));
-    copy->bmpSource_ = static_cast<int32_t>(
-        gdi::CreateCompatibleBitmap(static_cast<gdi::HDC>(copy->imageDC_), width_, height_));
-    gdi::DeleteObject(gdi::SelectObject(static_cast<gdi::HDC>(copy->imageDC_),
-                                        static_cast<gdi::HBITMAP>(copy->bmpSource_)));
+    copy->bmpSource_ =
+        static_cast<int32_t>(gdi::CreateCompatibleBitmap(static_cast<gdi::HDC>(copy->imageDC_), width_, height_));
+    gdi::DeleteObject(
+        gdi::SelectObject(static_cast<gdi::HDC>(copy->imageDC_), static_cast<gdi::HBITMAP>(copy->bmpSource_)));
     try {
         copy->pixels_ = PixelBuffer(pixels_.size(), false);
     } catch (const std::bad_alloc&) {

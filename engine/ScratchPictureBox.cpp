@@ -18,7 +18,9 @@ std::shared_ptr<PictureBox> headlessBox() {
 
 } // namespace
 
-void setPicture3Provider(Picture3Provider p) { provider() = std::move(p); }
+void setPicture3Provider(Picture3Provider p) {
+    provider() = std::move(p);
+}
 
 std::shared_ptr<PictureBox> Picture3() {
     if (provider())

@@ -44,12 +44,13 @@ const automation::DispatchTable& clsGrfConvert::Table() {
     constexpr uint8_t Get = uint8_t(InvokeKind::PropertyGet);
     constexpr uint8_t Put = uint8_t(InvokeKind::PropertyPut);
     constexpr uint8_t Call = uint8_t(InvokeKind::Method);
-    static const automation::DispatchTable table("_clsGrfConvert", {
-        {"InFileName", id::InFileName, Get | Put, 0, 0},
-        {"OutFileName", id::OutFileName, Get | Put, 0, 0},
-        {"BMPtoCBF", id::BMPtoCBF, Call, 0, 0},
-        {"makeGIF", id::makeGIF, Call, 0, 0},
-    });
+    static const automation::DispatchTable table("_clsGrfConvert",
+                                                 {
+                                                     {"InFileName", id::InFileName, Get | Put, 0, 0},
+                                                     {"OutFileName", id::OutFileName, Get | Put, 0, 0},
+                                                     {"BMPtoCBF", id::BMPtoCBF, Call, 0, 0},
+                                                     {"makeGIF", id::makeGIF, Call, 0, 0},
+                                                 });
     return table;
 }
 
@@ -67,10 +68,16 @@ Variant clsGrfConvert::invoke(int32_t dispid, InvokeKind kind, std::vector<Varia
     }
     automation::checkArgumentCount(*m, args);
     switch (dispid) {
-    case id::InFileName: return Variant::fromString(InFileName);
-    case id::OutFileName: return Variant::fromString(OutFileName);
-    case id::BMPtoCBF: BMPtoCBF(); return {};
-    default: makeGIF(); return {};
+    case id::InFileName:
+        return Variant::fromString(InFileName);
+    case id::OutFileName:
+        return Variant::fromString(OutFileName);
+    case id::BMPtoCBF:
+        BMPtoCBF();
+        return {};
+    default:
+        makeGIF();
+        return {};
     }
 }
 

@@ -85,17 +85,17 @@ Scratch& scratch() {
     return s;
 }
 
-inline uint32_t bgrx(uint32_t b, uint32_t g, uint32_t r) { return b | g << 8 | r << 16 | 0xFF000000u; }
+inline uint32_t bgrx(uint32_t b, uint32_t g, uint32_t r) {
+    return b | g << 8 | r << 16 | 0xFF000000u;
+}
 
-template <int Bpp>
-inline uint32_t pixelOf(const uint8_t* p) {
+template <int Bpp> inline uint32_t pixelOf(const uint8_t* p) {
     return bgrx(p[0], p[1], p[2]);
 }
 
 // Horizontal pass of the logical modes over a row whose span rows are already
 // combined. `row` points at source column 0.
-template <int Bpp, bool And>
-void writeLogical(const uint8_t* row, const std::vector<Column>& columns, uint32_t* out) {
+template <int Bpp, bool And> void writeLogical(const uint8_t* row, const std::vector<Column>& columns, uint32_t* out) {
     for (const Column& c : columns) {
         const uint8_t* p = row + static_cast<size_t>(c.begin) * Bpp;
         uint32_t b = p[0], g = p[1], r = p[2];
@@ -115,8 +115,7 @@ void writeLogical(const uint8_t* row, const std::vector<Column>& columns, uint32
     }
 }
 
-template <int Bpp>
-void writeFirst(const uint8_t* row, const std::vector<Column>& columns, uint32_t* out) {
+template <int Bpp> void writeFirst(const uint8_t* row, const std::vector<Column>& columns, uint32_t* out) {
     for (const Column& c : columns)
         out[c.destX] = pixelOf<Bpp>(row + static_cast<size_t>(c.begin) * Bpp);
 }
@@ -219,8 +218,7 @@ void sumRows(const SourceDib& src, int64_t scanFirst, int64_t scanEnd, size_t fi
 
 // One source pixel per destination pixel, side by side: a plain conversion to BGRX.
 // Four 24-bit pixels are three 32-bit words.
-template <int Bpp>
-void writeIdentity(const uint8_t* in, int32_t count, uint32_t* out) {
+template <int Bpp> void writeIdentity(const uint8_t* in, int32_t count, uint32_t* out) {
     int32_t i = 0;
     if constexpr (Bpp == 3) {
         for (; i + 4 <= count; i += 4, in += 12) {
@@ -243,8 +241,9 @@ void writeIdentity(const uint8_t* in, int32_t count, uint32_t* out) {
 // combine touches nothing else.
 // Returns how many destination rows were drawn.
 template <int Bpp>
-int32_t drawRows(const SourceDib& src, const PixelView& dst, int32_t mode, int32_t yDest, int32_t destHeight, int32_t ySrc,
-                 int32_t srcHeight, int32_t sourceColumnFirst, int32_t sourceColumnEnd, bool identityColumns) {
+int32_t drawRows(const SourceDib& src, const PixelView& dst, int32_t mode, int32_t yDest, int32_t destHeight,
+                 int32_t ySrc, int32_t srcHeight, int32_t sourceColumnFirst, int32_t sourceColumnEnd,
+                 bool identityColumns) {
     Scratch& s = scratch();
     const size_t byteFirst = static_cast<size_t>(sourceColumnFirst) * Bpp;
     const size_t byteEnd = static_cast<size_t>(sourceColumnEnd) * Bpp;
@@ -350,12 +349,10 @@ int32_t StretchDIBits(HDC dc, int32_t xDest, int32_t yDest, int32_t destWidth, i
         s.combined.resize(src.rowBytes);
     }
 
-    const int32_t drawn =
-        src.bpp == 3
-            ? drawRows<3>(src, dst, mode, yDest, destHeight, ySrc, srcHeight, sourceColumnFirst, sourceColumnEnd,
-                          identity)
-            : drawRows<4>(src, dst, mode, yDest, destHeight, ySrc, srcHeight, sourceColumnFirst, sourceColumnEnd,
-                          identity);
+    const int32_t drawn = src.bpp == 3 ? drawRows<3>(src, dst, mode, yDest, destHeight, ySrc, srcHeight,
+                                                     sourceColumnFirst, sourceColumnEnd, identity)
+                                       : drawRows<4>(src, dst, mode, yDest, destHeight, ySrc, srcHeight,
+                                                     sourceColumnFirst, sourceColumnEnd, identity);
     if (drawn == 0)
         return 0;
     detail::markChanged(dc);

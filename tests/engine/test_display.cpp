@@ -16,7 +16,9 @@ using namespace testsupport;
 
 namespace {
 
-Variant V(int32_t v) { return Variant::fromInt32(v); }
+Variant V(int32_t v) {
+    return Variant::fromInt32(v);
+}
 
 int32_t errorOf(const std::function<void()>& f) {
     try {
@@ -28,7 +30,9 @@ int32_t errorOf(const std::function<void()>& f) {
 }
 
 // A colour that tells every pixel apart: (x, y) from the top-left.
-uint32_t patternAt(int32_t x, int32_t y) { return rgb(uint8_t(x), uint8_t(y), uint8_t(x / 256 * 16 + y / 256)); }
+uint32_t patternAt(int32_t x, int32_t y) {
+    return rgb(uint8_t(x), uint8_t(y), uint8_t(x / 256 * 16 + y / 256));
+}
 uint32_t bgrxOf(uint32_t colorref) {
     return 0xFF000000u | (colorref & 0xFF) << 16 | (colorref & 0xFF00) | (colorref >> 16 & 0xFF);
 }
@@ -68,13 +72,13 @@ TEST(Display, FitKeepsProportionsAnchoredTopLeft) {
         int32_t imageW, imageH, destW, destH, w, h;
         double zoom;
     } cases[] = {
-        {2000, 1500, 400, 400, 400, 300, 0.2},            // a > d
-        {1000, 750, 300, 400, 300, 225, 0.3},             // h = floor(300 / 1.333...)
-        {1000, 1000, 500, 500, 500, 500, 0.5},            // a = d takes the second branch
-        {4000, 3000, 600, 400, 533, 400, 533.0 / 4000},   // w = floor(533.33...)
-        {1000, 750, 800, 300, 400, 300, 0.4},             // a < d
-        {750, 1000, 300, 300, 225, 300, 0.3},             // portrait
-        {3, 1, 2, 5, 2, 0, 2.0 / 3},                      // the fit may have no rows
+        {2000, 1500, 400, 400, 400, 300, 0.2},          // a > d
+        {1000, 750, 300, 400, 300, 225, 0.3},           // h = floor(300 / 1.333...)
+        {1000, 1000, 500, 500, 500, 500, 0.5},          // a = d takes the second branch
+        {4000, 3000, 600, 400, 533, 400, 533.0 / 4000}, // w = floor(533.33...)
+        {1000, 750, 800, 300, 400, 300, 0.4},           // a < d
+        {750, 1000, 300, 300, 225, 300, 0.3},           // portrait
+        {3, 1, 2, 5, 2, 0, 2.0 / 3},                    // the fit may have no rows
     };
     for (const auto& c : cases) {
         const engine::FitResult r = engine::FitImage(c.imageW, c.imageH, c.destW, c.destH);
@@ -98,8 +102,9 @@ TEST(Display, DisplayImage2DrawsTheFitAndLeavesTheRest) {
     EXPECT_NE(canvas.at(3, 1), Canvas::kUntouched) << "inside the 4 x 2 fit";
     EXPECT_EQ(canvas.at(4, 0), Canvas::kUntouched) << "right of the fit";
     EXPECT_EQ(canvas.at(0, 2), Canvas::kUntouched) << "below the fit";
-    EXPECT_EQ(errorOf([&] { l.image.DisplayImage2(canvas.handle(), Variant::fromInt32(4), Variant::fromInt32(0), zoom); }),
-              11);
+    EXPECT_EQ(
+        errorOf([&] { l.image.DisplayImage2(canvas.handle(), Variant::fromInt32(4), Variant::fromInt32(0), zoom); }),
+        11);
     clsBitmap empty;
     EXPECT_EQ(errorOf([&] { empty.DisplayImage(canvas.handle()); }), 9);
     EXPECT_EQ(errorOf([&] { empty.DisplayZoomedImage(canvas.handle(), V(1), V(1), V(0), V(0), V(1), V(1)); }), 9);

@@ -55,9 +55,9 @@ TEST(Overlay, PaintsEachListedPixelInItsColourAtTheScanLineFromTheTop) {
         int32_t color;
         std::vector<int> bgr;
     } cases[] = {
-        {0x00FF00, {0, 255, 0}},            // RGB(0, 255, 0)
-        {0xFF0000, {255, 0, 0}},            // RGB(0, 0, 255)
-        {int32_t(0x8000000F), {0, 0, 15}},  // a high byte is ignored
+        {0x00FF00, {0, 255, 0}},           // RGB(0, 255, 0)
+        {0xFF0000, {255, 0, 0}},           // RGB(0, 0, 255)
+        {int32_t(0x8000000F), {0, 0, 15}}, // a high byte is ignored
         {0x123456, {0x12, 0x34, 0x56}},
     };
     for (const Case& k : cases) {
@@ -86,9 +86,7 @@ TEST(Overlay, ListsFromAnotherSizeFailBeforeAnythingIsPainted) {
     Compared c;
     const std::vector<uint8_t> blank = allBytes(c.receiver);
     // Valid entries first, then one outside: none of them may be painted.
-    const struct {
-        DifferenceEntry bad;
-    } cases[] = {{{5, 1}}, {{0, 1}}, {{1, 4}}, {{1, 0}}, {{-3, -3}}};
+    const struct { DifferenceEntry bad; } cases[] = {{{5, 1}}, {{0, 1}}, {{1, 4}}, {{1, 0}}, {{-3, -3}}};
     for (const auto& k : cases) {
         Variant list = automation::makeDifferenceList({{1, 1}, {4, 3}, k.bad});
         EXPECT_EQ(errorOf([&] { c.receiver.OverlayRemoved(0x0000FF, list); }), 9) << k.bad.x << "," << k.bad.y;

@@ -43,8 +43,7 @@ std::vector<uint8_t> readAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-template <typename T>
-T fieldAt(const std::vector<uint8_t>& bytes, size_t offset) {
+template <typename T> T fieldAt(const std::vector<uint8_t>& bytes, size_t offset) {
     T v;
     std::memcpy(&v, bytes.data() + offset, sizeof v);
     return v;
@@ -61,7 +60,9 @@ std::vector<uint8_t> colourBytes(const clsBitmap& b) {
     return out;
 }
 
-Variant boxVariant(const std::shared_ptr<HeadlessPictureBox>& box) { return Variant::fromObject(box); }
+Variant boxVariant(const std::shared_ptr<HeadlessPictureBox>& box) {
+    return Variant::fromObject(box);
+}
 
 // The box's persistent image as B, G, R bytes, bottom row first, to compare with an array.
 std::vector<uint8_t> boxBytes(const HeadlessPictureBox& box) {
@@ -165,7 +166,8 @@ TEST(ResultImages, CreateBmpWritesEveryPixelExactlyAndSizesTheBox) {
     writeFile(odd, makeBmp(5, 2, [](int32_t x, int32_t y) { return rgb(uint8_t(40 * x), uint8_t(90 * y), 7); }));
     clsBitmap oddWidth, handleLoaded;
     oddWidth.SetBitmap2(odd);
-    handleLoaded.SetBitmap(static_cast<int32_t>(bitmapOf(3, 2, [](int32_t x, int32_t y) { return rgb(1, uint8_t(x), uint8_t(y)); })));
+    handleLoaded.SetBitmap(
+        static_cast<int32_t>(bitmapOf(3, 2, [](int32_t x, int32_t y) { return rgb(1, uint8_t(x), uint8_t(y)); })));
     const struct {
         const char* name;
         clsBitmap& image;
@@ -258,16 +260,17 @@ TEST(ResultImages, CreateBmpFailsCleanlyAndNeverLeavesAPartialFile) {
 
 TEST_F(ScratchBox, ConverterIsCreatedAfreshAndAskedAfterTheBmpExists) {
     ConverterLog log;
-    automation::ClassRegistry::instance().registerClass(
-        "corvaneClasses.clsGrfConvert", [&log] { return std::make_shared<RecordingConverter>(log); });
+    automation::ClassRegistry::instance().registerClass("corvaneClasses.clsGrfConvert",
+                                                        [&log] { return std::make_shared<RecordingConverter>(log); });
     DifferenceImage diff;
     TempDir dir;
     diff.receiver.CreateCBF(dir.file("a.bmp"), dir.file("a.cbf"));
     diff.receiver.CreateGIF(dir.file("b.bmp"), dir.file("b.gif"));
     EXPECT_EQ(log.created, 2);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"InFileName=" + dir.file("a.bmp"), "OutFileName=" + dir.file("a.cbf"),
-                                                   "BMPtoCBF (input exists)", "InFileName=" + dir.file("b.bmp"),
-                                                   "OutFileName=" + dir.file("b.gif"), "makeGIF (input exists)"}));
+    EXPECT_EQ(log.calls,
+              (std::vector<std::string>{"InFileName=" + dir.file("a.bmp"), "OutFileName=" + dir.file("a.cbf"),
+                                        "BMPtoCBF (input exists)", "InFileName=" + dir.file("b.bmp"),
+                                        "OutFileName=" + dir.file("b.gif"), "makeGIF (input exists)"}));
     EXPECT_EQ(scratch->Picture()->Type(), 0) << "the scratch box is cleared";
     EXPECT_EQ(boxBytes(*scratch), std::vector<uint8_t>(8 * 3 * 3, 255));
 }
@@ -367,7 +370,9 @@ TEST(ResultImages, GifIsExactUpTo256ColoursAndQuantisedBeyond) {
         Picture picture;
         bool exact;
     } cases[] = {
-        {8, 3, [](int32_t x, int32_t y) { return x == y ? rgb(0, 255, 0) : x == 7 ? rgb(0, 0, 255) : kWhite; }, true},
+        {8, 3, [](int32_t x, int32_t y) { return x == y   ? rgb(0, 255, 0)
+                                                 : x == 7 ? rgb(0, 0, 255)
+                                                          : kWhite; }, true},
         {16, 16, [](int32_t x, int32_t y) { return rgb(uint8_t(16 * x), uint8_t(16 * y), 99); }, true}, // 256
         {20, 20, [](int32_t x, int32_t y) { return rgb(uint8_t(12 * x), uint8_t(12 * y), uint8_t(x ^ y)); }, false},
     };

@@ -124,9 +124,15 @@ void referenceStretch(std::vector<uint32_t>& surface, int32_t surfaceW, int32_t 
                 continue;
             uint32_t b, g, rr;
             switch (mode) {
-            case BLACKONWHITE: b = andB, g = andG, rr = andR; break;
-            case WHITEONBLACK: b = orB, g = orG, rr = orR; break;
-            case COLORONCOLOR: b = uint32_t(firstB), g = uint32_t(firstG), rr = uint32_t(firstR); break;
+            case BLACKONWHITE:
+                b = andB, g = andG, rr = andR;
+                break;
+            case WHITEONBLACK:
+                b = orB, g = orG, rr = orR;
+                break;
+            case COLORONCOLOR:
+                b = uint32_t(firstB), g = uint32_t(firstG), rr = uint32_t(firstR);
+                break;
             default:
                 b = uint32_t((sumB + n / 2) / n), g = uint32_t((sumG + n / 2) / n), rr = uint32_t((sumR + n / 2) / n);
             }
@@ -152,8 +158,8 @@ TEST(Stretch, MatchesThePlainTwinOnRandomSizesModesAndRectangles) {
                     src.set(x, s, pick(0, 1) ? 0 : uint32_t(rng()) & 0xFFFFFF);
         const int mode = pick(1, 4);
         const int32_t surfaceW = pick(1, 70), surfaceH = pick(1, 70);
-        Call c{pick(-5, 20), pick(-5, 20), pick(1, 80), pick(1, 80), pick(-3, w),
-               pick(-3, h),  pick(1, w + 4), pick(1, h + 4)};
+        Call c{pick(-5, 20), pick(-5, 20), pick(1, 80),    pick(1, 80),
+               pick(-3, w),  pick(-3, h),  pick(1, w + 4), pick(1, h + 4)};
         // Unscaled axes take the row and column fast paths; spans of more than 64 scan
         // lines are combined in batches.
         if (pick(0, 3) == 0)
@@ -189,7 +195,8 @@ TEST(Stretch, ShrinkingKeepsThinDarkLinesOnlyWhereTheModeCombines) {
     struct Case {
         int mode;
         uint32_t expected; // at the pixel that holds both lines' part
-    } cases[] = {{BLACKONWHITE, 0xFF000000u}, {COLORONCOLOR, 0xFFFFFFFFu}, {HALFTONE, 0xFF8F8F8Fu}}; // 9 of 16 white: 143
+    } cases[] = {
+        {BLACKONWHITE, 0xFF000000u}, {COLORONCOLOR, 0xFFFFFFFFu}, {HALFTONE, 0xFF8F8F8Fu}}; // 9 of 16 white: 143
     for (const Case& k : cases) {
         Canvas canvas(2, 2);
         EXPECT_EQ(SetStretchBltMode(canvas.dc, k.mode), BLACKONWHITE) << "the previous mode";
@@ -247,9 +254,9 @@ TEST(Stretch, DrawsNothingForBadHandlesSizesAndOutsideRectangles) {
     Canvas canvas(4, 4);
     const std::vector<uint32_t> before = canvas.copy();
     const Call bad[] = {
-        {0, 0, 0, 4, 0, 0, 4, 4},   {0, 0, 4, -4, 0, 0, 4, 4}, {0, 0, 4, 4, 0, 0, 0, 4},
-        {0, 0, 4, 4, 0, 0, 4, -1},  {0, 0, 4, 4, 4, 0, 4, 4},  {0, 0, 4, 4, 0, -4, 4, 4},
-        {4, 0, 4, 4, 0, 0, 4, 4},   {0, -4, 4, 4, 0, 0, 4, 4}, {-9, 0, 4, 4, 0, 0, 4, 4},
+        {0, 0, 0, 4, 0, 0, 4, 4},  {0, 0, 4, -4, 0, 0, 4, 4}, {0, 0, 4, 4, 0, 0, 0, 4},
+        {0, 0, 4, 4, 0, 0, 4, -1}, {0, 0, 4, 4, 4, 0, 4, 4},  {0, 0, 4, 4, 0, -4, 4, 4},
+        {4, 0, 4, 4, 0, 0, 4, 4},  {0, -4, 4, 4, 0, 0, 4, 4}, {-9, 0, 4, 4, 0, 0, 4, 4},
     };
     for (const Call& c : bad) {
         EXPECT_EQ(StretchDIBits(canvas.dc, c.xDest, c.yDest, c.destWidth, c.destHeight, c.xSrc, c.ySrc, c.srcWidth,
