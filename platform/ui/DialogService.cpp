@@ -191,7 +191,7 @@ DialogResponse DialogService::runInteractive(const DialogRequest& request) {
         auto dlg = std::make_unique<QFileDialog>(request.owner, request.title);
         const bool save = request.kind == DialogKind::SaveFile;
         dlg->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dlg->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dlg->setFileMode(save || !request.existingOnly ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         // The result files are replaced without a question, as the save command expects.
         dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
         if (responder)

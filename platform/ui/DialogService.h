@@ -24,6 +24,7 @@ struct DialogRequest {
     QString filter;        // file dialogs
     QString initialPath;   // file dialogs: a folder or a file name to start from
     QString defaultSuffix; // file dialogs: appended when the typed name has none
+    bool existingOnly = true; // open dialogs: false also accepts a name that does not exist
     uint32_t colorRef = 0; // colour dialog: initial colour, COLORREF (red in the low byte)
     QWidget* owner = nullptr;
 };
