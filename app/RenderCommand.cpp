@@ -29,7 +29,9 @@ int fail(const std::string& why) {
 
 // The pixel widths of the resolution steps 1 to 8, as the viewer's setting uses them;
 // the height is three quarters of the width.
-int16_t widthForResolution(int step) { return static_cast<int16_t>(step >= 8 ? 4500 : 1000 + 500 * (step - 1)); }
+int16_t widthForResolution(int step) {
+    return static_cast<int16_t>(step >= 8 ? 4500 : 1000 + 500 * (step - 1));
+}
 
 bool parseSize(const QString& text, int16_t& width, int16_t& height) {
     static const QRegularExpression form(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$"));
@@ -46,7 +48,9 @@ bool parseSize(const QString& text, int16_t& width, int16_t& height) {
 
 // Absolute, so that the host's path comparison sees one form of it, without resolving
 // links (a linked drawing keeps the name it was given).
-std::string absolute(const QString& path) { return QDir::cleanPath(QDir::current().absoluteFilePath(path)).toStdString(); }
+std::string absolute(const QString& path) {
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path)).toStdString();
+}
 
 int render(const QStringList& arguments) {
     QCommandLineParser parser;
@@ -58,11 +62,9 @@ int render(const QStringList& arguments) {
     parser.addHelpOption();
     parser.addPositionalArgument("DRAWING", "the drawing file");
     QCommandLineOption size("size", "The picture's size in pixels, e.g. 4500x3375.", "WxH");
-    QCommandLineOption resolution("resolution",
-                                  "A resolution step as in the viewer's options: 1 = 1000x750 up to 8 = 4500x3375.",
-                                  "1..8");
-    QCommandLineOption sheet("sheet", "The sheet to render (default: the one current when the drawing opens).",
-                             "NAME");
+    QCommandLineOption resolution(
+        "resolution", "A resolution step as in the viewer's options: 1 = 1000x750 up to 8 = 4500x3375.", "1..8");
+    QCommandLineOption sheet("sheet", "The sheet to render (default: the one current when the drawing opens).", "NAME");
     QCommandLineOption output(QStringList{"o", "output"}, "The BMP file to write.", "OUT.bmp");
     parser.addOptions({size, resolution, sheet, output});
     if (!parser.parse(arguments))
@@ -101,7 +103,8 @@ int render(const QStringList& arguments) {
         return fail("the output folder " + outSplit.folder + " does not exist");
     if (!host::PathExists(path, 1))
         return fail("file not found: " + path);
-    struct stat in {}, out {};
+    struct stat in {
+    }, out{};
     if (::stat(path.c_str(), &in) == 0 && ::stat(outPath.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
         in.st_ino == out.st_ino)
         return fail("the output " + outPath + " is the drawing itself; it would be overwritten");

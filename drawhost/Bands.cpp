@@ -11,7 +11,9 @@ namespace {
 std::atomic<int32_t> maxBands{0};
 } // namespace
 
-void setMaxBands(int32_t bands) { maxBands = std::max(0, bands); }
+void setMaxBands(int32_t bands) {
+    maxBands = std::max(0, bands);
+}
 
 std::vector<Band> splitIntoBands(int32_t height, int32_t minRows) {
     std::vector<Band> bands;

@@ -20,8 +20,12 @@ namespace drawhost {
 
 namespace {
 
-void put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+void put16(uint8_t* p, uint16_t v) {
+    std::memcpy(p, &v, 2);
+}
+void put32(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
 
 [[noreturn]] void fail(const std::string& path, const std::string& what, int error) {
     throw DrawingError(errc::WriteFailed, "cannot write " + path + ": " + what + ": " + std::strerror(error));
@@ -86,7 +90,6 @@ __attribute__((target("ssse3"))) void packBgrSsse3(const uint32_t* src, int32_t 
     packBgrPlain(src + x, count - x, dst);
 }
 #endif
-
 
 // Row `yFromTop` of the picture as it lies in the file: white, the row's pixels, white,
 // and zero padding up to `whiteRow.size()` bytes.

@@ -19,11 +19,20 @@ using namespace dispatch;
 void throwAsAutomationError(const DrawingError& e) {
     int32_t number = err::E_FAIL;
     switch (e.code()) {
-    case errc::WriteFailed: number = err::PathFileAccess; break;
-    case errc::OutOfMemory: number = err::OutOfMemory; break;
-    case errc::BadSize: number = err::InvalidCall; break;
-    case errc::FileNotFound: number = err::FileNotFound; break;
-    default: break;
+    case errc::WriteFailed:
+        number = err::PathFileAccess;
+        break;
+    case errc::OutOfMemory:
+        number = err::OutOfMemory;
+        break;
+    case errc::BadSize:
+        number = err::InvalidCall;
+        break;
+    case errc::FileNotFound:
+        number = err::FileNotFound;
+        break;
+    default:
+        break;
     }
     throw AutomationError(number, e.what());
 }
@@ -53,8 +62,8 @@ bool BuiltInDocument::ForceRebuild() {
     const std::string currentName = current_ < sheets_.size() ? sheets_[current_].name : std::string();
     drawing_ = std::move(fresh);
     sheets_ = drawing_->sheets();
-    current_ = findSheet(currentName).value_or(
-        std::min(drawing_->initialSheet(), sheets_.empty() ? size_t(0) : sheets_.size() - 1));
+    current_ = findSheet(currentName)
+                   .value_or(std::min(drawing_->initialSheet(), sheets_.empty() ? size_t(0) : sheets_.size() - 1));
     return true;
 }
 
@@ -82,10 +91,10 @@ bool BuiltInDocument::SelectByID(const std::string& name, const std::string& typ
 bool BuiltInDocument::SaveBMP(const std::string& path, int32_t width, int32_t height) {
     try {
         if (width <= 0 || height <= 0)
-            throw DrawingError(errc::BadSize, "a picture of " + std::to_string(width) + " x " +
-                                                  std::to_string(height) + " pixels has no area");
-        const bool direct = drawing_->renderRows(current_, width, height,
-                                                 [&](const RowSource& rows) { writeBmp24(path, rows); });
+            throw DrawingError(errc::BadSize, "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                                                  " pixels has no area");
+        const bool direct =
+            drawing_->renderRows(current_, width, height, [&](const RowSource& rows) { writeBmp24(path, rows); });
         if (!direct) {
             Raster raster(width, height);
             drawing_->render(current_, raster.view());
@@ -115,39 +124,53 @@ enum : int32_t {
 } // namespace
 
 const automation::DispatchTable& BuiltInDocument::Table() {
-    static const automation::DispatchTable table("Document", {
-        {"GetPathName", idGetPathName, Call, 0, 0},
-        {"ForceRebuild", idForceRebuild, Call, 0, 0},
-        {"GetTitle", idGetTitle, Call, 0, 0},
-        {"GetCurrentSheet", idGetCurrentSheet, Call, 0, 0},
-        {"ActivateSheet", idActivateSheet, Call, 1, 0},
-        {"SelectByID", idSelectByID, Call, 5, 3},
-        {"ViewZoomToSelection", idViewZoomToSelection, Call, 0, 0},
-        {"GraphicsRedraw2", idGraphicsRedraw2, Call, 0, 0},
-        {"SaveBMP", idSaveBMP, Call, 3, 0},
-        {"GetBlockingState", idGetBlockingState, Call, 0, 0},
-        {"GetType", idGetType, Call, 0, 0},
-        {"GetActiveSketch2", idGetActiveSketch2, Call, 0, 0},
-    });
+    static const automation::DispatchTable table("Document",
+                                                 {
+                                                     {"GetPathName", idGetPathName, Call, 0, 0},
+                                                     {"ForceRebuild", idForceRebuild, Call, 0, 0},
+                                                     {"GetTitle", idGetTitle, Call, 0, 0},
+                                                     {"GetCurrentSheet", idGetCurrentSheet, Call, 0, 0},
+                                                     {"ActivateSheet", idActivateSheet, Call, 1, 0},
+                                                     {"SelectByID", idSelectByID, Call, 5, 3},
+                                                     {"ViewZoomToSelection", idViewZoomToSelection, Call, 0, 0},
+                                                     {"GraphicsRedraw2", idGraphicsRedraw2, Call, 0, 0},
+                                                     {"SaveBMP", idSaveBMP, Call, 3, 0},
+                                                     {"GetBlockingState", idGetBlockingState, Call, 0, 0},
+                                                     {"GetType", idGetType, Call, 0, 0},
+                                                     {"GetActiveSketch2", idGetActiveSketch2, Call, 0, 0},
+                                                 });
     return table;
 }
 
 Variant BuiltInDocument::invoke(int32_t dispid, automation::InvokeKind, std::vector<Variant>& args) {
     member(Table(), dispid, args);
     switch (dispid) {
-    case idGetPathName: return Variant::fromString(GetPathName());
-    case idForceRebuild: return boolean(ForceRebuild());
-    case idGetTitle: return Variant::fromString(GetTitle());
-    case idGetCurrentSheet: return Variant::fromObject(GetCurrentSheet());
-    case idActivateSheet: return boolean(ActivateSheet(text(args, 0)));
+    case idGetPathName:
+        return Variant::fromString(GetPathName());
+    case idForceRebuild:
+        return boolean(ForceRebuild());
+    case idGetTitle:
+        return Variant::fromString(GetTitle());
+    case idGetCurrentSheet:
+        return Variant::fromObject(GetCurrentSheet());
+    case idActivateSheet:
+        return boolean(ActivateSheet(text(args, 0)));
     case idSelectByID:
         return boolean(SelectByID(text(args, 0), text(args, 1), number(args, 2), number(args, 3), number(args, 4)));
-    case idViewZoomToSelection: ViewZoomToSelection(); return {};
-    case idGraphicsRedraw2: GraphicsRedraw2(); return {};
-    case idSaveBMP: return boolean(SaveBMP(text(args, 0), long_(args, 1), long_(args, 2)));
-    case idGetBlockingState: return Variant::fromInt32(GetBlockingState());
-    case idGetType: return Variant::fromInt32(GetType());
-    case idGetActiveSketch2: return Variant::fromObject(nullptr);
+    case idViewZoomToSelection:
+        ViewZoomToSelection();
+        return {};
+    case idGraphicsRedraw2:
+        GraphicsRedraw2();
+        return {};
+    case idSaveBMP:
+        return boolean(SaveBMP(text(args, 0), long_(args, 1), long_(args, 2)));
+    case idGetBlockingState:
+        return Variant::fromInt32(GetBlockingState());
+    case idGetType:
+        return Variant::fromInt32(GetType());
+    case idGetActiveSketch2:
+        return Variant::fromObject(nullptr);
     }
     return {};
 }

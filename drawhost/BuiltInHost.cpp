@@ -45,7 +45,9 @@ Variant BuiltInHost::GetUserPreference(int32_t) const {
     return Variant::fromInt32(0);
 }
 
-int32_t BuiltInHost::GetProcessID() const { return static_cast<int32_t>(::getpid()); }
+int32_t BuiltInHost::GetProcessID() const {
+    return static_cast<int32_t>(::getpid());
+}
 
 std::string languageForLocale(const std::string& locale) {
     const std::string lang = locale.substr(0, locale.find_first_of(".@"));
@@ -53,9 +55,9 @@ std::string languageForLocale(const std::string& locale) {
     if (code == "zh")
         return lang == "zh_TW" || lang == "zh_HK" || lang == "zh_MO" ? "chinese" : "chinese-simplified";
     static const std::pair<const char*, const char*> kNames[] = {
-        {"de", "german"},  {"fr", "french"},   {"es", "spanish"}, {"it", "italian"}, {"ja", "japanese"},
+        {"de", "german"},  {"fr", "french"},     {"es", "spanish"}, {"it", "italian"}, {"ja", "japanese"},
         {"ko", "korean"},  {"pt", "portuguese"}, {"ru", "russian"}, {"pl", "polish"},  {"cs", "czech"},
-        {"tr", "turkish"}, {"sv", "swedish"},  {"nl", "dutch"},
+        {"tr", "turkish"}, {"sv", "swedish"},    {"nl", "dutch"},
     };
     for (const auto& [c, name] : kNames)
         if (code == c)
@@ -81,8 +83,7 @@ std::shared_ptr<BuiltInDocument> BuiltInHost::ActivateDoc2(const std::string& fi
     return nullptr;
 }
 
-std::shared_ptr<BuiltInDocument> BuiltInHost::OpenDoc6(const std::string& path, int32_t& errors,
-                                                       int32_t& warnings) {
+std::shared_ptr<BuiltInDocument> BuiltInHost::OpenDoc6(const std::string& path, int32_t& errors, int32_t& warnings) {
     warnings = 0;
     lastError_.clear();
     for (const auto& d : documents_)
@@ -108,8 +109,8 @@ std::shared_ptr<BuiltInDocument> BuiltInHost::OpenDoc6(const std::string& path, 
 }
 
 bool BuiltInHost::CloseDoc(const std::string& title) {
-    const auto it = std::find_if(documents_.begin(), documents_.end(),
-                                 [&](const auto& d) { return d->GetTitle() == title; });
+    const auto it =
+        std::find_if(documents_.begin(), documents_.end(), [&](const auto& d) { return d->GetTitle() == title; });
     if (it == documents_.end())
         return false;
     documents_.erase(it);
@@ -171,24 +172,25 @@ std::shared_ptr<automation::DispatchObject> objectArgument(const std::vector<Var
 } // namespace
 
 const automation::DispatchTable& BuiltInHost::Table() {
-    static const automation::DispatchTable table("Application", {
-        {"RevisionNumber", idRevisionNumber, Call, 0, 0},
-        {"SetAddinCallbackInfo", idSetAddinCallbackInfo, Call, 3, 0},
-        {"AddMenuItem", idAddMenuItem, Call, 7, 1},
-        {"RemoveMenuItem", idRemoveMenuItem, Call, 3, 0},
-        {"GetUserPreference", idGetUserPreference, Call, 2, 1},
-        {"GetProcessID", idGetProcessID, Call, 0, 0},
-        {"ActiveDoc", idActiveDoc, Call | Get, 0, 0},
-        {"Frame", idFrame, Call | Get, 0, 0},
-        {"Visible", idVisible, Get | Put, 0, 0},
-        {"GetCurrentLanguage", idGetCurrentLanguage, Call, 0, 0},
-        {"ActivateDoc2", idActivateDoc2, Call, 3, 0},
-        {"OpenDoc6", idOpenDoc6, Call, 6, 0},
-        {"CloseDoc", idCloseDoc, Call, 1, 0},
-        {"ExitApp", idExitApp, Call, 0, 0},
-        {"GetOpenFileName", idGetOpenFileName, Call, 6, 0},
-        {"LastErrorText", idLastErrorText, Call | Get, 0, 0},
-    });
+    static const automation::DispatchTable table("Application",
+                                                 {
+                                                     {"RevisionNumber", idRevisionNumber, Call, 0, 0},
+                                                     {"SetAddinCallbackInfo", idSetAddinCallbackInfo, Call, 3, 0},
+                                                     {"AddMenuItem", idAddMenuItem, Call, 7, 1},
+                                                     {"RemoveMenuItem", idRemoveMenuItem, Call, 3, 0},
+                                                     {"GetUserPreference", idGetUserPreference, Call, 2, 1},
+                                                     {"GetProcessID", idGetProcessID, Call, 0, 0},
+                                                     {"ActiveDoc", idActiveDoc, Call | Get, 0, 0},
+                                                     {"Frame", idFrame, Call | Get, 0, 0},
+                                                     {"Visible", idVisible, Get | Put, 0, 0},
+                                                     {"GetCurrentLanguage", idGetCurrentLanguage, Call, 0, 0},
+                                                     {"ActivateDoc2", idActivateDoc2, Call, 3, 0},
+                                                     {"OpenDoc6", idOpenDoc6, Call, 6, 0},
+                                                     {"CloseDoc", idCloseDoc, Call, 1, 0},
+                                                     {"ExitApp", idExitApp, Call, 0, 0},
+                                                     {"GetOpenFileName", idGetOpenFileName, Call, 6, 0},
+                                                     {"LastErrorText", idLastErrorText, Call | Get, 0, 0},
+                                                 });
     return table;
 }
 
@@ -201,19 +203,27 @@ Variant BuiltInHost::invoke(int32_t dispid, automation::InvokeKind kind, std::ve
     }
     member(Table(), dispid, args);
     switch (dispid) {
-    case idRevisionNumber: return Variant::fromString(RevisionNumber());
+    case idRevisionNumber:
+        return Variant::fromString(RevisionNumber());
     case idSetAddinCallbackInfo:
         return boolean(SetAddinCallbackInfo(long_(args, 0), objectArgument(args, 1), long_(args, 2)));
     case idAddMenuItem:
-        return boolean(AddMenuItem(
-            {long_(args, 0), long_(args, 1), text(args, 2), long_(args, 3), text(args, 4), text(args, 5), text(args, 6)}));
-    case idRemoveMenuItem: return boolean(RemoveMenuItem(long_(args, 0), text(args, 1), text(args, 2)));
-    case idGetUserPreference: return GetUserPreference(long_(args, 0));
-    case idGetProcessID: return Variant::fromInt32(GetProcessID());
-    case idActiveDoc: return Variant::fromObject(ActiveDoc());
-    case idFrame: return Variant::fromObject(Frame());
-    case idVisible: return boolean(Visible());
-    case idGetCurrentLanguage: return Variant::fromString(GetCurrentLanguage());
+        return boolean(AddMenuItem({long_(args, 0), long_(args, 1), text(args, 2), long_(args, 3), text(args, 4),
+                                    text(args, 5), text(args, 6)}));
+    case idRemoveMenuItem:
+        return boolean(RemoveMenuItem(long_(args, 0), text(args, 1), text(args, 2)));
+    case idGetUserPreference:
+        return GetUserPreference(long_(args, 0));
+    case idGetProcessID:
+        return Variant::fromInt32(GetProcessID());
+    case idActiveDoc:
+        return Variant::fromObject(ActiveDoc());
+    case idFrame:
+        return Variant::fromObject(Frame());
+    case idVisible:
+        return boolean(Visible());
+    case idGetCurrentLanguage:
+        return Variant::fromString(GetCurrentLanguage());
     case idActivateDoc2: {
         int32_t errors = 0;
         auto doc = ActivateDoc2(text(args, 0), errors);
@@ -227,8 +237,11 @@ Variant BuiltInHost::invoke(int32_t dispid, automation::InvokeKind kind, std::ve
         args[5] = Variant::fromInt32(warnings);
         return Variant::fromObject(doc);
     }
-    case idCloseDoc: return boolean(CloseDoc(text(args, 0)));
-    case idExitApp: ExitApp(); return {};
+    case idCloseDoc:
+        return boolean(CloseDoc(text(args, 0)));
+    case idExitApp:
+        ExitApp();
+        return {};
     case idGetOpenFileName: {
         std::string display;
         std::string path = GetOpenFileName(text(args, 0), text(args, 1), text(args, 2), display);
@@ -236,7 +249,8 @@ Variant BuiltInHost::invoke(int32_t dispid, automation::InvokeKind kind, std::ve
         args[5] = Variant::fromString(display);
         return Variant::fromString(path);
     }
-    case idLastErrorText: return Variant::fromString(LastErrorText());
+    case idLastErrorText:
+        return Variant::fromString(LastErrorText());
     }
     return {};
 }

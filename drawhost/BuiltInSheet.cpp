@@ -20,9 +20,9 @@ Variant BuiltInSheet::invoke(int32_t dispid, automation::InvokeKind, std::vector
 
 const automation::DispatchTable& BuiltInFrame::Table() {
     static const automation::DispatchTable table("Frame", {
-        {"GetHWnd", 1, Call, 0, 0},
-        {"EnableWindow", 2, Call, 1, 0},
-    });
+                                                              {"GetHWnd", 1, Call, 0, 0},
+                                                              {"EnableWindow", 2, Call, 1, 0},
+                                                          });
     return table;
 }
 

@@ -20,8 +20,8 @@ inline const automation::DispatchMember& member(const automation::DispatchTable&
     const automation::DispatchMember* m = table.findById(dispid);
     if (!m)
         throw automation::AutomationError(automation::err::ObjectDoesNotSupport,
-                                          "Object doesn't support this property or method: " +
-                                              table.interfaceName() + " dispatch id " + std::to_string(dispid));
+                                          "Object doesn't support this property or method: " + table.interfaceName() +
+                                              " dispatch id " + std::to_string(dispid));
     automation::checkArgumentCount(*m, args);
     return *m;
 }
@@ -38,6 +38,8 @@ inline double number(const std::vector<automation::Variant>& args, size_t i) {
     return i < args.size() && !args[i].isEmpty() ? args[i].toDouble() : 0.0;
 }
 
-inline automation::Variant boolean(bool b) { return automation::Variant::fromBool(b); }
+inline automation::Variant boolean(bool b) {
+    return automation::Variant::fromBool(b);
+}
 
 } // namespace drawhost::dispatch

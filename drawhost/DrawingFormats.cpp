@@ -71,9 +71,9 @@ std::unique_ptr<Drawing> openDrawing(const std::string& path) {
         throw DrawingError(errc::UnsupportedFormat, path + ": DXF drawings are not supported by this build");
 #endif
     }
-    throw DrawingError(errc::UnsupportedFormat,
-                       path + ": unsupported drawing format" + (ext.empty() ? std::string() : " '." + ext + "'") +
-                           " (supported: " + drawingFilePatterns() + ")");
+    throw DrawingError(errc::UnsupportedFormat, path + ": unsupported drawing format" +
+                                                    (ext.empty() ? std::string() : " '." + ext + "'") +
+                                                    " (supported: " + drawingFilePatterns() + ")");
 }
 
 std::string drawingFilePatterns() {

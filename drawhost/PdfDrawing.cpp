@@ -1,7 +1,7 @@
 #include "PdfDrawing.h"
 
-#include "DrawingErrors.h"
 #include "Bands.h"
+#include "DrawingErrors.h"
 #include "FitRect.h"
 #include "Raster.h"
 

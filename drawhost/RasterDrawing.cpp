@@ -107,8 +107,7 @@ std::unique_ptr<Drawing> openRasterDrawing(const std::string& path) {
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull())
-        throw DrawingError(errc::Corrupt,
-                           path + " cannot be read as a picture: " + reader.errorString().toStdString());
+        throw DrawingError(errc::Corrupt, path + " cannot be read as a picture: " + reader.errorString().toStdString());
     if (image.width() <= 0 || image.height() <= 0)
         throw DrawingError(errc::NoSheets, path + " is a picture without pixels");
     return std::make_unique<RasterDrawing>(onWhite(std::move(image)));

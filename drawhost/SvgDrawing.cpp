@@ -1,8 +1,8 @@
 #include "SvgDrawing.h"
 
+#include "Bands.h"
 #include "DrawingErrors.h"
 #include "FitRect.h"
-#include "Bands.h"
 #include "Raster.h"
 #include "RasterDrawing.h"
 
@@ -36,20 +36,28 @@ std::string takeMessage(GError* error) {
 
 const char* unitName(RsvgUnit unit) {
     switch (unit) {
-    case RSVG_UNIT_PX: return "px";
-    case RSVG_UNIT_IN: return "in";
-    case RSVG_UNIT_CM: return "cm";
-    case RSVG_UNIT_MM: return "mm";
-    case RSVG_UNIT_PT: return "pt";
-    case RSVG_UNIT_PC: return "pc";
-    default: return nullptr;
+    case RSVG_UNIT_PX:
+        return "px";
+    case RSVG_UNIT_IN:
+        return "in";
+    case RSVG_UNIT_CM:
+        return "cm";
+    case RSVG_UNIT_MM:
+        return "mm";
+    case RSVG_UNIT_PT:
+        return "pt";
+    case RSVG_UNIT_PC:
+        return "pc";
+    default:
+        return nullptr;
     }
 }
 
 // A handle on the file's bytes, references resolved beside `path`, with the
 // rendering stylesheet. Throws DrawingError.
 HandlePtr loadSvgHandle(const std::string& path, const std::string& bytes) {
-    GInputStream* stream = g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
+    GInputStream* stream =
+        g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
     GFile* base = g_file_new_for_path(path.c_str());
     GError* error = nullptr;
     HandlePtr handle(rsvg_handle_new_from_stream_sync(stream, base, RSVG_HANDLE_FLAGS_NONE, nullptr, &error));
@@ -121,8 +129,8 @@ private:
         if (!ok)
             throw DrawingError(errc::RenderFailed, "librsvg could not draw the SVG: " + takeMessage(error));
         if (status != CAIRO_STATUS_SUCCESS)
-            throw DrawingError(errc::RenderFailed, std::string("cairo failed drawing the SVG: ") +
-                                                       cairo_status_to_string(status));
+            throw DrawingError(errc::RenderFailed,
+                               std::string("cairo failed drawing the SVG: ") + cairo_status_to_string(status));
     }
 
     static constexpr int32_t kMinBandRows = 256;

@@ -60,8 +60,9 @@ bool RenderDrawing(HostApplication& host, const std::string& path, const std::st
         openedHere = true;
         if (!doc) {
             std::string why = host.LastErrorText();
-            setReason(reason, why.empty() ? "the host could not open " + path + " (error " + std::to_string(errors) + ")"
-                                          : why);
+            setReason(reason, why.empty()
+                                  ? "the host could not open " + path + " (error " + std::to_string(errors) + ")"
+                                  : why);
             return false;
         }
     } else if (const std::string openPath = doc->GetPathName(); openPath != path) {
@@ -138,9 +139,9 @@ bool RenderAndCompare(const std::string& path1, const std::string& path2, const 
         const SplitPathResult split1 = SplitPath(path1);
         const SplitPathResult split2 = SplitPath(path2);
         const bool isDetached = detached != 0;
-        rendered = RenderDrawing(*app, path1, split1.file, baseFile, width, height, isDetached ? 1 : 0, 0, &reason) &&
-                   RenderDrawing(*app, path2, split2.file, currentFile, width, height, isDetached ? 2 : 0, detached,
-                                 &reason);
+        rendered =
+            RenderDrawing(*app, path1, split1.file, baseFile, width, height, isDetached ? 1 : 0, 0, &reason) &&
+            RenderDrawing(*app, path2, split2.file, currentFile, width, height, isDetached ? 2 : 0, detached, &reason);
     } catch (const std::exception& e) {
         rendered = false;
         reason = e.what();

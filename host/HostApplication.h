@@ -33,8 +33,7 @@ public:
     // `docType` 0 to 3; `callback` is called when the item is chosen, `enableMethod`
     // to ask whether it is enabled (1) or not (0).
     virtual bool AddMenuItem(int32_t docType, int32_t cookie, const std::string& item, int32_t position,
-                             const std::string& callback, const std::string& enableMethod,
-                             const std::string& hint) = 0;
+                             const std::string& callback, const std::string& enableMethod, const std::string& hint) = 0;
     virtual bool RemoveMenuItem(int32_t docType, const std::string& item, const std::string& callback) = 0;
     // Preference 5009 tells whether the add-in should watch the host's process; the
     // caller compares the value with 1.

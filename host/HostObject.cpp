@@ -14,10 +14,11 @@ const automation::DispatchTable& NativeHostObject::dispatchTable() const {
     return table;
 }
 
-automation::Variant NativeHostObject::invoke(int32_t dispid, automation::InvokeKind, std::vector<automation::Variant>&) {
-    throw AutomationError(err::ObjectDoesNotSupport,
-                          "Object doesn't support this property or method: dispatch id " + std::to_string(dispid) +
-                              " of a host that is called early-bound only");
+automation::Variant NativeHostObject::invoke(int32_t dispid, automation::InvokeKind,
+                                             std::vector<automation::Variant>&) {
+    throw AutomationError(err::ObjectDoesNotSupport, "Object doesn't support this property or method: dispatch id " +
+                                                         std::to_string(dispid) +
+                                                         " of a host that is called early-bound only");
 }
 
 std::shared_ptr<HostApplication> asHostApplication(std::shared_ptr<automation::DispatchObject> object) {

@@ -20,8 +20,12 @@ Variant call(DispatchObject& o, const char* name, std::vector<Variant>&& args = 
     return o.invokeByName(name, InvokeKind::Method, args);
 }
 
-Variant str(const std::string& s) { return Variant::fromString(s); }
-Variant i32(int32_t v) { return Variant::fromInt32(v); }
+Variant str(const std::string& s) {
+    return Variant::fromString(s);
+}
+Variant i32(int32_t v) {
+    return Variant::fromInt32(v);
+}
 
 // A result that is an object or none (empty, or an object variant holding nothing).
 std::shared_ptr<DispatchObject> objectOrNone(const Variant& v) {
@@ -86,7 +90,9 @@ std::shared_ptr<HostDocument> documentOrNone(const Variant& v) {
 
 // A by-reference Long handed back in the argument list; a host that leaves it empty
 // reported nothing, which is 0.
-int32_t outLong(const Variant& v) { return v.isEmpty() ? 0 : v.toInt32(); }
+int32_t outLong(const Variant& v) {
+    return v.isEmpty() ? 0 : v.toInt32();
+}
 
 } // namespace
 
@@ -95,17 +101,19 @@ LateBoundHost::LateBoundHost(std::shared_ptr<DispatchObject> object) : object_(s
         throw automation::AutomationError(automation::err::ObjectNotSet, "Object variable not set: the host");
 }
 
-std::string LateBoundHost::RevisionNumber() { return call(*object_, "RevisionNumber").toString(); }
+std::string LateBoundHost::RevisionNumber() {
+    return call(*object_, "RevisionNumber").toString();
+}
 
 bool LateBoundHost::SetAddinCallbackInfo(int32_t moduleInstance, std::shared_ptr<DispatchObject> addin,
                                          int32_t cookie) {
-    return call(*object_, "SetAddinCallbackInfo", {i32(moduleInstance), Variant::fromObject(std::move(addin)), i32(cookie)})
+    return call(*object_, "SetAddinCallbackInfo",
+                {i32(moduleInstance), Variant::fromObject(std::move(addin)), i32(cookie)})
         .toBool();
 }
 
 bool LateBoundHost::AddMenuItem(int32_t docType, int32_t cookie, const std::string& item, int32_t position,
-                                const std::string& callback, const std::string& enableMethod,
-                                const std::string& hint) {
+                                const std::string& callback, const std::string& enableMethod, const std::string& hint) {
     return call(*object_, "AddMenuItem",
                 {i32(docType), i32(cookie), str(item), i32(position), str(callback), str(enableMethod), str(hint)})
         .toBool();
@@ -119,9 +127,13 @@ Variant LateBoundHost::GetUserPreference(int32_t preference, const Variant& valu
     return call(*object_, "GetUserPreference", {i32(preference), value});
 }
 
-int32_t LateBoundHost::GetProcessID() { return call(*object_, "GetProcessID").toInt32(); }
+int32_t LateBoundHost::GetProcessID() {
+    return call(*object_, "GetProcessID").toInt32();
+}
 
-std::shared_ptr<HostDocument> LateBoundHost::ActiveDoc() { return documentOrNone(call(*object_, "ActiveDoc")); }
+std::shared_ptr<HostDocument> LateBoundHost::ActiveDoc() {
+    return documentOrNone(call(*object_, "ActiveDoc"));
+}
 
 std::shared_ptr<HostFrame> LateBoundHost::Frame() {
     auto o = objectOrNone(call(*object_, "Frame"));
@@ -133,7 +145,9 @@ void LateBoundHost::setVisible(bool visible) {
     object_->invokeByName("Visible", InvokeKind::PropertyPut, args);
 }
 
-std::string LateBoundHost::GetCurrentLanguage() { return call(*object_, "GetCurrentLanguage").toString(); }
+std::string LateBoundHost::GetCurrentLanguage() {
+    return call(*object_, "GetCurrentLanguage").toString();
+}
 
 std::shared_ptr<HostDocument> LateBoundHost::ActivateDoc2(const std::string& fileName, int32_t option,
                                                           int32_t& errors) {
@@ -153,15 +167,19 @@ std::shared_ptr<HostDocument> LateBoundHost::OpenDoc6(const std::string& path, i
     return documentOrNone(doc);
 }
 
-bool LateBoundHost::CloseDoc(const std::string& title) { return call(*object_, "CloseDoc", {str(title)}).toBool(); }
+bool LateBoundHost::CloseDoc(const std::string& title) {
+    return call(*object_, "CloseDoc", {str(title)}).toBool();
+}
 
-void LateBoundHost::ExitApp() { call(*object_, "ExitApp"); }
+void LateBoundHost::ExitApp() {
+    call(*object_, "ExitApp");
+}
 
 std::string LateBoundHost::GetOpenFileName(const std::string& title, const std::string& initialFile,
                                            const std::string& filter, int32_t& options, std::string& configuration,
                                            std::string& displayName) {
-    std::vector<Variant> args{str(title), str(initialFile), str(filter), i32(options), str(configuration),
-                              str(displayName)};
+    std::vector<Variant> args{str(title),   str(initialFile),   str(filter),
+                              i32(options), str(configuration), str(displayName)};
     Variant path = call(*object_, "GetOpenFileName", args);
     options = outLong(args[3]);
     configuration = args[4].isEmpty() ? std::string() : args[4].toString();

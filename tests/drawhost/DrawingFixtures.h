@@ -21,8 +21,12 @@ inline std::string sourceDir() {
     const char* dir = std::getenv("TAVRELLO_SOURCE_DIR");
     return dir && *dir ? dir : TAVRELLO_BUILT_FROM;
 }
-inline std::string examples() { return sourceDir() + "/examples"; }
-inline std::string realDrawings() { return sourceDir() + "/../shared/realdrawings"; }
+inline std::string examples() {
+    return sourceDir() + "/examples";
+}
+inline std::string realDrawings() {
+    return sourceDir() + "/../shared/realdrawings";
+}
 
 inline void writeText(const std::string& path, const std::string& text) {
     testsupport::writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
@@ -36,7 +40,7 @@ inline std::string blackSvg(int w, int h) {
 
 struct PdfPage {
     double widthPt, heightPt;
-    std::string label; // empty: no label
+    std::string label;                  // empty: no label
     std::function<void(cairo_t*)> draw; // empty: a black page
 };
 

@@ -26,7 +26,8 @@ uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
 
 // Every pixel distinct, so a swapped channel, row or padding byte shows.
 uint32_t bgrxAt(int32_t x, int32_t y) {
-    return 0xFF000000u | (uint32_t(x * 7 + 1) & 0xFF) << 16 | (uint32_t(y * 13 + 2) & 0xFF) << 8 | (uint32_t(x + y) & 0xFF);
+    return 0xFF000000u | (uint32_t(x * 7 + 1) & 0xFF) << 16 | (uint32_t(y * 13 + 2) & 0xFF) << 8 |
+           (uint32_t(x + y) & 0xFF);
 }
 
 TEST(BmpWriter, WritesA24BitBottomUpFileThatReadsBackPixelForPixel) {

@@ -7,8 +7,8 @@
 #include "engine/clsBitmap.h"
 #include "host/HostObject.h"
 #include "host/LateBoundHost.h"
-#include "platform/automation/ClassRegistry.h"
 #include "platform/automation/AutomationError.h"
+#include "platform/automation/ClassRegistry.h"
 #include "platform/ui/DialogService.h"
 
 #include <QImage>
@@ -27,8 +27,7 @@ protected:
     void SetUp() override {
         drawhost::registerBuiltInHost();
         app = host::startHost();
-        object = std::dynamic_pointer_cast<drawhost::BuiltInHost>(
-            static_cast<host::LateBoundHost&>(*app).object());
+        object = std::dynamic_pointer_cast<drawhost::BuiltInHost>(static_cast<host::LateBoundHost&>(*app).object());
         ASSERT_TRUE(object);
     }
     void TearDown() override { automation::ClassRegistry::instance().unregisterClass(host::kHostProgId); }
@@ -81,10 +80,17 @@ TEST_F(BuiltInHostTest, AnswersAsAHostThatNeedsNoWatchdog) {
 
 TEST(LanguageForLocale, MapsTheUsersLocaleToALanguageFolderName) {
     const std::pair<const char*, const char*> cases[] = {
-        {"de_DE.UTF-8", "german"},   {"ja_JP.UTF-8", "japanese"},          {"zh_TW.UTF-8", "chinese"},
-        {"zh_CN.UTF-8", "chinese-simplified"}, {"ko_KR", "korean"},     {"en_US.UTF-8", "english"},
-        {"C", "english"},            {"POSIX", "english"},                 {"xx_YY", "english"},
-        {"fr_FR@euro", "french"},    {"", "english"},
+        {"de_DE.UTF-8", "german"},
+        {"ja_JP.UTF-8", "japanese"},
+        {"zh_TW.UTF-8", "chinese"},
+        {"zh_CN.UTF-8", "chinese-simplified"},
+        {"ko_KR", "korean"},
+        {"en_US.UTF-8", "english"},
+        {"C", "english"},
+        {"POSIX", "english"},
+        {"xx_YY", "english"},
+        {"fr_FR@euro", "french"},
+        {"", "english"},
     };
     for (const auto& [locale, name] : cases)
         EXPECT_EQ(drawhost::languageForLocale(locale), name) << locale;
@@ -96,15 +102,16 @@ TEST_F(BuiltInHostTest, BadFilesAreRefusedWithACodeAndAReason) {
     const std::string corruptPdf = dir.file("corrupt.pdf");
     writeText(corruptPdf, "%PDF-1.4\nthis is not a PDF at all\n");
     const std::string noPages = dir.file("nopages.pdf");
-    writeText(noPages, fixtures::handmadePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}));
+    writeText(noPages,
+              fixtures::handmadePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}));
     const std::string encrypted = dir.file("encrypted.pdf");
     writeText(encrypted,
-              fixtures::handmadePdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
-                                     "<< /Filter /Standard /V 1 /R 2 /O <" + std::string(64, 'a') + "> /U <" +
-                                         std::string(64, 'b') + "> /P -4 >>"},
-                                    "/Encrypt 4 0 R /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]"));
+              fixtures::handmadePdf(
+                  {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+                   "<< /Filter /Standard /V 1 /R 2 /O <" + std::string(64, 'a') + "> /U <" + std::string(64, 'b') +
+                       "> /P -4 >>"},
+                  "/Encrypt 4 0 R /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]"));
     const std::string corruptSvg = dir.file("corrupt.svg");
     writeText(corruptSvg, "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect");
     const std::string sizeless = dir.file("sizeless.svg");
@@ -120,8 +127,8 @@ TEST_F(BuiltInHostTest, BadFilesAreRefusedWithACodeAndAReason) {
 
     struct Case {
         std::string path;
-        int32_t code;        // 0: any non-zero code
-        const char* reason;  // a part of the reason
+        int32_t code;       // 0: any non-zero code
+        const char* reason; // a part of the reason
     } cases[] = {
         {dir.file("missing.pdf"), drawhost::errc::FileNotFound, "not found"},
         {folder, drawhost::errc::Unreadable, "not a regular file"},

@@ -31,7 +31,9 @@ Result run(const std::string& arguments) {
     return r;
 }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+std::string quoted(const std::string& s) {
+    return "'" + s + "'";
+}
 
 TEST(RenderCommand, WritesTheSheetAtTheAskedSizeAndFailsWithAReason) {
     testsupport::TempDir dir;

@@ -129,8 +129,8 @@ TEST_F(CompareThroughBuiltInHost, IdenticalFilesGiveEmptyLists) {
 TEST_F(CompareThroughBuiltInHost, TheSampleRevisionsDifferWhereTheyChanged) {
     for (const char* format : {"pdf", "svg"}) {
         SCOPED_TRACE(format);
-        ASSERT_TRUE(compareFiles(fixtures::examples() + "/bracket_A." + format,
-                                 fixtures::examples() + "/bracket_B." + format))
+        ASSERT_TRUE(
+            compareFiles(fixtures::examples() + "/bracket_A." + format, fixtures::examples() + "/bracket_B." + format))
             << reason;
         EXPECT_TRUE(anyNear(removals, 707, 436, 35)) << "the hole's old place";
         EXPECT_TRUE(anyNear(additions, 758, 436, 35)) << "the hole's new place";

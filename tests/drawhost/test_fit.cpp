@@ -18,10 +18,10 @@ TEST(FitCentred, KeepsTheAspectAndCentres) {
         int32_t rasterW, rasterH;
         double left, top, width, height;
     } cases[] = {
-        {200, 100, 400, 300, 0, 50, 400, 200},   // 2:1 into 4:3: bands above and below
-        {100, 200, 400, 300, 125, 0, 150, 300},  // 1:2 into 4:3: bands left and right
-        {400, 300, 400, 300, 0, 0, 400, 300},    // same aspect: fills
-        {4, 3, 4000, 3000, 0, 0, 4000, 3000},    // enlarged
+        {200, 100, 400, 300, 0, 50, 400, 200},                   // 2:1 into 4:3: bands above and below
+        {100, 200, 400, 300, 125, 0, 150, 300},                  // 1:2 into 4:3: bands left and right
+        {400, 300, 400, 300, 0, 0, 400, 300},                    // same aspect: fills
+        {4, 3, 4000, 3000, 0, 0, 4000, 3000},                    // enlarged
         {841.89, 595.276, 1000, 750, 0, 21.4645, 1000, 707.071}, // A4 landscape in points
     };
     for (const auto& c : cases) {
@@ -49,8 +49,10 @@ void referenceFit(const std::vector<uint32_t>& src, int32_t sw, int32_t sh, draw
             uint32_t v = 0xFFFFFFFFu;
             const int32_t tx = x - left, ty = y - top;
             if (tx >= 0 && tx < fw && ty >= 0 && ty < fh) {
-                const int32_t x0 = int32_t(int64_t(tx) * sw / fw), x1 = std::max(x0 + 1, int32_t(int64_t(tx + 1) * sw / fw));
-                const int32_t y0 = int32_t(int64_t(ty) * sh / fh), y1 = std::max(y0 + 1, int32_t(int64_t(ty + 1) * sh / fh));
+                const int32_t x0 = int32_t(int64_t(tx) * sw / fw),
+                              x1 = std::max(x0 + 1, int32_t(int64_t(tx + 1) * sw / fw));
+                const int32_t y0 = int32_t(int64_t(ty) * sh / fh),
+                              y1 = std::max(y0 + 1, int32_t(int64_t(ty + 1) * sh / fh));
                 for (int32_t sy = y0; sy < y1; ++sy)
                     for (int32_t sx = x0; sx < x1; ++sx)
                         v &= src[size_t(sy) * sw + sx];

@@ -75,11 +75,11 @@ protected:
         return host::RenderAndCompare(path1, path2, folder, w, h, draw1, draw2, compare, addColor, removeColor,
                                       additions, removals, detached, &reason);
     }
-    size_t count(const automation::Variant& list) const {
-        return static_cast<size_t>(list.array()->upperBound(1));
-    }
+    size_t count(const automation::Variant& list) const { return static_cast<size_t>(list.array()->upperBound(1)); }
     void expectCalls(const Calls& expected) const {
-        EXPECT_EQ(scripted->calls, expected) << "expected:\n" << joined(expected) << "got:\n" << joined(scripted->calls);
+        EXPECT_EQ(scripted->calls, expected) << "expected:\n"
+                                             << joined(expected) << "got:\n"
+                                             << joined(scripted->calls);
     }
 
     testsupport::TempDir dir;
@@ -112,7 +112,8 @@ TEST_F(RenderAndCompareTest, DetachedCompareOfAnOpenDrawingRebuildsBeforeTheSeco
     scripted->addOpenDocument(testsupport::drawingAt(a, dotAt(1), dotAt(3)));
     ASSERT_TRUE(run(a, a, 1)) << reason;
     expectCalls(Calls{"<created>", "Visible=True", "ActivateDoc2(a.pdf,1)", "a.pdf.GetPathName()"} +
-                renderSteps("a.pdf", base) + Calls{"ActivateDoc2(a.pdf,1)", "a.pdf.GetPathName()", "a.pdf.ForceRebuild()"} +
+                renderSteps("a.pdf", base) +
+                Calls{"ActivateDoc2(a.pdf,1)", "a.pdf.GetPathName()", "a.pdf.ForceRebuild()"} +
                 renderSteps("a.pdf", current) + Calls{"CloseDoc(a.pdf)", "ExitApp()"});
     EXPECT_EQ(count(additions), 1u);
     EXPECT_EQ(count(removals), 1u);
@@ -163,8 +164,8 @@ TEST_F(RenderAndCompareTest, Drawing2FailingNeverLoadsAnOldCurrentFile) {
 // A host error anywhere in the renderings ends the run with false, and a host this
 // run started is ended all the same.
 TEST_F(RenderAndCompareTest, AHostErrorAtAnyStepEndsTheRunAndTheStartedHost) {
-    const char* steps[] = {"ActivateDoc2", "OpenDoc6", "a.pdf.GetTitle", "a.pdf.sheet.GetName", "a.pdf.SaveBMP",
-                           "CloseDoc", "b.pdf.ActivateSheet", "b.pdf.SaveBMP"};
+    const char* steps[] = {"ActivateDoc2",  "OpenDoc6", "a.pdf.GetTitle",      "a.pdf.sheet.GetName",
+                           "a.pdf.SaveBMP", "CloseDoc", "b.pdf.ActivateSheet", "b.pdf.SaveBMP"};
     for (const char* step : steps) {
         SCOPED_TRACE(step);
         TearDown();
@@ -236,7 +237,8 @@ TEST(RenderDrawing, ClosesByItsModeAndWhetherItOpenedTheDocument) {
         int closeMode;
         bool openBefore;
         bool closed;
-    } cases[] = {{0, false, true}, {0, true, false}, {1, false, false}, {1, true, false}, {2, false, true}, {2, true, true}};
+    } cases[] = {{0, false, true}, {0, true, false}, {1, false, false},
+                 {1, true, false}, {2, false, true}, {2, true, true}};
     testsupport::TempDir dir;
     const std::string path = dir.file("d.svg"), out = dir.file("out.bmp");
     for (const auto& c : cases) {
@@ -285,9 +287,17 @@ TEST(PathExists, ChecksKindAndExistence) {
         int kind;
         bool exists;
     } cases[] = {
-        {file, 1, true},       {file, 0, false},        {folder, 0, true},          {folder, 1, false},
-        {"", 1, false},        {"", 0, false},          {folder + "/none", 1, false}, {file, 2, false},
-        {file, -1, false},     {fifo, 1, false},        {folder + "/", 0, true},
+        {file, 1, true},
+        {file, 0, false},
+        {folder, 0, true},
+        {folder, 1, false},
+        {"", 1, false},
+        {"", 0, false},
+        {folder + "/none", 1, false},
+        {file, 2, false},
+        {file, -1, false},
+        {fifo, 1, false},
+        {folder + "/", 0, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(host::PathExists(c.path, c.kind), c.exists) << "'" << c.path << "' kind " << c.kind;

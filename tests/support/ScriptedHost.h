@@ -92,12 +92,16 @@ class ScriptedHost final : public host::HostApplication, public std::enable_shar
 public:
     // --- the script
     // A document that is open before the run (ActivateDoc2 finds it by its title).
-    void addOpenDocument(ScriptedDrawing d) { open_.push_back(std::make_shared<ScriptedDocument>(*this, std::move(d))); }
+    void addOpenDocument(ScriptedDrawing d) {
+        open_.push_back(std::make_shared<ScriptedDocument>(*this, std::move(d)));
+    }
     // A file that OpenDoc6 opens (by the exact path).
     void addFile(ScriptedDrawing d) { files_[d.path] = std::move(d); }
     // The `occurrence`-th call whose text starts with `callPrefix` (e.g. "OpenDoc6",
     // "b.pdf.SaveBMP") raises AutomationError E_FAIL "scripted failure at ...".
-    void failAt(std::string callPrefix, int occurrence = 1) { failures_.push_back({std::move(callPrefix), occurrence}); }
+    void failAt(std::string callPrefix, int occurrence = 1) {
+        failures_.push_back({std::move(callPrefix), occurrence});
+    }
     // The reason OpenDoc6 gives for files it has no script for.
     std::string openFailureText = "scripted: no such drawing";
     int32_t openFailureCode = 2;
@@ -122,7 +126,10 @@ public:
     }
 
     // --- HostApplication
-    std::string RevisionNumber() override { record("RevisionNumber()"); return revision; }
+    std::string RevisionNumber() override {
+        record("RevisionNumber()");
+        return revision;
+    }
     bool SetAddinCallbackInfo(int32_t module, std::shared_ptr<automation::DispatchObject>, int32_t cookie) override {
         record("SetAddinCallbackInfo(" + std::to_string(module) + ",addin," + std::to_string(cookie) + ")");
         return true;
@@ -141,14 +148,26 @@ public:
         record("GetUserPreference(" + std::to_string(preference) + ")");
         return preference == 5009 ? preference5009 : automation::Variant::fromInt32(0);
     }
-    int32_t GetProcessID() override { record("GetProcessID()"); return processId; }
+    int32_t GetProcessID() override {
+        record("GetProcessID()");
+        return processId;
+    }
     std::shared_ptr<host::HostDocument> ActiveDoc() override {
         record("ActiveDoc()");
         return open_.empty() ? nullptr : open_.back();
     }
-    std::shared_ptr<host::HostFrame> Frame() override { record("Frame()"); return std::make_shared<ScriptedFrame>(*this); }
-    void setVisible(bool v) override { record(std::string("Visible=") + (v ? "True" : "False")); visible = v; }
-    std::string GetCurrentLanguage() override { record("GetCurrentLanguage()"); return "english"; }
+    std::shared_ptr<host::HostFrame> Frame() override {
+        record("Frame()");
+        return std::make_shared<ScriptedFrame>(*this);
+    }
+    void setVisible(bool v) override {
+        record(std::string("Visible=") + (v ? "True" : "False"));
+        visible = v;
+    }
+    std::string GetCurrentLanguage() override {
+        record("GetCurrentLanguage()");
+        return "english";
+    }
     std::shared_ptr<host::HostDocument> ActivateDoc2(const std::string& fileName, int32_t option,
                                                      int32_t& errors) override {
         record("ActivateDoc2(" + fileName + "," + std::to_string(option) + ")");
@@ -187,7 +206,11 @@ public:
             }
         return false;
     }
-    void ExitApp() override { record("ExitApp()"); exited = true; open_.clear(); }
+    void ExitApp() override {
+        record("ExitApp()");
+        exited = true;
+        open_.clear();
+    }
     std::string GetOpenFileName(const std::string& title, const std::string& initialFile, const std::string& filter,
                                 int32_t& options, std::string& configuration, std::string& displayName) override {
         record("GetOpenFileName(" + title + "," + initialFile + "," + filter + "," + std::to_string(options) + ")");
@@ -196,7 +219,10 @@ public:
         return openFileAnswer;
     }
     std::string openFileAnswer; // what GetOpenFileName returns
-    std::string LastErrorText() override { record("LastErrorText()"); return lastError_; }
+    std::string LastErrorText() override {
+        record("LastErrorText()");
+        return lastError_;
+    }
 
 private:
     struct Failure {
@@ -209,24 +235,47 @@ private:
     std::string lastError_;
 };
 
-inline std::string ScriptedSheet::GetName() { host_.record(prefix_ + "GetName()"); return name_; }
+inline std::string ScriptedSheet::GetName() {
+    host_.record(prefix_ + "GetName()");
+    return name_;
+}
 
-inline std::string ScriptedDocument::call(const std::string& what) { return host_.record(d_.title + "." + what); }
-inline std::string ScriptedDocument::GetPathName() { call("GetPathName()"); return d_.path; }
-inline bool ScriptedDocument::ForceRebuild() { call("ForceRebuild()"); rebuilt_ = true; return true; }
-inline std::string ScriptedDocument::GetTitle() { call("GetTitle()"); return d_.title; }
+inline std::string ScriptedDocument::call(const std::string& what) {
+    return host_.record(d_.title + "." + what);
+}
+inline std::string ScriptedDocument::GetPathName() {
+    call("GetPathName()");
+    return d_.path;
+}
+inline bool ScriptedDocument::ForceRebuild() {
+    call("ForceRebuild()");
+    rebuilt_ = true;
+    return true;
+}
+inline std::string ScriptedDocument::GetTitle() {
+    call("GetTitle()");
+    return d_.title;
+}
 inline std::shared_ptr<host::HostSheet> ScriptedDocument::GetCurrentSheet() {
     call("GetCurrentSheet()");
     return std::make_shared<ScriptedSheet>(host_, d_.title + ".sheet.", d_.sheet);
 }
-inline bool ScriptedDocument::ActivateSheet(const std::string& name) { call("ActivateSheet(" + name + ")"); return true; }
-inline bool ScriptedDocument::SelectByID(const std::string& name, const std::string& type, double x, double y, double z) {
+inline bool ScriptedDocument::ActivateSheet(const std::string& name) {
+    call("ActivateSheet(" + name + ")");
+    return true;
+}
+inline bool ScriptedDocument::SelectByID(const std::string& name, const std::string& type, double x, double y,
+                                         double z) {
     call("SelectByID(" + name + "," + type + "," + std::to_string(int(x)) + "," + std::to_string(int(y)) + "," +
          std::to_string(int(z)) + ")");
     return true;
 }
-inline void ScriptedDocument::ViewZoomToSelection() { call("ViewZoomToSelection()"); }
-inline void ScriptedDocument::GraphicsRedraw2() { call("GraphicsRedraw2()"); }
+inline void ScriptedDocument::ViewZoomToSelection() {
+    call("ViewZoomToSelection()");
+}
+inline void ScriptedDocument::GraphicsRedraw2() {
+    call("GraphicsRedraw2()");
+}
 inline bool ScriptedDocument::SaveBMP(const std::string& path, int32_t width, int32_t height) {
     call("SaveBMP(" + path + "," + std::to_string(width) + "," + std::to_string(height) + ")");
     const std::vector<uint8_t>& bytes = rebuilt_ && !d_.bmpAfterRebuild.empty() ? d_.bmpAfterRebuild : d_.bmp;
@@ -239,14 +288,23 @@ inline bool ScriptedDocument::SaveBMP(const std::string& path, int32_t width, in
     }
     return true; // also when nothing was written: a host that claims success
 }
-inline int32_t ScriptedDocument::GetBlockingState() { call("GetBlockingState()"); return 0; }
-inline int32_t ScriptedDocument::GetType() { call("GetType()"); return 3; }
+inline int32_t ScriptedDocument::GetBlockingState() {
+    call("GetBlockingState()");
+    return 0;
+}
+inline int32_t ScriptedDocument::GetType() {
+    call("GetType()");
+    return 3;
+}
 inline std::shared_ptr<automation::DispatchObject> ScriptedDocument::GetActiveSketch2() {
     call("GetActiveSketch2()");
     return nullptr;
 }
 
-inline int32_t ScriptedFrame::GetHWnd() { host_.record("Frame.GetHWnd()"); return 0x1234; }
+inline int32_t ScriptedFrame::GetHWnd() {
+    host_.record("Frame.GetHWnd()");
+    return 0x1234;
+}
 inline void ScriptedFrame::EnableWindow(bool enable) {
     host_.record(std::string("Frame.EnableWindow(") + (enable ? "True" : "False") + ")");
     host_.frameEnabled = enable;
