@@ -8,6 +8,7 @@
 #include "drawhost/dxf/SceneBuilder.h"
 
 #include <cairo.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -105,6 +106,37 @@ public:
         if (status != CAIRO_STATUS_SUCCESS)
             throw dxfError(kErrRender, name_ + ": drawing sheet '" + sheet.name + "' failed: " +
                                            cairo_status_to_string(status));
+    }
+
+    // Renders into a raster of our own in huge pages and hands its rows over: at
+    // 4500 x 3375 faulting in a 60 MB raster page by page costs more than the drawing.
+    bool renderRows(size_t index, int32_t width, int32_t height,
+                    const std::function<void(const RowSource&)>& consume) const override {
+        if (width <= 0 || height <= 0)
+            return false;
+        size_t bytes = size_t(width) * size_t(height) * 4;
+        void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mem == MAP_FAILED)
+            return false;
+        madvise(mem, bytes, MADV_HUGEPAGE);
+        struct Unmap {
+            void* p;
+            size_t n;
+            ~Unmap() { munmap(p, n); }
+        } unmap{mem, bytes};
+        uint32_t* pixels = static_cast<uint32_t*>(mem);
+        render(index, RasterView{pixels, width, height, width});
+        RowSource rows;
+        rows.width = width;
+        rows.height = height;
+        rows.bytesPerPixel = 4;
+        rows.row = [pixels, width](int32_t yFromTop, int32_t& left, int32_t& count) {
+            left = 0;
+            count = width;
+            return reinterpret_cast<const uint8_t*>(pixels + size_t(yFromTop) * size_t(width));
+        };
+        consume(rows);
+        return true;
     }
 
 private:

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace dxftest;
 
 namespace {
@@ -212,6 +214,30 @@ TEST(Palette, KnownIndexes) {
     EXPECT_EQ(drawhost::dxf::aciToRgb(11), 0xFF7F7Fu);
     EXPECT_EQ(drawhost::dxf::aciToRgb(22), 0xA52900u);
     EXPECT_EQ(drawhost::dxf::aciToRgb(250), 0x333333u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Render, RowsHandedOverAreThoseOfRender) {
+    auto d = open(drawing(kFrame + "0\nCIRCLE\n8\n0\n62\n1\n10\n50\n20\n50\n40\n20\n"));
+    Raster whole = render(*d, 0, 61, 37);
+    std::vector<uint32_t> rows(whole.px.size(), 0);
+    bool direct = d->renderRows(0, 61, 37, [&](const drawhost::RowSource& src) {
+        ASSERT_EQ(src.bytesPerPixel, 4);
+        for (int32_t y = 0; y < src.height; ++y) {
+            int32_t left = -1, count = -1;
+            const uint8_t* p = src.row(y, left, count);
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(left, 0);
+            ASSERT_EQ(count, 61);
+            std::memcpy(&rows[size_t(y) * 61], p, 61 * 4);
+        }
+    });
+    ASSERT_TRUE(direct);
+    for (size_t i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(rows[i] & 0xFFFFFF, whole.px[i] & 0xFFFFFF) << "pixel " << i % 61 << "," << i / 61;
 }
 
 } // namespace
