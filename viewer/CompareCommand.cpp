@@ -1,15 +1,224 @@
-#include "viewer/frmPixViewer.h"
+// The compare command, the paths it reads and the messages for bad input.
+
+#include "frmPixViewer.h"
+
+#include "Resolution.h"
+#include "modBrowseFolder.h"
+
+#include "host/DrawingRendering.h"
+#include "host/HostState.h"
+#include "host/ResultsFolder.h"
+#include "host/modMain.h"
+#include "host/modResources.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/SettingsStore.h"
+#include "platform/ui/MousePointer.h"
+#include "platform/ui/WindowOrder.h"
+
+#include <QPointer>
 
 namespace viewer {
 
+namespace {
+
+constexpr int16_t kHourglass = 11;
+constexpr int16_t kDefaultPointer = 0;
+
+// The message ids of the compare command's texts.
+constexpr int32_t kMsgCompareFailed = 34;
+constexpr int32_t kMsgNoResultsFolder = 35;
+constexpr int32_t kMsgNoDrawing1 = 36;
+constexpr int32_t kMsgNoDrawing2 = 37;
+constexpr int32_t kMsgNoDrawings = 38;
+
+// The pointer goes back to the default on every way out of the command, a stop for a
+// window that closed meanwhile and an error included.
+class HourglassScope {
+public:
+    HourglassScope() { ui::SetScreenMousePointer(kHourglass); }
+    ~HourglassScope() { ui::SetScreenMousePointer(kDefaultPointer); }
+    HourglassScope(const HourglassScope&) = delete;
+    HourglassScope& operator=(const HourglassScope&) = delete;
+};
+
+std::string text(const controls::TextBox& box) {
+    return box.Text().toStdString();
+}
+
+} // namespace
+
+void frmPixViewer::ResolutionToSize(const std::string& setting, int16_t& width, int16_t& height) {
+    const RenderSize size = RenderSizeOfStep(ResolutionStep(setting));
+    width = size.width;
+    height = size.height;
+}
+
+void frmPixViewer::showMessageId(int32_t id, const std::string& message) {
+    outcome.messageId = id;
+    host::ShowMessage(message);
+}
+
+void frmPixViewer::ShowFileError(bool& bValid1, bool& bValid2) {
+    if (!bValid1 && !bValid2)
+        showMessageId(kMsgNoDrawings, host::resMsgNoDrawings);
+    else if (!bValid1)
+        showMessageId(kMsgNoDrawing1, host::resMsgNoDrawing1);
+    else if (!bValid2)
+        showMessageId(kMsgNoDrawing2, host::resMsgNoDrawing2);
+}
+
 void frmPixViewer::RunCompare(int16_t detached) {
-    (void)detached;
     outcome = CommandOutcome{};
+    if (Unloading != 0)
+        return;
+    HourglassScope hourglass;
+
+    std::string whyNoFolder;
+    host::ResultsFolder = host::resultsFolderFromEnvironment(&whyNoFolder);
+    host::Drawing1Path = text(*txtDraw1Text);
+    host::Drawing2Path = detached != 0 ? text(*txtDraw1Text) : text(*txtDraw2Text);
+    // A path typed into a visible box counts only while no browsed path is held.
+    if (host::Drawing1Path.empty() && !text(*txtDraw1Disp).empty())
+        host::Drawing1Path = text(*txtDraw1Disp);
+    if (host::Drawing2Path.empty() && !text(*txtDraw2Disp).empty() && detached == 0)
+        host::Drawing2Path = text(*txtDraw2Disp);
+    if (host::Drawing2Path.empty() && !text(*txtDraw1Disp).empty() && detached > 0)
+        host::Drawing2Path = text(*txtDraw1Disp);
+
+    SetZoomAreaMode(0);
+
+    int16_t width = 0, height = 0;
+    ResolutionToSize(ResolutionOverride ? std::to_string(*ResolutionOverride)
+                                        : sys::SettingsStore::get("Resolution", kDefaultResolution),
+                     width, height);
+
+    const bool ok1 = host::PathExists(host::Drawing1Path, 1);
+    const bool ok2 = host::PathExists(host::Drawing2Path, 1);
+    const bool ok3 = host::PathExists(host::ResultsFolder, 0);
+
+    if (ok1 && ok2 && ok3) {
+        bmpDraw1.reset();
+        bmpDraw2.reset();
+        bmpCompare.reset();
+        for (BitmapRef& pane : bmpPane)
+            pane.reset();
+        // The rendering runs the host's event handling, where a call that closes this
+        // window can arrive: the unload releases the window's bitmaps and the window
+        // itself may go. The objects and results the rendering writes are therefore
+        // held here and handed to the window only while it is still there.
+        const BitmapRef draw1 = std::make_shared<engine::clsBitmap>();
+        const BitmapRef draw2 = std::make_shared<engine::clsBitmap>();
+        const BitmapRef compared = std::make_shared<engine::clsBitmap>();
+        bmpDraw1 = draw1;
+        bmpDraw2 = draw2;
+        bmpCompare = compared;
+        int32_t addColor = AddColor;
+        int32_t removeColor = RemoveColor;
+        automation::Variant additions = CompareArrayNew;
+        automation::Variant removals = CompareArrayBL;
+        std::string reason;
+        const QPointer<frmPixViewer> alive(this);
+
+        const bool ok = host::RenderAndCompare(host::Drawing1Path, host::Drawing2Path, host::ResultsFolder, width,
+                                               height, *draw1, *draw2, *compared, addColor, removeColor, additions,
+                                               removals, detached, &reason);
+        if (!alive)
+            return; // a window that has gone shows nothing, whatever the rendering did
+        if (Unloading == 1) {
+            outcome.failureReason = "the viewer window was closed while the drawings were rendered";
+            return;
+        }
+        AddColor = addColor;
+        RemoveColor = removeColor;
+        CompareArrayNew = std::move(additions);
+        CompareArrayBL = std::move(removals);
+
+        if (ok) {
+            chkAdds->SetValue(1);
+            chkRemoves->SetValue(1);
+            if (!alive || Unloading == 1)
+                return;
+            UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value()));
+            bmpPane[0] = bmpCompare;
+            bmpPane[1] = bmpDraw1;
+            bmpPane[2] = bmpDraw2;
+            for (int16_t i = 0; i <= lastPane(); ++i) {
+                if (!alive || Unloading == 1)
+                    return;
+                DisplayPane(bmpPane[i], i);
+            }
+            outcome.compared = true;
+        } else {
+            bmpDraw1.reset();
+            bmpDraw2.reset();
+            bmpCompare.reset();
+            for (BitmapRef& pane : bmpPane)
+                pane.reset();
+            outcome.failureReason = reason;
+            showMessageId(kMsgCompareFailed, host::resMsgCompareFailed);
+        }
+    } else if (!ok1 || !ok2) {
+        bool valid1 = ok1, valid2 = ok2;
+        ShowFileError(valid1, valid2);
+    } else {
+        outcome.failureReason = whyNoFolder.empty() ? "the results folder " + host::ResultsFolder + " does not exist"
+                                                    : whyNoFolder;
+        showMessageId(kMsgNoResultsFolder, host::resMsgNoResultsFolder);
+    }
+
+    try {
+        ui::BringWindowToTop(this);
+    } catch (...) {
+        // Focusing is a courtesy; a window that can't take the focus keeps its result.
+    }
 }
 
 void frmPixViewer::remoteCompareDrawings(int32_t& Options, std::string& Results) {
-    RunCompare(static_cast<int16_t>(Options & 1));
+    RunCompare(static_cast<int16_t>((Options & 1) != 0 ? 1 : 0));
     SaveResults(Results);
+}
+
+// ---- the paths
+
+void frmPixViewer::browseInto(controls::TextBox& display, controls::TextBox& fullPath, const std::string& title) {
+    // Errors are ignored step by step: a failing step is skipped.
+    std::string file;
+    try {
+        if (sys::FileExists(text(display)))
+            file = text(display);
+    } catch (...) {
+    }
+    std::string shown;
+    if (modBrowseFolder::BrowseDrawing(file, shown, title) == 1) {
+        if (!shown.empty())
+            display.SetText(QString::fromStdString(shown));
+        if (!file.empty())
+            fullPath.SetText(QString::fromStdString(file));
+    }
+    try {
+        activateWindow();
+        setFocus();
+    } catch (...) {
+    }
+}
+
+void frmPixViewer::cmdBrowserDraw1_Click() {
+    browseInto(*txtDraw1Disp, *txtDraw1Text, "Drawing 1");
+}
+
+void frmPixViewer::cmdBrowserDraw2_Click() {
+    browseInto(*txtDraw2Disp, *txtDraw2Text, "Drawing 2");
+}
+
+// Emptying a visible box forgets the path browsed for it.
+void frmPixViewer::txtDraw1Disp_Change() {
+    if (txtDraw1Disp->Text().isEmpty())
+        txtDraw1Text->SetText({});
+}
+
+void frmPixViewer::txtDraw2Disp_Change() {
+    if (txtDraw2Disp->Text().isEmpty())
+        txtDraw2Text->SetText({});
 }
 
 } // namespace viewer

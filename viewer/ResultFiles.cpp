@@ -1,12 +1,166 @@
-#include "viewer/frmPixViewer.h"
+// Saving a comparison as a set of three BMP files and opening a saved set again.
+
+#include "frmPixViewer.h"
+
+#include "modBrowseFolder.h"
+
+#include "engine/LoadImage.h"
+#include "platform/automation/DifferenceList.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/system/FileSystem.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
 
 namespace viewer {
 
-void frmPixViewer::SaveResults(const std::string& Name) {
-    (void)Name;
-    outcome.filesWritten.clear();
+namespace {
+
+constexpr const char* kResultFilter = "Bitmap (*.Compare.BMP)|*.Compare.BMP";
+constexpr const char* kCompareSuffix = ".Compare.BMP";
+constexpr const char* kOriginalSuffix = ".Original.BMP";
+constexpr const char* kRevisedSuffix = ".Revised.BMP";
+constexpr int32_t kWhite = 0xFFFFFF;
+
+bool endsWithLowered(const std::string& s, const std::string& lowerSuffix) {
+    if (s.size() < lowerSuffix.size())
+        return false;
+    return std::equal(lowerSuffix.begin(), lowerSuffix.end(), s.end() - static_cast<std::ptrdiff_t>(lowerSuffix.size()),
+                      [](char want, char c) { return want == std::tolower(static_cast<unsigned char>(c)); });
 }
 
-void frmPixViewer::OpenResults() {}
+// The chosen name without ".Compare.BMP" or ".BMP" in any capitals; any other name is
+// the base name as it stands.
+std::string baseNameOfChoice(const std::string& choice) {
+    if (endsWithLowered(choice, ".compare.bmp"))
+        return choice.substr(0, choice.size() - 12);
+    if (endsWithLowered(choice, ".bmp"))
+        return choice.substr(0, choice.size() - 4);
+    return choice;
+}
+
+// The engine draws a result file through the hidden picture box; the window owns the
+// box, so the variant only lends it.
+automation::Variant lentBox(controls::PictureBox* box) {
+    return automation::Variant::fromObject(std::shared_ptr<automation::DispatchObject>(
+        static_cast<engine::PictureBox*>(box), [](automation::DispatchObject*) {}));
+}
+
+// A result file read back at its own size; nothing when the file is missing or can't
+// be read, so that the bitmap it would replace stays as it was.
+BitmapRef loadResultFile(const std::string& path) {
+    if (!sys::FileExists(path))
+        return nullptr;
+    const gdi::HBITMAP handle = engine::LoadImageA(path);
+    if (handle == 0)
+        return nullptr;
+    auto bitmap = std::make_shared<engine::clsBitmap>();
+    // The handle passes to the bitmap object, which deletes it.
+    if (!bitmap->SetBitmap(static_cast<int32_t>(handle), 0, 0))
+        return nullptr;
+    return bitmap;
+}
+
+template <class F> void ignoringErrors(F&& step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void frmPixViewer::SaveResults(const std::string& Name) {
+    outcome.filesWritten.clear();
+    const std::string choice = !Name.empty() ? Name : modBrowseFolder::SaveFileDialog(kResultFilter);
+    if (choice.empty())
+        return;
+    const std::string baseName = baseNameOfChoice(choice);
+    const automation::Variant box = lentBox(PixSave);
+    // Every step runs even when an earlier one fails; a file is listed once it is
+    // written whole (the engine writes a temporary file and renames it into place).
+    const auto write = [&](const BitmapRef& bitmap, const char* suffix) {
+        ignoringErrors([&] {
+            if (!bitmap)
+                return;
+            const std::string path = baseName + suffix;
+            bitmap->CreateBMP(box, path);
+            outcome.filesWritten.push_back(path);
+        });
+    };
+    write(bmpDraw1, kOriginalSuffix);
+    write(bmpDraw2, kRevisedSuffix);
+    // The saved difference image shows both classes, whatever the check boxes say.
+    ignoringErrors([&] { UpdateOverlay(1, 1); });
+    write(bmpCompare, kCompareSuffix);
+    ignoringErrors([&] {
+        UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value()));
+    });
+}
+
+void frmPixViewer::OpenResults() {
+    ignoringErrors([&] { SetZoomAreaMode(0); });
+    const std::string path = modBrowseFolder::OpenFileDialog(kResultFilter);
+    if (path.empty())
+        return;
+    // The siblings are named from the chosen file without its last 12 characters,
+    // whatever they are.
+    const QString chosen = QString::fromStdString(path);
+    if (chosen.size() > 12) {
+        const std::string baseName = chosen.chopped(12).toStdString();
+        if (BitmapRef loaded = loadResultFile(baseName + kOriginalSuffix)) {
+            bmpDraw1 = loaded;
+            bmpPane[1] = bmpDraw1;
+        }
+        if (BitmapRef loaded = loadResultFile(baseName + kRevisedSuffix)) {
+            bmpDraw2 = loaded;
+            bmpPane[2] = bmpDraw2;
+        }
+    }
+    if (BitmapRef loaded = loadResultFile(path)) {
+        bmpCompare = loaded;
+        bmpPane[0] = bmpCompare;
+    }
+
+    // Comparing again rebuilds the lists and blanks the difference image; the saved
+    // image carries both classes, so the first added and removed pixels give back the
+    // colours it was saved with.
+    bool compared = false;
+    ignoringErrors([&] {
+        if (!bmpCompare || !bmpDraw1 || !bmpDraw2)
+            return;
+        automation::Variant add = automation::Variant::fromInt32(AddColor);
+        automation::Variant remove = automation::Variant::fromInt32(RemoveColor);
+        bmpCompare->Compare(bmpDraw2.get(), bmpDraw1.get(), add, remove, CompareArrayNew, CompareArrayBL, kWhite);
+        AddColor = add.toInt32();
+        RemoveColor = remove.toInt32();
+        compared = true;
+    });
+    if (!compared) {
+        // Lists of an earlier comparison would paint its differences onto this image.
+        CompareArrayNew = automation::emptyDifferenceList();
+        CompareArrayBL = automation::emptyDifferenceList();
+    }
+    ignoringErrors([&] {
+        cmdBaselineColor->SetBackColor(static_cast<uint32_t>(RemoveColor) & 0xFFFFFF);
+        cmdNewColor->SetBackColor(static_cast<uint32_t>(AddColor) & 0xFFFFFF);
+    });
+    ignoringErrors([&] {
+        ScrollRedraw = false;
+        chkAdds->SetValue(1);
+        chkRemoves->SetValue(1);
+    });
+    ScrollRedraw = true;
+    ignoringErrors([&] {
+        UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value()));
+    });
+    for (int16_t i = 0; i <= lastPane(); ++i)
+        ignoringErrors([&] {
+            if (bmpPane[i])
+                DisplayPane(bmpPane[i], i);
+        });
+}
 
 } // namespace viewer

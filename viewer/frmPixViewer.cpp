@@ -183,6 +183,7 @@ void frmPixViewer::connectHandlers() {
     connect(mnuShowDraw1, &controls::MenuItem::Click, this, [this] { guarded([this] { mnuShowDraw1_Click(); }); });
     connect(mnuShowDraw2, &controls::MenuItem::Click, this, [this] { guarded([this] { mnuShowDraw2_Click(); }); });
     connect(mnuShowAll, &controls::MenuItem::Click, this, [this] { guarded([this] { mnuShowAll_Click(); }); });
+    connectCommands();
 }
 
 // ---- toolbar and menus

@@ -80,6 +80,19 @@ public:
     // When set, RunCompare uses this resolution step (1..8) instead of reading the
     // "Resolution" setting, and the setting is neither read nor written.
     std::optional<int32_t> ResolutionOverride;
+    // The rendering size of a "Resolution" setting (see Resolution.h).
+    static void ResolutionToSize(const std::string& setting, int16_t& width, int16_t& height);
+    // The message for drawing paths that name no existing file.
+    void ShowFileError(bool& bValid1, bool& bValid2);
+
+    // ---- zoom
+    // Leaves zoom-to-area mode and shows every shown pane whole.
+    void ZoomToFit();
+    // Takes zoom-to-area mode from toolbar button 6, which has changed its own state.
+    void ToggleZoomArea();
+
+    // ---- command dispatch: the toolbar's click, by the button's index (1 to 9).
+    void ViewToolbar_ButtonClick(int index);
 
     // ---- the state record, in its designed order. The viewer's commands (compare,
     // zoom, result files, options) read and write it directly.
@@ -162,6 +175,7 @@ private:
     void createToolbar();
     void createMenus();
     void connectHandlers();
+    void connectCommands();
 
     // Event handlers.
     void chkAdds_Click();
@@ -173,12 +187,34 @@ private:
     void mnuShowDraw2_Click();
     void mnuShowAll_Click();
 
+    // Commands.
+    void cmdBrowserDraw1_Click();
+    void cmdBrowserDraw2_Click();
+    void browseInto(controls::TextBox& display, controls::TextBox& fullPath, const std::string& title);
+    void txtDraw1Disp_Change();
+    void txtDraw2Disp_Change();
+    void mnuZoomArea_Click();
+    void mnuViewOptions_Click();
+    void showMessageId(int32_t id, const std::string& text);
+    void Pix_MouseDown(int16_t index, int button, int shift, double x, double y);
+    void Pix_MouseMove(int16_t index, int button, int shift, double x, double y);
+    void Pix_MouseUp(int16_t index, int button, int shift, double x, double y);
+    void zoomToBand(int16_t index);
+    void VScroll2_Change(int16_t index);
+    void HScroll2_Change(int16_t index);
+    void VScroll2_Scroll(int16_t index);
+    void HScroll2_Scroll(int16_t index);
+
     // A layout pass that stops silently at its first error, as a resize does.
     void layoutQuietly(int16_t Resizing);
     // The last pane a loop over the panes reaches: `ViewNumber`, never past pane 2.
     int lastPane() const;
     double paneWidthPx(int index) const;
     double paneHeightPx(int index) const;
+
+    // Every options dialog opened and not yet closed; frmOptions is the newest. They
+    // live here so that an older one stays open while a newer one is shown.
+    std::vector<std::shared_ptr<controls::Form>> openOptions_;
 };
 
 } // namespace viewer

@@ -1,0 +1,100 @@
+// Which command each toolbar button and menu item starts.
+
+#include "frmPixViewer.h"
+
+#include "frmViewOptions.h"
+
+#include <algorithm>
+
+namespace viewer {
+
+namespace {
+
+// Event handlers are the edge between Qt and the designed code: an error no command
+// takes ends the handler here, so it never unwinds through Qt.
+template <class F> void guarded(F&& f) {
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void frmPixViewer::ViewToolbar_ButtonClick(int index) {
+    switch (index) {
+    case 1:
+        OpenResults();
+        break;
+    case 2:
+        SaveResults("");
+        break;
+    case 5:
+        ZoomToFit();
+        break;
+    case 6:
+        ToggleZoomArea();
+        break;
+    case 8:
+        RunCompare(0);
+        break;
+    case 9:
+        RunCompare(1);
+        break;
+    default:
+        break; // the separators and the hidden print button start nothing
+    }
+}
+
+void frmPixViewer::mnuViewOptions_Click() {
+    // Dialogs closed since are let go; the open ones stay, each with its own slider.
+    std::erase_if(openOptions_, [](const std::shared_ptr<controls::Form>& f) { return !f->IsLoaded(); });
+    auto dialog = std::make_shared<frmViewOptions>();
+    frmOptions = dialog;
+    openOptions_.push_back(dialog);
+    dialog->Load();
+}
+
+void frmPixViewer::connectCommands() {
+    using controls::MenuItem;
+    const auto on = [this](MenuItem* item, auto command) {
+        connect(item, &MenuItem::Click, this, [this, command] { guarded([this, command] { (this->*command)(); }); });
+    };
+    connect(ViewToolbar, &controls::Toolbar::ButtonClick, this,
+            [this](int index) { guarded([this, index] { ViewToolbar_ButtonClick(index); }); });
+    on(mnuOpen, &frmPixViewer::OpenResults);
+    on(mnuOriginalDraw, &frmPixViewer::cmdBrowserDraw1_Click);
+    on(mnuRevisedDraw, &frmPixViewer::cmdBrowserDraw2_Click);
+    connect(mnuCompare, &MenuItem::Click, this, [this] { guarded([this] { RunCompare(0); }); });
+    connect(mnuCompareDet, &MenuItem::Click, this, [this] { guarded([this] { RunCompare(1); }); });
+    connect(mnuSaveResults, &MenuItem::Click, this, [this] { guarded([this] { SaveResults(""); }); });
+    on(mnuZoomOriginal, &frmPixViewer::ZoomToFit);
+    on(mnuZoomArea, &frmPixViewer::mnuZoomArea_Click);
+    on(mnuViewOptions, &frmPixViewer::mnuViewOptions_Click);
+
+    connect(cmdBrowserDraw1, &controls::CommandButton::Click, this,
+            [this] { guarded([this] { cmdBrowserDraw1_Click(); }); });
+    connect(cmdBrowserDraw2, &controls::CommandButton::Click, this,
+            [this] { guarded([this] { cmdBrowserDraw2_Click(); }); });
+    connect(txtDraw1Disp, &QLineEdit::textChanged, this, [this] { guarded([this] { txtDraw1Disp_Change(); }); });
+    connect(txtDraw2Disp, &QLineEdit::textChanged, this, [this] { guarded([this] { txtDraw2Disp_Change(); }); });
+
+    for (int16_t i = 0; i < 3; ++i) {
+        controls::PictureBox* pane = Pix[i];
+        connect(pane, &controls::PictureBox::MouseDown, this, [this, i](int button, int shift, double x, double y) {
+            guarded([&] { Pix_MouseDown(i, button, shift, x, y); });
+        });
+        connect(pane, &controls::PictureBox::MouseMove, this, [this, i](int button, int shift, double x, double y) {
+            guarded([&] { Pix_MouseMove(i, button, shift, x, y); });
+        });
+        connect(pane, &controls::PictureBox::MouseUp, this, [this, i](int button, int shift, double x, double y) {
+            guarded([&] { Pix_MouseUp(i, button, shift, x, y); });
+        });
+        connect(VScroll2[i], &controls::ScrollBar::Change, this, [this, i] { guarded([&] { VScroll2_Change(i); }); });
+        connect(HScroll2[i], &controls::ScrollBar::Change, this, [this, i] { guarded([&] { HScroll2_Change(i); }); });
+        connect(VScroll2[i], &controls::ScrollBar::Scroll, this, [this, i] { guarded([&] { VScroll2_Scroll(i); }); });
+        connect(HScroll2[i], &controls::ScrollBar::Scroll, this, [this, i] { guarded([&] { HScroll2_Scroll(i); }); });
+    }
+}
+
+} // namespace viewer

@@ -1,0 +1,73 @@
+#include "modBrowseFolder.h"
+
+#include "host/HostObject.h"
+#include "host/HostState.h"
+#include "platform/ui/DialogService.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace viewer::modBrowseFolder {
+
+namespace {
+
+std::string runFileDialog(ui::DialogKind kind, const std::string& filter) {
+    try {
+        ui::DialogRequest request;
+        request.filter = QString::fromStdString(filter);
+        request.existingOnly = false;
+        ui::DialogService& dialogs = ui::DialogService::instance();
+        const QString path =
+            kind == ui::DialogKind::SaveFile ? dialogs.getSaveFileName(request) : dialogs.getOpenFileName(request);
+        return path.toStdString();
+    } catch (...) {
+        return {}; // a dialog that fails chose nothing
+    }
+}
+
+} // namespace
+
+std::string OpenFileDialog(const std::string& Filter, const std::string&, const std::string&, int32_t, int32_t) {
+    return runFileDialog(ui::DialogKind::OpenFile, Filter);
+}
+
+std::string SaveFileDialog(const std::string& Filter, const std::string&, const std::string&, int32_t, int32_t) {
+    return runFileDialog(ui::DialogKind::SaveFile, Filter);
+}
+
+int16_t BrowseDrawing(std::string& file, std::string& display, const std::string& title) {
+    std::shared_ptr<host::HostApplication> app = host::HostApp;
+    bool startedHere = false;
+    try {
+        if (!app) {
+            app = host::startHost();
+            startedHere = true;
+            app->setVisible(true);
+        }
+        int32_t options = 0;
+        std::string configuration;
+        std::string displayName;
+        const std::string path = app->GetOpenFileName(title, file, kDrawingFilter, options, configuration, displayName);
+        if (startedHere) {
+            startedHere = false;
+            app->ExitApp();
+        }
+        if (path.empty() || displayName.empty())
+            return 0;
+        display = displayName;
+        file = path;
+        return 1;
+    } catch (...) {
+        // A host started for the question is not left running after an error either.
+        if (startedHere && app) {
+            try {
+                app->ExitApp();
+            } catch (...) {
+            }
+        }
+        return 0;
+    }
+}
+
+} // namespace viewer::modBrowseFolder
