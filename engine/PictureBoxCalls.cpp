@@ -14,7 +14,8 @@ PictureBoxCalls::PictureBoxCalls(const Variant& box) : object_(box.object()) {
     native_ = dynamic_cast<PictureBox*>(object_.get());
 }
 
-PictureBoxCalls::PictureBoxCalls(std::shared_ptr<PictureBox> box) : object_(box), native_(box.get()) {}
+PictureBoxCalls::PictureBoxCalls(std::shared_ptr<PictureBox> box)
+    : object_(std::move(box)), native_(static_cast<PictureBox*>(object_.get())) {}
 
 Variant PictureBoxCalls::call(const char* member, InvokeKind kind, std::vector<Variant> args) {
     return object_->invokeByName(member, kind, args);

@@ -137,13 +137,13 @@ void writeAverage(const uint32_t* sums, int64_t rows, const std::vector<Column>&
 }
 
 inline uint64_t load64(const uint8_t* p) {
-    uint64_t v;
+    uint64_t v = 0;
     std::memcpy(&v, p, 8);
     return v;
 }
 
 inline uint32_t load32(const uint8_t* p) {
-    uint32_t v;
+    uint32_t v = 0;
     std::memcpy(&v, p, 4);
     return v;
 }
@@ -312,7 +312,7 @@ int32_t StretchDIBits(HDC dc, int32_t xDest, int32_t yDest, int32_t destWidth, i
     if (destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0 || rop != SRCCOPY ||
         usage != DIB_RGB_COLORS)
         return 0;
-    SourceDib src;
+    SourceDib src{};
     if (!readSource(bits, info, src))
         return 0;
     const int32_t mode = GetStretchBltMode(dc);
