@@ -16,18 +16,15 @@ namespace err = automation::err;
 
 namespace {
 
-constexpr int32_t kPermissionDenied = 70;
-constexpr int32_t kPathNotFound = 76;
-
 int32_t errorNumberOf(int error) {
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        return kPathNotFound;
+        return err::PathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
-        return kPermissionDenied;
+        return err::PermissionDenied;
     case ENOSPC:
     case EDQUOT:
         return err::DiskFull;
@@ -38,9 +35,9 @@ int32_t errorNumberOf(int error) {
 
 const char* reasonOf(int32_t number) {
     switch (number) {
-    case kPathNotFound:
+    case err::PathNotFound:
         return "Path not found";
-    case kPermissionDenied:
+    case err::PermissionDenied:
         return "Permission denied";
     case err::DiskFull:
         return "Disk full";
