@@ -70,8 +70,11 @@ inline Affine ocsToWorld(Vec3 n) {
 struct Bounds {
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     bool empty() const { return !(minX <= maxX && minY <= maxY); }
+    // Points this far out are corrupt data; counting them would make the extents
+    // overflow to infinity.
+    static constexpr double kFarAway = 1e100;
     void add(Vec2 p) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+        if (!(std::fabs(p.x) <= kFarAway) || !(std::fabs(p.y) <= kFarAway))
             return;
         minX = std::fmin(minX, p.x);
         minY = std::fmin(minY, p.y);
