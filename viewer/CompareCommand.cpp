@@ -10,6 +10,7 @@
 #include "host/ResultsFolder.h"
 #include "host/modMain.h"
 #include "host/modResources.h"
+#include "platform/automation/AutomationError.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/SettingsStore.h"
 #include "platform/ui/MousePointer.h"
@@ -138,7 +139,13 @@ void frmPixViewer::RunCompare(int16_t detached) {
             chkRemoves->SetValue(1);
             if (!alive || Unloading == 1)
                 return;
-            UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value()));
+            try {
+                UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value()));
+            } catch (const automation::AutomationError&) {
+                // The overlays are painted before pane 0 is redrawn at the old view, which
+                // fails for a pane that has never shown a bitmap (it has no size yet);
+                // the panes are drawn afresh right below.
+            }
             bmpPane[0] = bmpCompare;
             bmpPane[1] = bmpDraw1;
             bmpPane[2] = bmpDraw2;
