@@ -40,9 +40,12 @@ def have_matplotlib():
 
 def sheet_has_text(path):
     """True when the model space shows text or dimensions, directly or through blocks."""
+    import contextlib
+    import io
     from ezdxf import recover
     try:
-        doc, _ = recover.readfile(path)
+        with contextlib.redirect_stdout(io.StringIO()):  # its notes on what it repaired
+            doc, _ = recover.readfile(path)
     except Exception:
         return False  # ezdxf cannot read it; the check below says so
     seen = set()
