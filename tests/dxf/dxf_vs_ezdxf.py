@@ -40,11 +40,11 @@ def have_matplotlib():
 
 def sheet_has_text(path):
     """True when the model space shows text or dimensions, directly or through blocks."""
-    import contextlib
+    import contextlib  # ezdxf prints notes on what it repaired
     import io
     from ezdxf import recover
     try:
-        with contextlib.redirect_stdout(io.StringIO()):  # its notes on what it repaired
+        with contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(io.StringIO()):
             doc, _ = recover.readfile(path)
     except Exception:
         return False  # ezdxf cannot read it; the check below says so
