@@ -102,7 +102,8 @@ public:
     CallResolver(AutomationServer& server, QString caller) : server_(server), caller_(std::move(caller)) {}
 
     std::shared_ptr<automation::DispatchObject> resolve(const ObjectRef& ref) override {
-        const bool ours = ref.busName == names::Service || ref.busName == server_.connection_.baseService();
+        const bool ours = (!ref.busName.isEmpty() && ref.busName == server_.serviceName_) ||
+                          ref.busName == server_.connection_.baseService();
         auto it = server_.objects_.constFind(ref.path.path());
         if (!ours || it == server_.objects_.constEnd())
             typeMismatch(QStringLiteral("(%1, %2) is no live object of this server").arg(ref.busName, ref.path.path()));
@@ -119,7 +120,8 @@ public:
             server_.watchOwner(caller_);
             path = server_.exportObject(object, *exporter, caller_);
         }
-        return {names::Service, QDBusObjectPath(path)};
+        return {server_.serviceName_.isEmpty() ? server_.connection_.baseService() : server_.serviceName_,
+                QDBusObjectPath(path)};
     }
 
 private:
@@ -161,6 +163,10 @@ bool AutomationServer::start(const QString& serviceName, QString* error) {
         return false;
     }
     registered_ = true;
+    if (serviceName.isEmpty()) {
+        countChanged();
+        return true;
+    }
     QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = connection_.interface()->registerService(
         serviceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid()) {
@@ -175,8 +181,18 @@ bool AutomationServer::start(const QString& serviceName, QString* error) {
         *error = QStringLiteral("another server%1 already owns %2 on this session bus").arg(owner, serviceName);
         return false;
     }
+    serviceName_ = serviceName;
     countChanged();
     return true;
+}
+
+QString AutomationServer::exportOwnObject(const std::shared_ptr<automation::DispatchObject>& object) {
+    return refForPeer(object, QString()).path.path();
+}
+
+ObjectRef AutomationServer::refForPeer(const std::shared_ptr<automation::DispatchObject>& object, const QString& peer) {
+    CallResolver resolver(*this, peer);
+    return resolver.refFor(object);
 }
 
 bool AutomationServer::handleMessage(const QDBusMessage& message, const QDBusConnection&) {

@@ -38,11 +38,20 @@ public:
                               QObject* parent = nullptr);
     ~AutomationServer() override;
 
-    // Exports the tree and takes the well-known name `serviceName`. False with the
-    // reason in `error` when the tree cannot be exported or the name is owned already.
+    // Exports the tree and takes the well-known name `serviceName` (none when empty).
+    // False with the reason in `error` when the tree cannot be exported or the name is
+    // owned already.
     bool start(const QString& serviceName, QString* error);
 
     int objectCount() const { return static_cast<int>(objects_.size()); }
+
+    // Exports an object of this process that belongs to no client (a host's own
+    // application object): it lives while the server does. Its face is found by its
+    // dispatch interface; error 13 when none is registered.
+    QString exportOwnObject(const std::shared_ptr<automation::DispatchObject>& object);
+    // The reference under which `object` reaches `peer`, exporting it to that peer
+    // when it has no path yet (an object handed to a host in a call).
+    ObjectRef refForPeer(const std::shared_ptr<automation::DispatchObject>& object, const QString& peer);
 
     // QDBusVirtualObject
     QString introspect(const QString& path) const override;
@@ -83,6 +92,7 @@ private:
     void countChanged();
 
     QDBusConnection connection_;
+    QString serviceName_; // the well-known name taken, if any
     ServerLifetime* lifetime_;
     QDBusServiceWatcher* ownerWatcher_;
     QMap<QString, Entry> objects_;           // by path

@@ -49,6 +49,8 @@ struct ExportedMethod {
     // For a member whose result is a record, which a Variant does not hold: reads it
     // from the object directly.
     std::function<QVariant(automation::DispatchObject&)> readRecord;
+    // For an object result of another process: the D-Bus interface it answers on.
+    QString resultInterface = {};
 
     QString inSignature() const;
 };

@@ -16,6 +16,9 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 DispatchTable::DispatchTable(std::string interfaceName, std::initializer_list<DispatchMember> members)
     : interfaceName_(std::move(interfaceName)), members_(members) {}
 
+DispatchTable::DispatchTable(std::string interfaceName, std::vector<DispatchMember> members)
+    : interfaceName_(std::move(interfaceName)), members_(std::move(members)) {}
+
 const DispatchMember* DispatchTable::findByName(std::string_view name) const {
     for (const auto& m : members_)
         if (equalsIgnoringCase(m.name, name))

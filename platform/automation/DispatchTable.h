@@ -24,6 +24,8 @@ struct DispatchMember {
 class DispatchTable {
 public:
     DispatchTable(std::string interfaceName, std::initializer_list<DispatchMember> members);
+    // For tables known only at run time (an object of another process).
+    DispatchTable(std::string interfaceName, std::vector<DispatchMember> members);
 
     const std::string& interfaceName() const { return interfaceName_; }
     const std::vector<DispatchMember>& members() const { return members_; }
