@@ -80,8 +80,12 @@ public:
     void LineBox(double x1, double y1, double x2, double y2);
 
     // A view of the persistent image (32-bit, top row first) without a copy; valid
-    // until the box changes size.
-    QImage image() const { return image_; }
+    // until the box changes size. The view is read-only and shares nothing with the
+    // box's own image, so holding it never makes the box's next drawing detach into a
+    // private copy that the device context no longer reaches.
+    QImage image() const {
+        return QImage(image_.constBits(), image_.width(), image_.height(), image_.bytesPerLine(), image_.format());
+    }
 
 signals:
     // Button: 1 left, 2 right, 4 middle (MouseMove: the buttons held). Shift: 1 shift,
