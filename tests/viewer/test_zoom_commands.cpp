@@ -235,6 +235,7 @@ TEST_F(ZoomTest, MovingOneBarMovesEveryShownPane) {
     drag(w, 0, 1, {40, 40}, {120, 100});
     ASSERT_TRUE(zoomed(w));
     ASSERT_GE(w.ZoomFactor, 1);
+    const double zoom = w.ZoomFactor;
     const int v = 7;
     ASSERT_LE(v + w.SrcHeight, kH);
     w.VScroll2[1]->SetValue(v);
@@ -261,7 +262,7 @@ TEST_F(ZoomTest, MovingOneBarMovesEveryShownPane) {
     EXPECT_EQ(corners(w, 0).first, expected(3, v)) << "not yet redrawn";
     w.VScroll2[0]->setSliderDown(false);
     EXPECT_EQ(corners(w, 0).first, expected(3, v + 2));
-    EXPECT_EQ(w.ZoomFactor, w.ZoomFactor);
+    EXPECT_EQ(w.ZoomFactor, zoom) << "scrolling never changes the zoom";
 }
 
 } // namespace
