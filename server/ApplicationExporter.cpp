@@ -8,40 +8,53 @@ using automation::InvokeKind;
 using W = WireType;
 
 namespace {
-// Dispatch ids of _Application; the class's own dispatch table carries the same.
-namespace id {
-constexpr int32_t StartCompare = 0x60030000;
-constexpr int32_t StartCompare2 = 0x60030001;
-constexpr int32_t makeEvent = 0x60030004;
-constexpr int32_t UpdateStartCompare = 0x60030009;
-constexpr int32_t CompareDrawings = 0x6003000A;
-} // namespace id
+
+struct Member {
+    const char* name;
+    int32_t dispid; // of _Application; 0 for CorvaneAddin, whose ids come from the table only
+    std::vector<WireArg> args;
+    WireType result;
+};
+
 } // namespace
 
-void registerApplicationExporter() {
+void registerApplicationExporter(const automation::DispatchTable* table) {
     auto e = std::make_shared<ClassExporter>(QStringLiteral("Tavrello.Application"), QStringLiteral("_Application"),
                                              QStringLiteral("org.tavrello.Tavrello.Application"),
                                              QStringLiteral("Application"));
-    // Slot order of _Application. The by-reference arguments are not changed by the
-    // members, so the replies carry only the results.
-    e->addMethod({QStringLiteral("StartCompare"), id::StartCompare, InvokeKind::Method, {}, W::None, {}});
-    e->addMethod({QStringLiteral("StartCompare2"), id::StartCompare2, InvokeKind::Method,
-                  {{QStringLiteral("obj"), W::Object}}, W::None, {}});
-    e->addMethod({QStringLiteral("makeEvent"), id::makeEvent, InvokeKind::Method, {}, W::None, {}});
-    e->addMethod({QStringLiteral("UpdateStartCompare"), id::UpdateStartCompare, InvokeKind::Method, {}, W::Int32, {}});
-    e->addMethod({QStringLiteral("CompareDrawings"),
-                  id::CompareDrawings,
-                  InvokeKind::Method,
-                  {{QStringLiteral("Filename1"), W::String},
-                   {QStringLiteral("Filename2"), W::String},
-                   {QStringLiteral("Results"), W::String},
-                   {QStringLiteral("Options"), W::Int32}},
-                  W::Int32,
-                  {}});
-    // FIXME: ConnectToCorvane((so) ThisCorvane, i Cookie) -> b and DisconnectFromCorvane() -> b
-    // of CorvaneAddin come with the proxy through which a host in another process is
-    // reached: ThisCorvane names an object of the host, not of this server. Until then
-    // StartCompare2's obj, too, must be Nothing or an object of this server (else 13).
+    // Slot order of _Application, then CorvaneAddin. The by-reference arguments are not
+    // changed by the members, so the replies carry only the results.
+    const Member members[] = {
+        {"StartCompare", 0x60030000, {}, W::None},
+        // The caller's own object, kept and not used: Nothing, an object of this server or
+        // one of the caller's process.
+        {"StartCompare2", 0x60030001, {{"obj", W::PeerObject}}, W::None},
+        {"makeEvent", 0x60030004, {}, W::None},
+        {"UpdateStartCompare", 0x60030009, {}, W::Int32},
+        {"CompareDrawings",
+         0x6003000A,
+         {{"Filename1", W::String}, {"Filename2", W::String}, {"Results", W::String}, {"Options", W::Int32}},
+         W::Int32},
+        // The host's application object, which must belong to the caller (else 5); it is
+        // reached through a proxy of org.corvane.Application.
+        {"ConnectToCorvane",
+         0,
+         {{"ThisCorvane", W::PeerObject, false, QStringLiteral("org.corvane.Application")}, {"Cookie", W::Int32}},
+         W::Bool},
+        {"DisconnectFromCorvane", 0, {}, W::Bool},
+    };
+    for (const auto& m : members) {
+        int32_t dispid = m.dispid;
+        if (table) {
+            const automation::DispatchMember* d = table->findByName(m.name);
+            if (!d)
+                continue;
+            dispid = d->dispid;
+        }
+        if (dispid == 0)
+            continue;
+        e->addMethod({QString::fromLatin1(m.name), dispid, InvokeKind::Method, m.args, m.result, {}});
+    }
     ExporterRegistry::instance().add(std::move(e));
 }
 

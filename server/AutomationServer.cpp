@@ -2,6 +2,9 @@
 
 #include "DBusErrors.h"
 #include "DBusNames.h"
+#include "HostInterfaces.h"
+#include "PeerCall.h"
+#include "RemoteObject.h"
 #include "ServerLifetime.h"
 #include "WireTypes.h"
 
@@ -14,6 +17,7 @@
 #include <QDBusMetaType>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QPointer>
 
 #include <new>
 
@@ -108,6 +112,31 @@ public:
         if (!ours || it == server_.objects_.constEnd())
             typeMismatch(QStringLiteral("(%1, %2) is no live object of this server").arg(ref.busName, ref.path.path()));
         return it->object;
+    }
+
+    std::shared_ptr<automation::DispatchObject> resolvePeer(const ObjectRef& ref, const QString& dbusInterface) override {
+        const bool ours = (!ref.busName.isEmpty() && ref.busName == server_.serviceName_) ||
+                          ref.busName == server_.connection_.baseService();
+        if (ours)
+            return resolve(ref);
+        if (!isSameConnection(server_.connection_, ref.busName, caller_))
+            throw AutomationError(err::InvalidCall,
+                                  QStringLiteral("Invalid procedure call: (%1, %2) is no object of the caller %3")
+                                      .arg(ref.busName, ref.path.path(), caller_)
+                                      .toStdString());
+        auto face = ExporterRegistry::instance().findByDBusInterface(dbusInterface);
+        if (!face)
+            face = hostFaceByInterface(dbusInterface);
+        AutomationServer* server = &server_;
+        QPointer<AutomationServer> alive(server);
+        const QString peer = caller_;
+        return std::make_shared<RemoteObject>(
+            server_.connection_, ref.busName, ref.path.path(), std::move(face),
+            [alive, peer](const std::shared_ptr<automation::DispatchObject>& object) {
+                if (!alive)
+                    throw AutomationError(err::E_FAIL, "Unspecified error: the server has ended");
+                return alive->refForPeer(object, peer);
+            });
     }
 
     ObjectRef refFor(const std::shared_ptr<automation::DispatchObject>& object) override {
@@ -312,8 +341,16 @@ QDBusMessage AutomationServer::callTyped(Entry& entry, const ExportedMethod& met
     const QVariantList wire = message.arguments();
     std::vector<Variant> args;
     args.reserve(method.args.size());
-    for (size_t i = 0; i < method.args.size(); ++i)
-        args.push_back(argumentFromDBus(method.args[i].type, wire.at(static_cast<qsizetype>(i)), resolver));
+    for (size_t i = 0; i < method.args.size(); ++i) {
+        const WireArg& arg = method.args[i];
+        const QVariant& value = wire.at(static_cast<qsizetype>(i));
+        if (arg.type == WireType::PeerObject) {
+            const auto ref = qdbus_cast<ObjectRef>(value.value<QDBusArgument>());
+            args.push_back(ref.isNothing() ? Variant() : Variant::fromObject(resolver.resolvePeer(ref, arg.objectInterface)));
+        } else {
+            args.push_back(argumentFromDBus(arg.type, value, resolver));
+        }
+    }
 
     QDBusMessage reply = message.createReply();
     if (method.readRecord) {

@@ -18,7 +18,8 @@ QString signatureOf(WireType type) {
     case WireType::Double: return QStringLiteral("d");
     case WireType::String: return QStringLiteral("s");
     case WireType::Variant: return QStringLiteral("v");
-    case WireType::Object: return QStringLiteral("(so)");
+    case WireType::Object:
+    case WireType::PeerObject: return QStringLiteral("(so)");
     case WireType::DifferenceList: return QStringLiteral("a(nn)");
     case WireType::BitmapInfo: return QStringLiteral("((iiinniiiiii)(yyyy))");
     case WireType::PictureBox: return QStringLiteral("v");

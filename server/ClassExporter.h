@@ -26,6 +26,7 @@ enum class WireType {
     String,         // s (UTF-8)
     Variant,        // v holding any automation value (see VariantCodec.h)
     Object,         // (so), an object of this server or Nothing
+    PeerObject,     // (so), as Object, or an object of the calling process, reached through a proxy
     DifferenceList, // a(nn)
     BitmapInfo,     // ((iiinniiiiii)(yyyy))
     PictureBox,     // v, not read: the server puts a borderless picture box of its own in its place
@@ -37,6 +38,7 @@ struct WireArg {
     QString name;
     WireType type;
     bool returned = false; // a by-reference argument that the member may change comes back in the reply
+    QString objectInterface = {}; // PeerObject: the D-Bus interface the caller's object answers on
 };
 
 // One D-Bus method of a class's interface and the dispatch member it calls.

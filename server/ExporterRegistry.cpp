@@ -35,4 +35,11 @@ const ClassExporter* ExporterRegistry::findByDispatchInterface(const QString& di
     return nullptr;
 }
 
+std::shared_ptr<const ClassExporter> ExporterRegistry::findByDBusInterface(const QString& dbusInterface) const {
+    for (const auto& e : exporters_)
+        if (e->dbusInterface() == dbusInterface)
+            return e;
+    return nullptr;
+}
+
 } // namespace server

@@ -18,6 +18,7 @@ public:
     void add(std::shared_ptr<const ClassExporter> exporter); // replaces one of the same program id
     const ClassExporter* findByProgId(const QString& progId) const;
     const ClassExporter* findByDispatchInterface(const QString& dispatchInterface) const;
+    std::shared_ptr<const ClassExporter> findByDBusInterface(const QString& dbusInterface) const;
     const std::vector<std::shared_ptr<const ClassExporter>>& all() const { return exporters_; }
 
 private:

@@ -46,7 +46,10 @@ std::shared_ptr<const ClassExporter> hostApplicationFace(const automation::Dispa
     auto e = face("Application", "org.corvane.Application", "Application", dispatch,
                 {
                     {"RevisionNumber", {}, W::String},
-                    {"SetAddinCallbackInfo", {{"moduleInstance", W::Int32}, {"addin", W::Object}, {"cookie", W::Int32}},
+                    {"SetAddinCallbackInfo",
+                     {{"moduleInstance", W::Int32},
+                      {"addin", W::PeerObject, false, QStringLiteral("org.tavrello.Tavrello.Application")},
+                      {"cookie", W::Int32}},
                      W::Bool},
                     {"AddMenuItem",
                      {{"docType", W::Int32},

@@ -152,7 +152,8 @@ QVariant argumentToDBus(WireType type, const Variant& value, ObjectResolver& res
     case WireType::String: return QVariant(QString::fromStdString(value.toString()));
     case WireType::Variant:
     case WireType::PictureBox: return QVariant::fromValue(QDBusVariant(variantToDBus(value, resolver)));
-    case WireType::Object: {
+    case WireType::Object:
+    case WireType::PeerObject: {
         if (value.isEmpty())
             return QVariant::fromValue(ObjectRef{QString(), QDBusObjectPath(QStringLiteral("/"))});
         return variantToDBus(Variant::fromObject(value.object()), resolver);

@@ -20,6 +20,13 @@ public:
     virtual std::shared_ptr<automation::DispatchObject> resolve(const ObjectRef& ref) = 0;
     // Exports the object to the caller when it has no path yet.
     virtual ObjectRef refFor(const std::shared_ptr<automation::DispatchObject>& object) = 0;
+    // A PeerObject argument: an object of this server, or one of the caller's own
+    // process answering on `dbusInterface` (a proxy); error 5 for an object of a third
+    // process, which the caller cannot hand over.
+    virtual std::shared_ptr<automation::DispatchObject> resolvePeer(const ObjectRef& ref, const QString& dbusInterface) {
+        (void)dbusInterface;
+        return resolve(ref);
+    }
 };
 
 // Automation values inside a D-Bus variant (v), as Invoke and the Variant arguments

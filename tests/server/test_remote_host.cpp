@@ -4,8 +4,11 @@
 #include "drawhost/BuiltInFrame.h"
 #include "drawhost/BuiltInHost.h"
 #include "drawhost/BuiltInSheet.h"
+#include "host/HostObject.h"
 #include "host/LateBoundHost.h"
 #include "platform/automation/AutomationError.h"
+#include "platform/automation/ClassRegistry.h"
+#include "server/ApplicationExporter.h"
 #include "server/AutomationServer.h"
 #include "server/ExporterRegistry.h"
 #include "server/HostInterfaces.h"
@@ -116,4 +119,86 @@ TEST_F(RemoteHost, TheProcessIdComesFromTheBusAndAHostThatLeftFailsAtOnce) {
             EXPECT_NE(std::string(e.what()).find("org.corvane.TestHost"), std::string::npos) << e.what();
         }
     }
+}
+
+namespace {
+
+// Stands in for the add-in class: ConnectToCorvane asks the host it was given for its
+// revision and process id, as the add-in does at connect.
+class AddinStandIn final : public automation::DispatchObject {
+public:
+    static const automation::DispatchTable& Table() {
+        static const automation::DispatchTable table(
+            "_Application", {{"ConnectToCorvane", 0x60020000, uint8_t(automation::InvokeKind::Method), 2, 0},
+                             {"DisconnectFromCorvane", 0x60020001, uint8_t(automation::InvokeKind::Method), 0, 0}});
+        return table;
+    }
+    const automation::DispatchTable& dispatchTable() const override { return Table(); }
+    automation::Variant invoke(int32_t dispid, automation::InvokeKind, std::vector<automation::Variant>& args) override {
+        if (dispid == 0x60020000) {
+            auto hostApp = host::asHostApplication(args[0].object());
+            revision = hostApp->RevisionNumber();
+            hostProcessId = hostApp->GetProcessID();
+            cookie = args[1].toInt32();
+        }
+        return automation::Variant::fromBool(true);
+    }
+    std::string revision;
+    int32_t hostProcessId = 0;
+    int32_t cookie = 0;
+};
+
+class ConnectFromHost : public RemoteHost {
+protected:
+    void SetUp() override {
+        RemoteHost::SetUp();
+        server::registerApplicationExporter(&AddinStandIn::Table());
+        automation::ClassRegistry::instance().registerClass("Tavrello.Application", [this] {
+            addin_ = std::make_shared<AddinStandIn>();
+            return addin_;
+        });
+        tavrelloBus_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "tavrello-side");
+        tavrello_ = std::make_unique<server::AutomationServer>(tavrelloBus_);
+        QString error;
+        ASSERT_TRUE(tavrello_->start(server::names::Service, &error)) << error.toStdString();
+        hostObject_ = server::ObjectRef{"org.corvane.TestHost", QDBusObjectPath(proxy_->path())};
+    }
+    void TearDown() override {
+        tavrello_.reset();
+        QDBusConnection::disconnectFromBus("tavrello-side");
+        automation::ClassRegistry::instance().unregisterClass("Tavrello.Application");
+        RemoteHost::TearDown();
+    }
+    // A call from `from` to the add-in, the event loop running (both ends are here).
+    QDBusMessage connectFrom(const QDBusConnection& from) {
+        QDBusMessage made = callAsync(from, server::names::Service, server::names::RootPath,
+                                      server::names::FactoryInterface, "CreateObject", {"Tavrello.Application"});
+        const QString app = made.arguments().value(0).value<QDBusObjectPath>().path();
+        return callAsync(from, server::names::Service, app, "org.tavrello.Tavrello.Application", "ConnectToCorvane",
+                         {QVariant::fromValue(hostObject_), 42});
+    }
+
+    std::shared_ptr<AddinStandIn> addin_;
+    QDBusConnection tavrelloBus_{QString()};
+    std::unique_ptr<server::AutomationServer> tavrello_;
+    server::ObjectRef hostObject_;
+};
+
+} // namespace
+
+TEST_F(ConnectFromHost, TheHostPassesItselfAndIsCalledBackBeforeTheConnectReturns) {
+    QDBusMessage r = connectFrom(hostBus_);
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << describe(r);
+    EXPECT_EQ(r.arguments().value(0), QVariant(true));
+    ASSERT_TRUE(addin_);
+    EXPECT_EQ(addin_->revision, drawhost::BuiltInHost::kRevision);
+    EXPECT_EQ(addin_->hostProcessId, static_cast<int32_t>(getpid())); // the bus daemon's word
+    EXPECT_EQ(addin_->cookie, 42);
+}
+
+TEST_F(ConnectFromHost, AClientCannotConnectAHostThatIsNotItself) {
+    QDBusMessage r = connectFrom(QDBusConnection::sessionBus());
+    EXPECT_EQ(r.errorName(), server::names::ErrorPrefix + "Basic5") << describe(r);
+    ASSERT_TRUE(addin_);
+    EXPECT_TRUE(addin_->revision.empty()) << "the add-in was connected to a host the caller does not own";
 }
