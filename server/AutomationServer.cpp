@@ -105,9 +105,13 @@ class AutomationServer::CallResolver final : public ObjectResolver {
 public:
     CallResolver(AutomationServer& server, QString caller) : server_(server), caller_(std::move(caller)) {}
 
+    bool isOurs(const ObjectRef& ref) const {
+        return (!ref.busName.isEmpty() && ref.busName == server_.serviceName_) ||
+               ref.busName == server_.connection_.baseService();
+    }
+
     std::shared_ptr<automation::DispatchObject> resolve(const ObjectRef& ref) override {
-        const bool ours = (!ref.busName.isEmpty() && ref.busName == server_.serviceName_) ||
-                          ref.busName == server_.connection_.baseService();
+        const bool ours = isOurs(ref);
         auto it = server_.objects_.constFind(ref.path.path());
         if (!ours || it == server_.objects_.constEnd())
             typeMismatch(QStringLiteral("(%1, %2) is no live object of this server").arg(ref.busName, ref.path.path()));
@@ -115,9 +119,7 @@ public:
     }
 
     std::shared_ptr<automation::DispatchObject> resolvePeer(const ObjectRef& ref, const QString& dbusInterface) override {
-        const bool ours = (!ref.busName.isEmpty() && ref.busName == server_.serviceName_) ||
-                          ref.busName == server_.connection_.baseService();
-        if (ours)
+        if (isOurs(ref))
             return resolve(ref);
         if (!isSameConnection(server_.connection_, ref.busName, caller_))
             throw AutomationError(err::InvalidCall,
@@ -140,6 +142,9 @@ public:
     }
 
     ObjectRef refFor(const std::shared_ptr<automation::DispatchObject>& object) override {
+        // A proxy goes back as the object of the other process that it stands for.
+        if (auto* remote = dynamic_cast<RemoteObject*>(object.get()))
+            return {remote->busName(), QDBusObjectPath(remote->path())};
         QString path = server_.pathOf_.value(object.get());
         if (path.isEmpty()) {
             const QString iface = QString::fromStdString(object->dispatchTable().interfaceName());
