@@ -1,0 +1,118 @@
+// The automated comparison with the built-in drawing host on the sample drawings.
+
+#include "AddinFixture.h"
+
+#include "drawhost/BuiltInHost.h"
+#include "host/DrawingRendering.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using testsupport::AddinTest;
+namespace fs = std::filesystem;
+
+class CompareDrawings : public AddinTest {
+protected:
+    void SetUp() override {
+        AddinTest::SetUp();
+        drawhost::registerBuiltInHost();
+    }
+    int32_t compare(std::string file1, std::string file2, int32_t options) {
+        std::string results = base;
+        return app->CompareDrawings(file1, file2, results, options);
+    }
+    std::vector<std::string> resultFiles() const {
+        std::vector<std::string> found;
+        for (const char* suffix : {".Original.BMP", ".Revised.BMP", ".Compare.BMP"})
+            if (fs::exists(base + suffix))
+                found.push_back(base + suffix);
+        return found;
+    }
+    std::string base = out.file("job7");
+};
+
+TEST_F(CompareDrawings, WritesTheResultSetUnderTheBaseNameWithoutAnyDialog) {
+    EXPECT_EQ(compare(sample("bracket_A.pdf"), sample("bracket_B.pdf"), 2), 0);
+    EXPECT_EQ(resultFiles().size(), 3u);
+    EXPECT_EQ(fileOrColorDialogs, 0);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(taskDone, 1);
+    EXPECT_FALSE(app->frmMyPixViewer());
+    EXPECT_EQ(host::addin::ViewerWindows::count(), 0) << "the call's window is unloaded";
+    EXPECT_TRUE(fs::exists(temp.file(host::kBaseFileName))) << "the renderings stay in the results folder";
+}
+
+TEST_F(CompareDrawings, TheRoutineBehindItReportsSizeCountsAndFiles) {
+    host::addin::ComparisonRequest request;
+    request.Filename1 = sample("bracket_A.svg");
+    request.Filename2 = sample("bracket_B.svg");
+    request.Results = base;
+    request.resolution = 2;
+    bool hookRan = false;
+    const auto outcome = app->runComparison(request, [&] { hookRan = true; });
+    EXPECT_TRUE(hookRan);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(outcome.compared);
+    EXPECT_EQ(outcome.width, 1500);
+    EXPECT_EQ(outcome.height, 1125);
+    EXPECT_GT(outcome.additions, 0);
+    EXPECT_GT(outcome.removals, 0);
+    EXPECT_EQ(outcome.filesWritten, (std::vector<std::string>{base + ".Original.BMP", base + ".Revised.BMP",
+                                                              base + ".Compare.BMP"}));
+    EXPECT_EQ(taskDone, 1);
+}
+
+TEST_F(CompareDrawings, DetachedRendersDrawingOneTwiceAndNeverReadsDrawingTwo) {
+    host::addin::ComparisonRequest request;
+    request.Filename1 = sample("bracket_A.pdf");
+    request.Filename2 = out.file("no-such-drawing.pdf");
+    request.Results = base;
+    request.Options = 3;
+    const auto outcome = app->runComparison(request);
+    EXPECT_EQ(outcome.status, 0) << outcome.failureReason;
+    EXPECT_EQ(outcome.additions, 0);
+    EXPECT_EQ(outcome.removals, 0);
+    EXPECT_EQ(resultFiles().size(), 3u);
+}
+
+TEST_F(CompareDrawings, AMissingDrawingOneShowsMessage36WritesNothingAndReturns36) {
+    EXPECT_EQ(compare(out.file("missing.pdf"), sample("bracket_B.pdf"), 0), 36);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], host::resMsgNoDrawing1);
+    EXPECT_TRUE(resultFiles().empty());
+    EXPECT_EQ(taskDone, 1);
+}
+
+TEST_F(CompareDrawings, ADrawingTheHostCannotRenderReturns34WithTheHostsReason) {
+    const std::string notADrawing = out.file("plain.pdf");
+    { std::ofstream(notADrawing) << "not a PDF"; }
+    host::addin::ComparisonRequest request;
+    request.Filename1 = notADrawing;
+    request.Filename2 = sample("bracket_B.pdf");
+    request.Results = base;
+    const auto outcome = app->runComparison(request);
+    EXPECT_EQ(outcome.status, 34);
+    EXPECT_EQ(outcome.messageId, 34);
+    EXPECT_FALSE(outcome.failureReason.empty());
+    EXPECT_TRUE(resultFiles().empty());
+}
+
+TEST_F(CompareDrawings, ResultFilesThatCannotBeWrittenReturn34) {
+    base = out.file("no-such-folder/job");
+    EXPECT_EQ(compare(sample("bracket_A.pdf"), sample("bracket_B.pdf"), 0), 34);
+    EXPECT_TRUE(messages.empty()) << "saving fails without a message";
+}
+
+TEST_F(CompareDrawings, ThroughAutomationTheByReferenceArgumentsComeBackUnchanged) {
+    std::vector<automation::Variant> args{
+        automation::Variant::fromString(sample("bracket_A.pdf")), automation::Variant::fromString(sample("bracket_A.pdf")),
+        automation::Variant::fromString(base), automation::Variant::fromInt32(0)};
+    const auto result = app->invokeByName("CompareDrawings", automation::InvokeKind::Method, args);
+    EXPECT_EQ(result.toInt32(), 0);
+    EXPECT_EQ(args[2].toString(), base);
+    EXPECT_EQ(resultFiles().size(), 3u);
+}
+
+} // namespace
