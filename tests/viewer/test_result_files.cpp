@@ -187,7 +187,8 @@ TEST_F(CommandTest, OpeningAnyNameLoadsItAsTheDifferenceImage) {
     w.SaveResults(base);
     const auto earlierDraw1 = w.bmpDraw1;
 
-    // "plan.bmp" is 8 characters: no sibling name can be built from it.
+    // Siblings are named from the path without its last 12 characters, which here
+    // cuts into the folder's name: none is found.
     fs::copy_file(base + ".Compare.BMP", files.file("x.bmp"));
     fileAnswer = files.file("x.bmp");
     w.OpenResults();
