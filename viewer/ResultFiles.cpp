@@ -74,6 +74,12 @@ template <class F> void ignoringErrors(F&& step) {
 
 void frmPixViewer::SaveResults(const std::string& Name) {
     outcome.filesWritten.clear();
+    outcome.saveFailureReason.clear();
+    // Nothing here is shown to the user; callers without one read the first error.
+    const auto noteSaveFailure = [this](const std::string& reason) {
+        if (outcome.saveFailureReason.empty())
+            outcome.saveFailureReason = reason;
+    };
     const std::string choice = !Name.empty() ? Name : modBrowseFolder::SaveFileDialog(kResultFilter);
     if (choice.empty())
         return;
@@ -82,13 +88,19 @@ void frmPixViewer::SaveResults(const std::string& Name) {
     // Every step runs even when an earlier one fails; a file is listed once it is
     // written whole (the engine writes a temporary file and renames it into place).
     const auto write = [&](const BitmapRef& bitmap, const char* suffix) {
-        ignoringErrors([&] {
-            if (!bitmap)
+        const std::string path = baseName + suffix;
+        try {
+            if (!bitmap || !bitmap->isLoaded()) {
+                noteSaveFailure("no picture to write to " + path + ": nothing has been compared");
                 return;
-            const std::string path = baseName + suffix;
+            }
             bitmap->CreateBMP(box, path);
             outcome.filesWritten.push_back(path);
-        });
+        } catch (const std::exception& e) {
+            noteSaveFailure(e.what());
+        } catch (...) {
+            noteSaveFailure("cannot write " + path);
+        }
     };
     write(bmpDraw1, kOriginalSuffix);
     write(bmpDraw2, kRevisedSuffix);

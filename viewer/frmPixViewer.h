@@ -75,6 +75,7 @@ public:
         std::string failureReason;             // RenderAndCompare's reason when it failed
         bool compared = false;                 // the comparison ran and the panes show it
         std::vector<std::string> filesWritten; // files the last SaveResults wrote completely
+        std::string saveFailureReason;         // the first error of the last SaveResults, "" none
     };
     CommandOutcome outcome;
     // When set, RunCompare uses this resolution step (1..8) instead of reading the

@@ -104,10 +104,17 @@ TEST_F(CommandTest, SavesThatCannotWriteLeaveNoFile) {
     viewer::frmPixViewer& w = load();
     w.SaveResults(files.file("early")); // before any comparison
     EXPECT_TRUE(w.outcome.filesWritten.empty());
+    EXPECT_NE(w.outcome.saveFailureReason.find("nothing has been compared"), std::string::npos);
     compare(kPlan1, kPlan2);
     w.SaveResults(files.file("no/such/folder/plan"));
     EXPECT_TRUE(w.outcome.filesWritten.empty());
-    EXPECT_EQ(filesIn(files.path()), (std::vector<std::string>{"d1.bmp", "d2.bmp"}));
+    EXPECT_NE(w.outcome.saveFailureReason.find("no/such/folder/plan.Original.BMP"), std::string::npos)
+        << w.outcome.saveFailureReason;
+    w.SaveResults(files.file("plan"));
+    EXPECT_EQ(w.outcome.filesWritten.size(), 3u);
+    EXPECT_EQ(w.outcome.saveFailureReason, "");
+    EXPECT_EQ(filesIn(files.path()), (std::vector<std::string>{"d1.bmp", "d2.bmp", "plan.Compare.BMP",
+                                                                "plan.Original.BMP", "plan.Revised.BMP"}));
 }
 
 TEST_F(CommandTest, LargeSetReopensAtFullSizeWithIdenticalPixels) {
