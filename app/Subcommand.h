@@ -16,6 +16,9 @@ struct Subcommand {
     // Runs under a QApplication (windows, the offscreen platform when there is no
     // display) instead of a QCoreApplication.
     bool widgets = false;
+    // Runs on the offscreen platform and without dialogs (messages to standard error)
+    // unless "--show" is among its arguments.
+    bool offscreenUnlessShown = false;
 };
 
 // Each subcommand file adds itself to this list (see main.cpp).

@@ -1,0 +1,116 @@
+// `tavrello view [BASE.Compare.BMP]` (and `tavrello` alone): the viewer window, as an
+// automation client's StartCompare2 opens it, optionally on a saved result set.
+
+#include "Subcommand.h"
+
+#include "host/addin/Application.h"
+#include "platform/ui/DialogService.h"
+#include "viewer/frmPixViewer.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+
+#include <cstdio>
+#include <string>
+
+namespace app {
+
+namespace {
+
+int fail(const std::string& why) {
+    std::fprintf(stderr, "tavrello view: %s\n", why.c_str());
+    return 2;
+}
+
+// A screen someone can look at: a display, or a platform other than the ones that
+// draw nowhere.
+bool hasScreen() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.startsWith("offscreen") || platform.startsWith("minimal"))
+        return false;
+    return !platform.isEmpty() || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Opens the result set through the window's own open command, the path standing in
+// for the answer of its file dialog.
+void openResultSet(viewer::frmPixViewer& window, const QString& path) {
+    ui::DialogService& dialogs = ui::DialogService::instance();
+    const bool wasHeadless = dialogs.headless();
+    // A headless run cancels every dialog; this one is answered by the path instead.
+    dialogs.setHeadless(false);
+    dialogs.queueResponder(
+        [path](const ui::DialogRequest&, QDialog&) { return ui::DialogResponse::choosePath(path); });
+    window.OpenResults();
+    dialogs.setHeadless(wasHeadless);
+}
+
+int view(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Opens the viewer window; with a result set's BASE.Compare.BMP, opens that set\n"
+        "(BASE.Original.BMP and BASE.Revised.BMP are found beside it) as File > Open Results\n"
+        "does. The command ends when the window is closed.\n\n"
+        "Exit codes: 0 the window was closed (or the picture written), 2 bad arguments, a\n"
+        "missing file, or no display.");
+    parser.addHelpOption();
+    parser.addPositionalArgument("RESULT", "a result set's BASE.Compare.BMP (optional)", "[BASE.Compare.BMP]");
+    QCommandLineOption screenshot("screenshot",
+                                  "Do not wait for the user: write a PNG picture of the window and end "
+                                  "(works without a display).",
+                                  "PNG");
+    QCommandLineOption noDialogs("no-dialogs", "Show no dialogs: messages go to standard error.");
+    parser.addOptions({screenshot, noDialogs});
+    if (!parser.parse(arguments))
+        return fail(parser.errorText().toStdString());
+    if (parser.isSet("help")) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return fail("expected at most one BASE.Compare.BMP, got " + std::to_string(files.size()) + " arguments");
+    QString resultPath;
+    if (!files.isEmpty()) {
+        resultPath = QDir::cleanPath(QDir::current().absoluteFilePath(files[0]));
+        if (!QFileInfo(resultPath).isFile())
+            return fail("file not found: " + resultPath.toStdString());
+    }
+    if (!parser.isSet(screenshot) && !hasScreen())
+        return fail("no display to show the viewer on (DISPLAY or WAYLAND_DISPLAY is not set); "
+                    "--screenshot PNG writes a picture of it instead");
+
+    const auto application = std::make_shared<host::addin::Application>();
+    application->connectSink([](const automation::DispatchMember&, const std::vector<automation::Variant>&) {
+        QCoreApplication::exit(0);
+    });
+    automation::Variant nothing;
+    application->StartCompare2(nothing);
+    const std::shared_ptr<viewer::frmPixViewer> window = application->frmMyPixViewer();
+    if (!resultPath.isEmpty())
+        openResultSet(*window, resultPath);
+
+    if (parser.isSet(screenshot)) {
+        QCoreApplication::processEvents();
+        const QString out = QDir::cleanPath(QDir::current().absoluteFilePath(parser.value(screenshot)));
+        const bool saved = window->grab().save(out, "PNG");
+        window->Unload();
+        if (!saved)
+            return fail("cannot write " + out.toStdString());
+        std::printf("wrote %s\n", qPrintable(out));
+        return 0;
+    }
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+void registerView() {
+    subcommands().push_back(
+        {"view", "open the viewer, optionally on a saved result set (tavrello alone does the same)", view, true});
+}
+
+} // namespace app
