@@ -71,6 +71,9 @@ Font::Font() {
         cairo_scaled_font_text_extents(measure_, "H", &te);
         if (te.height > 0)
             capHeight_ = te.height / kMeasureSize;
+        cairo_scaled_font_text_extents(measure_, "p", &te);
+        if (te.y_bearing + te.height > 0)
+            glyphDescender_ = (te.y_bearing + te.height) / kMeasureSize;
         cairo_font_extents_t fe;
         cairo_scaled_font_extents(measure_, &fe);
         if (fe.descent > 0)

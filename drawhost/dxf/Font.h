@@ -23,6 +23,9 @@ public:
     double advance(std::string_view utf8) const;
     double capHeight() const { return capHeight_; } // of "H", at size 1
     double descent() const { return descent_; }
+    // How far the ink of "p" reaches below the baseline, at size 1: the bottom of an
+    // MTEXT box lies this far below its last baseline.
+    double glyphDescender() const { return glyphDescender_; }
 
     cairo_font_face_t* face() const { return face_; }
     const cairo_font_options_t* options() const { return options_; }
@@ -33,7 +36,7 @@ private:
     cairo_font_face_t* face_ = nullptr;
     cairo_font_options_t* options_ = nullptr;
     cairo_scaled_font_t* measure_ = nullptr;
-    double capHeight_ = 0.73, descent_ = 0.24;
+    double capHeight_ = 0.73, descent_ = 0.24, glyphDescender_ = 0.21;
 };
 
 // `s` with every invalid UTF-8 byte replaced by '?', since cairo refuses such strings.

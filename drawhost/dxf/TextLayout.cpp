@@ -278,7 +278,10 @@ std::vector<PlacedRun> layoutMText(const MTextE& t, const Font& font) {
         baseline[k] = y;
         prevCap = lineCap;
     }
-    double total = lines.empty() ? 0 : -baseline.back();
+    // The box runs from the first line's cap top to the last line's descender, so a
+    // bottom attachment leaves room below the baseline and a middle one centres the
+    // box, not the capitals.
+    double total = lines.empty() ? 0 : -baseline.back() + prevCap * font.glyphDescender() / cap;
     int att = std::clamp(t.attachment, 1, 9);
     int row = (att - 1) / 3, col = (att - 1) % 3;
     double shiftY = row == 0 ? 0 : row == 1 ? total / 2 : total;
