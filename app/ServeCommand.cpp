@@ -5,6 +5,8 @@
 #include "Subcommand.h"
 
 #include "engine/clsBitmap.h"
+#include "host/addin/Application.h"
+#include "platform/automation/AutomationError.h"
 #include "platform/ui/DialogService.h"
 #include "server/ApplicationExporter.h"
 #include "server/AutomationServer.h"
@@ -23,6 +25,27 @@
 namespace app {
 
 namespace {
+
+host::addin::CorvaneAddin& addinOf(automation::DispatchObject& object) {
+    auto* addin = dynamic_cast<host::addin::CorvaneAddin*>(&object);
+    if (!addin)
+        throw automation::AutomationError(automation::err::ObjectDoesNotSupport,
+                                          "Object doesn't support this property or method: CorvaneAddin");
+    return *addin;
+}
+
+// The host's add-in interface of Application, which its dispatch table does not carry.
+server::AddinHooks addinHooks() {
+    server::AddinHooks hooks;
+    hooks.connectToCorvane = [](automation::DispatchObject& object, std::vector<automation::Variant>& args) {
+        auto host = args[0].isEmpty() ? nullptr : args[0].object();
+        return automation::Variant::fromBool(addinOf(object).ConnectToCorvane(std::move(host), args[1].toInt32()));
+    };
+    hooks.disconnectFromCorvane = [](automation::DispatchObject& object, std::vector<automation::Variant>&) {
+        return automation::Variant::fromBool(addinOf(object).DisconnectFromCorvane());
+    };
+    return hooks;
+}
 
 bool hasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"); }
 
@@ -69,7 +92,8 @@ int serve(const QStringList& arguments) {
 
     engine::registerEngineClasses();
     server::registerClsBitmapExporter();
-    server::registerApplicationExporter();
+    host::addin::registerApplicationClass();
+    server::registerApplicationExporter(&host::addin::Application::Table(), addinHooks());
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {

@@ -14,11 +14,12 @@ struct Member {
     int32_t dispid; // of _Application; 0 for CorvaneAddin, whose ids come from the table only
     std::vector<WireArg> args;
     WireType result;
+    AddinHooks::Call call = {};
 };
 
 } // namespace
 
-void registerApplicationExporter(const automation::DispatchTable* table) {
+void registerApplicationExporter(const automation::DispatchTable* table, AddinHooks hooks) {
     auto e = std::make_shared<ClassExporter>(QStringLiteral("Tavrello.Application"), QStringLiteral("_Application"),
                                              QStringLiteral("org.tavrello.Tavrello.Application"),
                                              QStringLiteral("Application"));
@@ -40,20 +41,21 @@ void registerApplicationExporter(const automation::DispatchTable* table) {
         {"ConnectToCorvane",
          0,
          {{"ThisCorvane", W::PeerObject, false, QStringLiteral("org.corvane.Application")}, {"Cookie", W::Int32}},
-         W::Bool},
-        {"DisconnectFromCorvane", 0, {}, W::Bool},
+         W::Bool,
+         hooks.connectToCorvane},
+        {"DisconnectFromCorvane", 0, {}, W::Bool, hooks.disconnectFromCorvane},
     };
     for (const auto& m : members) {
         int32_t dispid = m.dispid;
-        if (table) {
-            const automation::DispatchMember* d = table->findByName(m.name);
-            if (!d)
-                continue;
+        const automation::DispatchMember* d = table ? table->findByName(m.name) : nullptr;
+        if (d)
             dispid = d->dispid;
-        }
-        if (dispid == 0)
-            continue;
-        e->addMethod({QString::fromLatin1(m.name), dispid, InvokeKind::Method, m.args, m.result, {}});
+        else if ((table && !m.call) || (dispid == 0 && !m.call))
+            continue; // neither in the table nor reachable through a hook
+        ExportedMethod method{QString::fromLatin1(m.name), dispid, InvokeKind::Method, m.args, m.result, {}};
+        if (!d)
+            method.call = m.call; // outside the dispatch table: not reachable through Invoke
+        e->addMethod(std::move(method));
     }
     ExporterRegistry::instance().add(std::move(e));
 }

@@ -362,7 +362,8 @@ QDBusMessage AutomationServer::callTyped(Entry& entry, const ExportedMethod& met
         reply << method.readRecord(*entry.object);
         return reply;
     }
-    Variant result = entry.object->invoke(method.dispid, method.kind, args);
+    Variant result = method.call ? method.call(*entry.object, args)
+                                 : entry.object->invoke(method.dispid, method.kind, args);
     if (method.result != WireType::None)
         reply << argumentToDBus(method.result, result, resolver);
     for (size_t i = 0; i < method.args.size(); ++i)

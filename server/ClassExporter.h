@@ -53,6 +53,9 @@ struct ExportedMethod {
     std::function<QVariant(automation::DispatchObject&)> readRecord;
     // For an object result of another process: the D-Bus interface it answers on.
     QString resultInterface = {};
+    // For a member of another of the class's interfaces, outside its dispatch table (the
+    // host's add-in interface): called in place of the late-bound invoke.
+    std::function<automation::Variant(automation::DispatchObject&, std::vector<automation::Variant>&)> call = {};
 
     QString inSignature() const;
 };

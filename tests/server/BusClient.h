@@ -54,8 +54,10 @@ bool waitUntil(Predicate done, std::chrono::milliseconds timeout = std::chrono::
 // `tavrello serve` as a child process; ended (SIGKILL) when still running at the end.
 class ServerProcess {
 public:
-    explicit ServerProcess(int graceMs = 5000) {
+    explicit ServerProcess(int graceMs = 5000,
+                           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setProcessEnvironment(environment);
         process_.start(QStringLiteral(TAVRELLO_EXE), {QStringLiteral("serve"), QStringLiteral("--grace"),
                                                      QString::number(graceMs)});
         started_ = process_.waitForStarted(10000) && waitUntil([] {
