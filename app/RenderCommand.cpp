@@ -70,7 +70,10 @@ int render(const QStringList& arguments) {
     if (!parser.parse(arguments))
         return fail(parser.errorText().toStdString());
     if (parser.isSet("help")) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        // Qt names the program by its path; users call the command by its name.
+        QString help = parser.helpText();
+        help.replace(QRegularExpression(QStringLiteral("^Usage: \\S+")), QStringLiteral("Usage: tavrello render"));
+        std::fputs(qPrintable(help), stdout);
         return 0;
     }
     const QStringList files = parser.positionalArguments();

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <exception>
@@ -38,7 +39,10 @@ int sheets(const QStringList& arguments) {
     if (!parser.parse(arguments))
         return fail(parser.errorText().toStdString());
     if (parser.isSet("help")) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        // Qt names the program by its path; users call the command by its name.
+        QString help = parser.helpText();
+        help.replace(QRegularExpression(QStringLiteral("^Usage: \\S+")), QStringLiteral("Usage: tavrello sheets"));
+        std::fputs(qPrintable(help), stdout);
         return 0;
     }
     const QStringList files = parser.positionalArguments();
