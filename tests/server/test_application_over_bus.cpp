@@ -80,3 +80,22 @@ TEST_F(ApplicationOverTheBus, ACompareThatFailsSaysWhichMessageAndAHostMustBeThe
     EXPECT_EQ(connect.errorName(), names::ErrorPrefix + "Basic5") << describe(connect);
     EXPECT_TRUE(server_->running());
 }
+
+TEST(ApplicationWindows, AnOpenViewerWindowKeepsTheServerAfterItsObjectIsGone) {
+    ensureApplication();
+    testsupport::TempDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    ServerProcess server(300, env);
+    ASSERT_TRUE(server.started());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString app = createObject(bus, "Tavrello.Application");
+    QDBusMessage opened = call(bus, app, ApplicationInterface, "StartCompare2",
+                               {QVariant::fromValue(server::ObjectRef{"", QDBusObjectPath("/")})});
+    ASSERT_EQ(opened.type(), QDBusMessage::ReplyMessage) << describe(opened);
+    ASSERT_EQ(call(bus, app, names::DispatchInterface, "Release").type(), QDBusMessage::ReplyMessage);
+    // No object is left, but the viewer window is open: the server stays.
+    EXPECT_FALSE(server.waitForExit(1500)) << "the server ended under an open window";
+}
