@@ -1,0 +1,233 @@
+// `tavrello compare` and `tavrello view` as a user runs them: one child process per
+// case, each with its own settings folder and TEMP.
+
+#include "support/BmpFixture.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string out, err;
+};
+
+std::string sample(const char* name) {
+    const char* source = std::getenv("TAVRELLO_SOURCE_DIR");
+    return std::string(source ? source : TAVRELLO_SOURCE_TREE) + "/examples/" + name;
+}
+
+class CompareCommand : public testing::Test {
+protected:
+    QProcess* start(const QStringList& args) {
+        auto* p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.path().string()));
+        env.insert("TEMP", QString::fromStdString(temp.path().string()));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        p->setProcessEnvironment(env);
+        p->start(TAVRELLO_EXE, args);
+        return p;
+    }
+    static Outcome finish(QProcess* p) {
+        p->waitForFinished(120000);
+        Outcome r{p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1, p->readAllStandardOutput().toStdString(),
+              p->readAllStandardError().toStdString()};
+        delete p;
+        return r;
+    }
+    Outcome tavrello(const QStringList& args) { return finish(start(args)); }
+
+    QString base(const char* name) const { return QString::fromStdString(out.file(name)); }
+    int resultFiles(const char* name) const {
+        int n = 0;
+        for (const char* suffix : {".Original.BMP", ".Revised.BMP", ".Compare.BMP"})
+            n += fs::exists(out.file(name) + suffix) ? 1 : 0;
+        return n;
+    }
+    // Width and height from a BMP file's header.
+    static std::pair<int32_t, int32_t> bmpSize(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        char header[26] = {};
+        f.read(header, sizeof header);
+        int32_t w = 0, h = 0;
+        std::memcpy(&w, header + 18, 4);
+        std::memcpy(&h, header + 22, 4);
+        return {w, h};
+    }
+    void storeResolution(const char* value) {
+        QSettings s(QString::fromStdString(config.file("Tavrello/Tavrello.ini")), QSettings::IniFormat);
+        s.setValue("Options/Resolution", value);
+    }
+
+    TempDir config, temp, out;
+};
+
+TEST_F(CompareCommand, ExitCodesSayWhetherTheDrawingsDifferAndWhatFailed) {
+    const QString a = QString::fromStdString(sample("bracket_A.svg"));
+    const QString b = QString::fromStdString(sample("bracket_B.svg"));
+    struct Row {
+        const char* what;
+        QStringList args;
+        int exitCode;
+        int files;
+    };
+    const Row rows[] = {
+        {"identical", {a, a, "--results", base("same"), "--resolution", "1"}, 0, 3},
+        {"different", {a, b, "--results", base("diff"), "--resolution", "1"}, 1, 3},
+        {"missing drawing", {base("none.svg"), b, "--results", base("missing")}, 2, 0},
+        {"unwritable results", {a, b, "--results", base("no-folder/job"), "--resolution", "1"}, 3, 0},
+    };
+    for (const Row& row : rows) {
+        QStringList args{"compare"};
+        args += row.args;
+        const Outcome r = tavrello(args);
+        EXPECT_EQ(r.exitCode, row.exitCode) << row.what << "\n" << r.out << r.err;
+        const QString name = row.args[row.args.indexOf("--results") + 1];
+        int files = 0;
+        for (const char* suffix : {".Original.BMP", ".Revised.BMP", ".Compare.BMP"})
+            files += fs::exists(name.toStdString() + suffix) ? 1 : 0;
+        EXPECT_EQ(files, row.files) << row.what;
+    }
+    const Outcome same = tavrello({"compare", a, a, "--results", base("same"), "--resolution", "1"});
+    EXPECT_NE(same.out.find("1000 x 750: 0 additions, 0 removals"), std::string::npos) << same.out;
+    const Outcome missing = tavrello({"compare", base("none.svg"), b, "--results", base("missing")});
+    EXPECT_NE(missing.err.find("Drawing 1"), std::string::npos) << "the message goes to standard error: "
+                                                                 << missing.err;
+}
+
+TEST_F(CompareCommand, BadArgumentsExitTwoAndWriteNothing) {
+    const QString a = QString::fromStdString(sample("bracket_A.svg"));
+    const QStringList cases[] = {
+        {"compare", a, a},                                                       // no --results
+        {"compare", a, "--results", base("r")},                                  // one drawing
+        {"compare", "--detached", a, a, "--results", base("r")},                 // detached takes one
+        {"compare", a, a, "--results", base("r"), "--resolution", "9"},          // out of range
+        {"compare", a, a, "--results", base("r"), "--resolution", "high"},       // no number
+        {"compare", a, a, "--results", base("r"), "--renderings", base("none")}, // no such folder
+        {"compare", a, a, "--results", base("r"), "--no-such-option"},
+    };
+    for (const QStringList& args : cases) {
+        const Outcome r = tavrello(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString() << "\n" << r.err;
+        EXPECT_NE(r.err.find("tavrello compare:"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(resultFiles("r"), 0);
+}
+
+TEST_F(CompareCommand, JsonParsesAndResolutionEightGivesFullSizeFiles) {
+    const Outcome r = tavrello({"compare", QString::fromStdString(sample("bracket_A.pdf")),
+                            QString::fromStdString(sample("bracket_B.pdf")), "--results", base("job"),
+                            "--resolution", "8", "--json"});
+    ASSERT_EQ(r.exitCode, 1) << r.err;
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
+    EXPECT_EQ(o["width"].toInt(), 4500);
+    EXPECT_EQ(o["height"].toInt(), 3375);
+    EXPECT_GT(o["additions"].toInt(), 0);
+    EXPECT_GT(o["removals"].toInt(), 0);
+    EXPECT_TRUE(o["message"].isNull());
+    const QJsonArray files = o["files"].toArray();
+    ASSERT_EQ(files.size(), 3);
+    EXPECT_EQ(files[2].toString(), base("job") + ".Compare.BMP");
+    for (const auto& file : files)
+        EXPECT_EQ(bmpSize(file.toString().toStdString()), (std::pair<int32_t, int32_t>{4500, 3375}))
+            << file.toString().toStdString();
+}
+
+TEST_F(CompareCommand, ResolutionIsAnOverrideThatLeavesTheSettingAlone) {
+    storeResolution("1");
+    const QString a = QString::fromStdString(sample("bracket_A.svg"));
+    const Outcome fromSetting = tavrello({"compare", a, a, "--results", base("s"), "--json"});
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(fromSetting.out)).object()["width"].toInt(), 1000)
+        << fromSetting.out << fromSetting.err;
+    const Outcome overridden = tavrello({"compare", a, a, "--results", base("o"), "--json", "--resolution", "2"});
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(overridden.out)).object()["width"].toInt(), 1500);
+    QSettings s(QString::fromStdString(config.file("Tavrello/Tavrello.ini")), QSettings::IniFormat);
+    EXPECT_EQ(s.value("Options/Resolution").toString(), "1");
+}
+
+TEST_F(CompareCommand, RenderingsGoToAPrivateFolderThatIsRemovedUnlessOneIsGiven) {
+    const QString a = QString::fromStdString(sample("bracket_A.svg"));
+    ASSERT_EQ(tavrello({"compare", a, a, "--results", base("p"), "--resolution", "1"}).exitCode, 0);
+    EXPECT_TRUE(fs::is_empty(temp.path())) << "the run's own renderings folder is left behind";
+
+    const std::string kept = out.file("renderings");
+    fs::create_directory(kept);
+    ASSERT_EQ(tavrello({"compare", a, a, "--results", base("k"), "--resolution", "1", "--renderings",
+                        QString::fromStdString(kept)})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(fs::exists(kept + "/Compare.base.bmp"));
+    EXPECT_TRUE(fs::exists(kept + "/Compare.current.bmp"));
+}
+
+TEST_F(CompareCommand, RunsSideBySideDoNotShareRenderings) {
+    const QString a = QString::fromStdString(sample("bracket_A.pdf"));
+    const QString b = QString::fromStdString(sample("bracket_B.pdf"));
+    QProcess* different = start({"compare", a, b, "--results", base("d"), "--resolution", "5"});
+    QProcess* same = start({"compare", a, a, "--results", base("s"), "--resolution", "5"});
+    const Outcome d = finish(different);
+    const Outcome s = finish(same);
+    EXPECT_EQ(d.exitCode, 1) << d.err;
+    EXPECT_EQ(s.exitCode, 0) << s.out << s.err;
+}
+
+TEST_F(CompareCommand, DetachedComparesOneDrawingWithItsRebuild) {
+    const Outcome r = tavrello({"compare", "--detached", QString::fromStdString(sample("bracket_A.pdf")), "--results",
+                            base("det"), "--resolution", "1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(resultFiles("det"), 3);
+}
+
+TEST_F(CompareCommand, ViewOpensAResultSetOrSaysWhyNot) {
+    const Outcome missing = tavrello({"view", base("none.Compare.BMP")});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("file not found"), std::string::npos) << missing.err;
+
+    const Outcome noDisplay = tavrello({"view"});
+    EXPECT_EQ(noDisplay.exitCode, 2) << "an invisible window nobody can close would never end";
+
+    const QString a = QString::fromStdString(sample("bracket_A.svg"));
+    const QString b = QString::fromStdString(sample("bracket_B.svg"));
+    ASSERT_EQ(tavrello({"compare", a, b, "--results", base("v"), "--resolution", "1"}).exitCode, 1);
+    const std::string png = out.file("viewer.png");
+    const Outcome shot = tavrello({"view", base("v") + ".Compare.BMP", "--screenshot", QString::fromStdString(png)});
+    EXPECT_EQ(shot.exitCode, 0) << shot.err;
+    EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 1000u);
+}
+
+TEST_F(CompareCommand, VersionAndHelp) {
+    const Outcome version = tavrello({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("tavrello ", 0), 0u) << version.out;
+    const Outcome help = tavrello({"compare", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Exit codes: 0 no differences, 1 differences found, 2"), std::string::npos) << help.out;
+    const Outcome usage = tavrello({"--help"});
+    EXPECT_NE(usage.out.find("compare"), std::string::npos);
+    EXPECT_NE(usage.out.find("view"), std::string::npos);
+}
+
+} // namespace
