@@ -1,0 +1,135 @@
+// The viewer's commands at the two ends of the resolution scale: one mouse move of a
+// rubber-band drag (pane redrawn at the current view, band drawn), one scroll step
+// while zoomed (every shown pane redrawn), and saving and opening a result set.
+
+#include "viewer/frmPixViewer.h"
+
+#include "platform/ui/DialogService.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "bench_viewer_commands";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* a = new QApplication(argc, argv);
+    static QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    return *a;
+}
+
+// A drawing-like bitmap (white, a grid of thin black lines) written to a BMP file.
+std::shared_ptr<engine::clsBitmap> drawing(int w, int h, int shift, const QString& path) {
+    QImage image(w, h, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    for (int y = 0; y < h; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            if ((x + shift) % 97 == 0 || (y + shift) % 89 == 0)
+                row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 0;
+    }
+    image.save(path, "BMP");
+    auto b = std::make_shared<engine::clsBitmap>();
+    b->SetBitmap2(path.toStdString());
+    return b;
+}
+
+struct Loaded {
+    QTemporaryDir dir;
+    std::unique_ptr<viewer::frmPixViewer> window;
+};
+
+std::unique_ptr<Loaded> loadComparison(const benchmark::State& state) {
+    app();
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    auto l = std::make_unique<Loaded>();
+    l->window = std::make_unique<viewer::frmPixViewer>();
+    viewer::frmPixViewer& v = *l->window;
+    v.Load();
+    v.bmpDraw1 = drawing(w, h, 0, l->dir.filePath("a.bmp"));
+    v.bmpDraw2 = drawing(w, h, 3, l->dir.filePath("b.bmp"));
+    v.bmpCompare = drawing(w, h, 0, l->dir.filePath("a.bmp"));
+    automation::Variant add, remove;
+    v.bmpCompare->Compare(v.bmpDraw2.get(), v.bmpDraw1.get(), add, remove, v.CompareArrayNew, v.CompareArrayBL);
+    v.bmpPane = {v.bmpCompare, v.bmpDraw1, v.bmpDraw2};
+    v.chkAdds->SetValue(1);
+    v.chkRemoves->SetValue(1);
+    for (int16_t i = 0; i <= v.ViewNumber; ++i)
+        v.DisplayPane(v.bmpPane[i], i);
+    return l;
+}
+
+void zoomIn(viewer::frmPixViewer& v) {
+    v.SetZoomAreaMode(1);
+    emit v.Pix[0]->MouseDown(1, 0, 40, 40);
+    emit v.Pix[0]->MouseMove(1, 0, 200, 160);
+    emit v.Pix[0]->MouseUp(1, 0, 200, 160);
+}
+
+void BM_BandMouseMove(benchmark::State& state) {
+    auto l = loadComparison(state);
+    viewer::frmPixViewer& v = *l->window;
+    emit v.Pix[0]->MouseDown(1, 0, 20, 20);
+    int x = 100;
+    for (auto _ : state) {
+        emit v.Pix[0]->MouseMove(1, 0, x, 150);
+        x = x == 100 ? 101 : 100;
+    }
+}
+
+void BM_ScrollStepZoomed(benchmark::State& state) {
+    auto l = loadComparison(state);
+    viewer::frmPixViewer& v = *l->window;
+    zoomIn(v);
+    const int16_t top = v.VScroll2[0]->Value();
+    int16_t step = 5;
+    for (auto _ : state) {
+        v.VScroll2[1]->SetValue(static_cast<int16_t>(top + step));
+        step = static_cast<int16_t>(-step);
+    }
+    state.counters["visible_rows"] = v.SrcHeight;
+}
+
+void BM_SaveResults(benchmark::State& state) {
+    auto l = loadComparison(state);
+    viewer::frmPixViewer& v = *l->window;
+    const std::string base = l->dir.filePath("set").toStdString();
+    for (auto _ : state)
+        v.SaveResults(base);
+    if (v.outcome.filesWritten.size() != 3)
+        state.SkipWithError("the set was not written");
+}
+
+void BM_OpenResults(benchmark::State& state) {
+    auto l = loadComparison(state);
+    viewer::frmPixViewer& v = *l->window;
+    const std::string base = l->dir.filePath("set").toStdString();
+    v.SaveResults(base);
+    ui::DialogService& dialogs = ui::DialogService::instance();
+    dialogs.setResponder([&](const ui::DialogRequest&, QDialog&) {
+        return ui::DialogResponse::choosePath(QString::fromStdString(base + ".Compare.BMP"));
+    });
+    for (auto _ : state)
+        v.OpenResults();
+    dialogs.clearResponders();
+}
+
+} // namespace
+
+BENCHMARK(BM_BandMouseMove)->Args({2000, 1500})->Args({4500, 3375})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollStepZoomed)->Args({2000, 1500})->Args({4500, 3375})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveResults)->Args({2000, 1500})->Args({4500, 3375})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenResults)->Args({2000, 1500})->Args({4500, 3375})->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
