@@ -46,10 +46,11 @@ bool parseSize(const QString& text, int16_t& width, int16_t& height) {
     return true;
 }
 
-// Absolute, so that the host's path comparison sees one form of it, without resolving
-// links (a linked drawing keeps the name it was given).
+// Absolute, so that the host's path comparison sees one form of it, and otherwise as
+// given: links are not resolved and ".." is not folded away, which would name another
+// file when it follows a linked folder.
 std::string absolute(const QString& path) {
-    return QDir::cleanPath(QDir::current().absoluteFilePath(path)).toStdString();
+    return QDir::current().absoluteFilePath(path).toStdString();
 }
 
 int render(const QStringList& arguments) {

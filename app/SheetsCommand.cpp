@@ -49,7 +49,7 @@ int sheets(const QStringList& arguments) {
     if (files.size() != 1)
         return fail("expected one DRAWING, got " + std::to_string(files.size()) + " argument(s)");
 
-    const std::string path = QDir::cleanPath(QDir::current().absoluteFilePath(files[0])).toStdString();
+    const std::string path = QDir::current().absoluteFilePath(files[0]).toStdString();
     try {
         const auto drawing = drawhost::openDrawing(path);
         const auto list = drawing->sheets();
