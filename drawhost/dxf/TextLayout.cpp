@@ -64,10 +64,13 @@ std::vector<PlacedRun> layoutText(const TextE& t, const Font& font) {
         dx = -width / 2;
     else if (h == 2)
         dx = -width;
+    // "Middle" centres the box from the cap top down to the descender, like an MTEXT
+    // line; "bottom" puts the descender on the point.
+    double descender = font.glyphDescender();
     if (h == 4)
-        dy = -cap * size / 2;
+        dy = -(cap - descender) * size / 2;
     else if (v == 1)
-        dy = font.descent() * size;
+        dy = descender * size;
     else if (v == 2)
         dy = -cap * size / 2;
     else if (v == 3)
