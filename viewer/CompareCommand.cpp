@@ -81,9 +81,9 @@ void frmPixViewer::RunCompare(int16_t detached) {
     // A path typed into a visible box counts only while no browsed path is held.
     if (host::Drawing1Path.empty() && !text(*txtDraw1Disp).empty())
         host::Drawing1Path = text(*txtDraw1Disp);
-    if (host::Drawing2Path.empty() && !text(*txtDraw2Disp).empty() && detached == 0)
+    if (host::Drawing2Path.empty() && detached == 0 && !text(*txtDraw2Disp).empty())
         host::Drawing2Path = text(*txtDraw2Disp);
-    if (host::Drawing2Path.empty() && !text(*txtDraw1Disp).empty() && detached > 0)
+    if (host::Drawing2Path.empty() && detached > 0 && !text(*txtDraw1Disp).empty())
         host::Drawing2Path = text(*txtDraw1Disp);
 
     SetZoomAreaMode(0);
@@ -120,9 +120,9 @@ void frmPixViewer::RunCompare(int16_t detached) {
         std::string reason;
         const QPointer<frmPixViewer> alive(this);
 
-        const bool ok = host::RenderAndCompare(host::Drawing1Path, host::Drawing2Path, host::ResultsFolder, width,
-                                               height, *draw1, *draw2, *compared, addColor, removeColor, additions,
-                                               removals, detached, &reason);
+        const bool ok =
+            host::RenderAndCompare(host::Drawing1Path, host::Drawing2Path, host::ResultsFolder, width, height, *draw1,
+                                   *draw2, *compared, addColor, removeColor, additions, removals, detached, &reason);
         if (!alive)
             return; // a window that has gone shows nothing, whatever the rendering did
         if (Unloading == 1) {
@@ -168,8 +168,8 @@ void frmPixViewer::RunCompare(int16_t detached) {
         bool valid1 = ok1, valid2 = ok2;
         ShowFileError(valid1, valid2);
     } else {
-        outcome.failureReason = whyNoFolder.empty() ? "the results folder " + host::ResultsFolder + " does not exist"
-                                                    : whyNoFolder;
+        outcome.failureReason =
+            whyNoFolder.empty() ? "the results folder " + host::ResultsFolder + " does not exist" : whyNoFolder;
         showMessageId(kMsgNoResultsFolder, host::resMsgNoResultsFolder);
     }
 

@@ -107,9 +107,8 @@ void frmPixViewer::SaveResults(const std::string& Name) {
     // The saved difference image shows both classes, whatever the check boxes say.
     ignoringErrors([&] { UpdateOverlay(1, 1); });
     write(bmpCompare, kCompareSuffix);
-    ignoringErrors([&] {
-        UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value()));
-    });
+    ignoringErrors(
+        [&] { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); });
 }
 
 void frmPixViewer::OpenResults() {
@@ -165,9 +164,8 @@ void frmPixViewer::OpenResults() {
         chkRemoves->SetValue(1);
     });
     ScrollRedraw = true;
-    ignoringErrors([&] {
-        UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value()));
-    });
+    ignoringErrors(
+        [&] { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); });
     for (int16_t i = 0; i <= lastPane(); ++i)
         ignoringErrors([&] {
             if (bmpPane[i])

@@ -76,8 +76,8 @@ void frmViewOptions::InitOptionStrings() {
     cmdViewOptionsOK->SetCaption(q(resOK));
     cmdViewOptionsCancel->SetCaption(q(resCancel));
     SetLocaleFont(Font());
-    for (controls::Control* control : std::initializer_list<controls::Control*>{
-             lblRes, lblLow, lblHigh, cmdViewOptionsOK, cmdViewOptionsCancel})
+    for (controls::Control* control :
+         std::initializer_list<controls::Control*>{lblRes, lblLow, lblHigh, cmdViewOptionsOK, cmdViewOptionsCancel})
         SetLocaleFont(control->Font());
 }
 

@@ -50,9 +50,12 @@ inline std::vector<uint8_t> asciiBmp(const std::vector<std::string>& rows) {
     const int32_t width = static_cast<int32_t>(rows[0].size());
     return makeBmp(width, height, [&](int32_t x, int32_t y) -> uint32_t {
         switch (rows[size_t(y)][size_t(x)]) {
-        case '#': return kBlack;
-        case 'r': return rgb(255, 0, 0);
-        default: return kWhite;
+        case '#':
+            return kBlack;
+        case 'r':
+            return rgb(255, 0, 0);
+        default:
+            return kWhite;
         }
     });
 }
@@ -91,8 +94,8 @@ protected:
                         const std::vector<std::string>& afterRebuild = {}) {
         const std::string path = files.file(name);
         writeFile(path, {'d'});
-        scripted->addFile(drawingAt(path, asciiBmp(picture), afterRebuild.empty() ? std::vector<uint8_t>{}
-                                                                                   : asciiBmp(afterRebuild)));
+        scripted->addFile(
+            drawingAt(path, asciiBmp(picture), afterRebuild.empty() ? std::vector<uint8_t>{} : asciiBmp(afterRebuild)));
         return path;
     }
 

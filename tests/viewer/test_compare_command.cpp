@@ -33,7 +33,7 @@ TEST(Resolution, StepsAndRenderingSizes) {
         const char* stored;
         int32_t step;
     };
-    const Case cases[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"7", 7}, {"8", 8},  {"0", 8},   {"9", 8},  {"-1", 8},
+    const Case cases[] = {{"1", 1}, {"2", 2},   {"3", 3},  {"7", 7},   {"8", 8},   {"0", 8},   {"9", 8},   {"-1", 8},
                           {"", 8},  {"abc", 8}, {"3x", 8}, {" 4 ", 4}, {"5.0", 5}, {"7.5", 8}, {"nan", 8}, {"0x3", 8}};
     for (const Case& c : cases)
         EXPECT_EQ(viewer::ResolutionStep(c.stored), c.step) << "stored \"" << c.stored << "\"";
@@ -242,8 +242,8 @@ public:
     bool SetAddinCallbackInfo(int32_t m, std::shared_ptr<automation::DispatchObject> a, int32_t c) override {
         return inner_->SetAddinCallbackInfo(m, std::move(a), c);
     }
-    bool AddMenuItem(int32_t d, int32_t c, const std::string& i, int32_t p, const std::string& cb,
-                     const std::string& e, const std::string& h) override {
+    bool AddMenuItem(int32_t d, int32_t c, const std::string& i, int32_t p, const std::string& cb, const std::string& e,
+                     const std::string& h) override {
         return inner_->AddMenuItem(d, c, i, p, cb, e, h);
     }
     bool RemoveMenuItem(int32_t d, const std::string& i, const std::string& c) override {

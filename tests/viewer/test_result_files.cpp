@@ -53,12 +53,8 @@ TEST_F(CommandTest, SavedNamesFollowTheBaseNameRules) {
         const char* chosen;
         const char* base;
     };
-    const Case cases[] = {{"plan", "plan"},
-                          {"plan.compare.bmp", "plan"},
-                          {"plan.COMPARE.Bmp", "plan"},
-                          {"plan.BMP", "plan"},
-                          {"plan.txt", "plan.txt"},
-                          {"plan.Original.BMP", "plan.Original"}};
+    const Case cases[] = {{"plan", "plan"},     {"plan.compare.bmp", "plan"}, {"plan.COMPARE.Bmp", "plan"},
+                          {"plan.BMP", "plan"}, {"plan.txt", "plan.txt"},     {"plan.Original.BMP", "plan.Original"}};
     viewer::frmPixViewer& w = load();
     compare(kPlan1, kPlan2);
     int n = 0;
@@ -68,8 +64,8 @@ TEST_F(CommandTest, SavedNamesFollowTheBaseNameRules) {
         fs::create_directory(folder);
         w.SaveResults((folder / c.chosen).string());
         const std::string base = (folder / c.base).string();
-        EXPECT_EQ(w.outcome.filesWritten, (std::vector<std::string>{base + ".Original.BMP", base + ".Revised.BMP",
-                                                                      base + ".Compare.BMP"}));
+        EXPECT_EQ(w.outcome.filesWritten,
+                  (std::vector<std::string>{base + ".Original.BMP", base + ".Revised.BMP", base + ".Compare.BMP"}));
         EXPECT_EQ(filesIn(folder).size(), 3u) << "nothing else, no temporary file left";
     }
     EXPECT_TRUE(requests.empty()) << "a given name asks nothing";
@@ -114,7 +110,7 @@ TEST_F(CommandTest, SavesThatCannotWriteLeaveNoFile) {
     EXPECT_EQ(w.outcome.filesWritten.size(), 3u);
     EXPECT_EQ(w.outcome.saveFailureReason, "");
     EXPECT_EQ(filesIn(files.path()), (std::vector<std::string>{"d1.bmp", "d2.bmp", "plan.Compare.BMP",
-                                                                "plan.Original.BMP", "plan.Revised.BMP"}));
+                                                               "plan.Original.BMP", "plan.Revised.BMP"}));
 }
 
 TEST_F(CommandTest, LargeSetReopensAtFullSizeWithIdenticalPixels) {

@@ -70,8 +70,8 @@ TEST_F(ZoomTest, OnlyBandsOfMoreThanTenPixelsBothWaysZoom) {
         int dx, dy;
         bool zooms;
     };
-    const Case cases[] = {{11, 11, true}, {-11, -11, true}, {10, 10, false}, {11, 10, false},
-                          {10, 11, false}, {0, 0, false}};
+    const Case cases[] = {{11, 11, true},  {-11, -11, true}, {10, 10, false},
+                          {11, 10, false}, {10, 11, false},  {0, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << " x " << c.dy);
         viewer::frmPixViewer& w = loadCompared();
