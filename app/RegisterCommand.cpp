@@ -36,7 +36,8 @@ QString servicesFolder(QString* error) {
 
 QString serviceFile(QString* error) {
     const QString folder = servicesFolder(error);
-    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + server::names::Service + QStringLiteral(".service");
+    return folder.isEmpty() ? QString()
+                            : folder + QLatin1Char('/') + server::names::Service + QStringLiteral(".service");
 }
 
 // The bus splits Exec= as a shell would; a path with anything but plain characters is
@@ -100,10 +101,11 @@ int registerService(const QStringList& arguments) {
     }
     // Written to a temporary file and renamed into place: the bus never reads half a file.
     QSaveFile out(file);
-    const QByteArray text = "[D-BUS Service]\nName=" + server::names::Service.toUtf8() + "\nExec=" +
-                            quotedForExec(program).toUtf8() + " serve\n";
+    const QByteArray text = "[D-BUS Service]\nName=" + server::names::Service.toUtf8() +
+                            "\nExec=" + quotedForExec(program).toUtf8() + " serve\n";
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
-        std::fprintf(stderr, "tavrello register: cannot write %s: %s\n", qPrintable(file), qPrintable(out.errorString()));
+        std::fprintf(stderr, "tavrello register: cannot write %s: %s\n", qPrintable(file),
+                     qPrintable(out.errorString()));
         return 1;
     }
     std::printf("registered %s: %s\n", qPrintable(server::names::Service), qPrintable(file));

@@ -34,7 +34,9 @@ constexpr int W = 2000, H = 1500;
 
 enum class Kind { Sparse, Dense };
 
-bool drawingInk(int x, int y) { return x % 97 == 0 || y % 61 == 0 || (x + 2 * y) % 401 == 0; }
+bool drawingInk(int x, int y) {
+    return x % 97 == 0 || y % 61 == 0 || (x + 2 * y) % 401 == 0;
+}
 
 bool revisedInk(Kind kind, int x, int y) {
     bool ink = drawingInk(x, y);
@@ -122,7 +124,9 @@ QString loaded(const std::string& file) {
     return path;
 }
 
-QVariant ref(const QString& path) { return QVariant::fromValue(server::ObjectRef{names::Service, QDBusObjectPath(path)}); }
+QVariant ref(const QString& path) {
+    return QVariant::fromValue(server::ObjectRef{names::Service, QDBusObjectPath(path)});
+}
 
 void BM_GetWidthRoundTrip(benchmark::State& state) {
     static QString path = loaded(baselineFile());
@@ -144,8 +148,9 @@ void BM_CompareOverBus(benchmark::State& state) {
     const QString baseline = loaded(baselineFile()), revised = loaded(revisedFile(kind)),
                   receiver = loaded(revisedFile(kind));
     const QVariant none = QVariant::fromValue(server::DifferencePairs{});
-    const QVariantList args{ref(revised), ref(baseline), QVariant::fromValue(QDBusVariant(0)),
-                            QVariant::fromValue(QDBusVariant(0)), none, none, 0xFFFFFF};
+    const QVariantList args{
+        ref(revised), ref(baseline), QVariant::fromValue(QDBusVariant(0)), QVariant::fromValue(QDBusVariant(0)), none,
+        none,         0xFFFFFF};
     size_t entries = 0;
     for (auto _ : state) {
         // Compare blanks its receiver, which does not change the lists: the same receiver serves every round.
@@ -198,7 +203,8 @@ int main(int argc, char** argv) {
     QProcess serve;
     serve.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     serve.start(QStringLiteral(TAVRELLO_EXE), {"serve", "--grace", "60000"});
-    for (int i = 0; i < 400 && !QDBusConnection::sessionBus().interface()->isServiceRegistered(names::Service).value(); ++i)
+    for (int i = 0; i < 400 && !QDBusConnection::sessionBus().interface()->isServiceRegistered(names::Service).value();
+         ++i)
         QThread::msleep(10);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

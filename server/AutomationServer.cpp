@@ -118,7 +118,8 @@ public:
         return it->object;
     }
 
-    std::shared_ptr<automation::DispatchObject> resolvePeer(const ObjectRef& ref, const QString& dbusInterface) override {
+    std::shared_ptr<automation::DispatchObject> resolvePeer(const ObjectRef& ref,
+                                                            const QString& dbusInterface) override {
         if (isOurs(ref))
             return resolve(ref);
         if (!isSameConnection(server_.connection_, ref.busName, caller_))
@@ -132,13 +133,13 @@ public:
         AutomationServer* server = &server_;
         QPointer<AutomationServer> alive(server);
         const QString peer = caller_;
-        return std::make_shared<RemoteObject>(
-            server_.connection_, ref.busName, ref.path.path(), std::move(face),
-            [alive, peer](const std::shared_ptr<automation::DispatchObject>& object) {
-                if (!alive)
-                    throw AutomationError(err::E_FAIL, "Unspecified error: the server has ended");
-                return alive->refForPeer(object, peer);
-            });
+        return std::make_shared<RemoteObject>(server_.connection_, ref.busName, ref.path.path(), std::move(face),
+                                              [alive, peer](const std::shared_ptr<automation::DispatchObject>& object) {
+                                                  if (!alive)
+                                                      throw AutomationError(err::E_FAIL,
+                                                                            "Unspecified error: the server has ended");
+                                                  return alive->refForPeer(object, peer);
+                                              });
     }
 
     ObjectRef refFor(const std::shared_ptr<automation::DispatchObject>& object) override {
@@ -175,7 +176,9 @@ AutomationServer::AutomationServer(QDBusConnection connection, ServerLifetime* l
                         SLOT(onBusDisconnected()));
 }
 
-void AutomationServer::onBusDisconnected() { emit busLost(); }
+void AutomationServer::onBusDisconnected() {
+    emit busLost();
+}
 
 AutomationServer::~AutomationServer() {
     if (registered_)
@@ -250,10 +253,10 @@ QDBusMessage AutomationServer::dispatch(const QDBusMessage& message) {
                                            });
             if (!known)
                 return message.createErrorReply(names::UnknownObjectError, QStringLiteral("No object at %1").arg(path));
-            return message.createReply(QStringLiteral(
-                                           "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
-                                           " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n") +
-                                       standardXml() + introspect(path) + QStringLiteral("</node>\n"));
+            return message.createReply(
+                QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+                               " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n") +
+                standardXml() + introspect(path) + QStringLiteral("</node>\n"));
         }
         if (path == names::RootPath)
             return callFactory(message);
@@ -261,7 +264,8 @@ QDBusMessage AutomationServer::dispatch(const QDBusMessage& message) {
         if (it == objects_.end())
             return message.createErrorReply(
                 names::UnknownObjectError,
-                QStringLiteral("No object at %1: it was released, its client left the bus, or it never existed").arg(path));
+                QStringLiteral("No object at %1: it was released, its client left the bus, or it never existed")
+                    .arg(path));
         Entry entry = *it; // the call keeps the object even if its entry goes meanwhile
         return callObject(path, entry, message);
     } catch (const AutomationError& e) {
@@ -303,9 +307,8 @@ QDBusMessage AutomationServer::callFactory(const QDBusMessage& message) {
     const QString progId = message.arguments().at(0).toString();
     const ClassExporter* exporter = ExporterRegistry::instance().findByProgId(progId);
     if (!exporter)
-        throw AutomationError(err::CannotCreateObject,
-                              "ActiveX component can't create object: " + progId.toStdString() +
-                                  " is not a class of this server");
+        throw AutomationError(err::CannotCreateObject, "ActiveX component can't create object: " +
+                                                           progId.toStdString() + " is not a class of this server");
     const QString owner = message.service();
     if (!owner.isEmpty() && !watchedOwners_.contains(owner)) {
         watchOwner(owner);
@@ -351,7 +354,8 @@ QDBusMessage AutomationServer::callTyped(Entry& entry, const ExportedMethod& met
         const QVariant& value = wire.at(static_cast<qsizetype>(i));
         if (arg.type == WireType::PeerObject) {
             const auto ref = qdbus_cast<ObjectRef>(value.value<QDBusArgument>());
-            args.push_back(ref.isNothing() ? Variant() : Variant::fromObject(resolver.resolvePeer(ref, arg.objectInterface)));
+            args.push_back(ref.isNothing() ? Variant()
+                                           : Variant::fromObject(resolver.resolvePeer(ref, arg.objectInterface)));
         } else {
             args.push_back(argumentFromDBus(arg.type, value, resolver));
         }
@@ -362,8 +366,8 @@ QDBusMessage AutomationServer::callTyped(Entry& entry, const ExportedMethod& met
         reply << method.readRecord(*entry.object);
         return reply;
     }
-    Variant result = method.call ? method.call(*entry.object, args)
-                                 : entry.object->invoke(method.dispid, method.kind, args);
+    Variant result =
+        method.call ? method.call(*entry.object, args) : entry.object->invoke(method.dispid, method.kind, args);
     if (method.result != WireType::None)
         reply << argumentToDBus(method.result, result, resolver);
     for (size_t i = 0; i < method.args.size(); ++i)
@@ -512,8 +516,7 @@ QString AutomationServer::exportObject(std::shared_ptr<automation::DispatchObjec
         const QString iface = exporter.dbusInterface();
         entry.sinkCookie = events->connectSink(
             [this, path, iface, owner](const automation::DispatchMember& event, const std::vector<Variant>& args) {
-                QDBusMessage signal =
-                    QDBusMessage::createSignal(path, iface, QString::fromStdString(event.name));
+                QDBusMessage signal = QDBusMessage::createSignal(path, iface, QString::fromStdString(event.name));
                 CallResolver resolver(*this, owner);
                 for (const auto& arg : args)
                     signal << QVariant::fromValue(QDBusVariant(variantToDBus(arg, resolver)));

@@ -69,7 +69,7 @@ private:
     struct Entry {
         std::shared_ptr<automation::DispatchObject> object;
         const ClassExporter* exporter = nullptr;
-        QString owner;          // unique bus name of the client
+        QString owner;           // unique bus name of the client
         uint32_t sinkCookie = 0; // events forwarded as signals; 0 = none
     };
     class CallResolver;
@@ -95,7 +95,7 @@ private:
     QString serviceName_; // the well-known name taken, if any
     ServerLifetime* lifetime_;
     QDBusServiceWatcher* ownerWatcher_;
-    QMap<QString, Entry> objects_;           // by path
+    QMap<QString, Entry> objects_; // by path
     QHash<const automation::DispatchObject*, QString> pathOf_;
     QSet<QString> watchedOwners_;
     uint64_t nextObjectNumber_ = 1;

@@ -10,19 +10,31 @@ using automation::InvokeKind;
 
 QString signatureOf(WireType type) {
     switch (type) {
-    case WireType::None: return {};
-    case WireType::Bool: return QStringLiteral("b");
-    case WireType::Byte: return QStringLiteral("y");
-    case WireType::Int16: return QStringLiteral("n");
-    case WireType::Int32: return QStringLiteral("i");
-    case WireType::Double: return QStringLiteral("d");
-    case WireType::String: return QStringLiteral("s");
-    case WireType::Variant: return QStringLiteral("v");
+    case WireType::None:
+        return {};
+    case WireType::Bool:
+        return QStringLiteral("b");
+    case WireType::Byte:
+        return QStringLiteral("y");
+    case WireType::Int16:
+        return QStringLiteral("n");
+    case WireType::Int32:
+        return QStringLiteral("i");
+    case WireType::Double:
+        return QStringLiteral("d");
+    case WireType::String:
+        return QStringLiteral("s");
+    case WireType::Variant:
+        return QStringLiteral("v");
     case WireType::Object:
-    case WireType::PeerObject: return QStringLiteral("(so)");
-    case WireType::DifferenceList: return QStringLiteral("a(nn)");
-    case WireType::BitmapInfo: return QStringLiteral("((iiinniiiiii)(yyyy))");
-    case WireType::PictureBox: return QStringLiteral("v");
+    case WireType::PeerObject:
+        return QStringLiteral("(so)");
+    case WireType::DifferenceList:
+        return QStringLiteral("a(nn)");
+    case WireType::BitmapInfo:
+        return QStringLiteral("((iiinniiiiii)(yyyy))");
+    case WireType::PictureBox:
+        return QStringLiteral("v");
     }
     return {};
 }
@@ -38,25 +50,35 @@ ClassExporter::ClassExporter(QString progId, QString dispatchInterface, QString 
     : progId_(std::move(progId)), dispatchInterface_(std::move(dispatchInterface)),
       dbusInterface_(std::move(dbusInterface)), pathSegment_(std::move(pathSegment)) {}
 
-void ClassExporter::addMethod(ExportedMethod method) { methods_.push_back(std::move(method)); }
+void ClassExporter::addMethod(ExportedMethod method) {
+    methods_.push_back(std::move(method));
+}
 
 void ClassExporter::addProperty(const ExportedProperty& property,
                                 std::function<QVariant(automation::DispatchObject&)> readRecord) {
     properties_.push_back(property);
-    addMethod({QStringLiteral("Get") + property.name, property.dispid, InvokeKind::PropertyGet, {}, property.type,
+    addMethod({QStringLiteral("Get") + property.name,
+               property.dispid,
+               InvokeKind::PropertyGet,
+               {},
+               property.type,
                std::move(readRecord)});
     if (property.writable)
-        addMethod({QStringLiteral("Set") + property.name, property.dispid, InvokeKind::PropertyPut,
-                   {{QStringLiteral("value"), property.type}}, WireType::None, {}});
+        addMethod({QStringLiteral("Set") + property.name,
+                   property.dispid,
+                   InvokeKind::PropertyPut,
+                   {{QStringLiteral("value"), property.type}},
+                   WireType::None,
+                   {}});
 }
 
-void ClassExporter::addIndexedProperty(const QString& name, int32_t dispid, std::vector<WireArg> indexes,
-                                       WireType type, bool writable) {
+void ClassExporter::addIndexedProperty(const QString& name, int32_t dispid, std::vector<WireArg> indexes, WireType type,
+                                       bool writable) {
     addMethod({QStringLiteral("Get") + name, dispid, InvokeKind::PropertyGet, indexes, type, {}});
     if (writable) {
         indexes.push_back({QStringLiteral("value"), type});
-        addMethod({QStringLiteral("Set") + name, dispid, InvokeKind::PropertyPut, std::move(indexes), WireType::None,
-                   {}});
+        addMethod(
+            {QStringLiteral("Set") + name, dispid, InvokeKind::PropertyPut, std::move(indexes), WireType::None, {}});
     }
 }
 
@@ -105,7 +127,8 @@ QString ClassExporter::introspectionXml(const automation::EventSource* events) c
         for (const auto& e : events->eventTable().members()) {
             xml += QStringLiteral("    <signal name=\"") % QString::fromStdString(e.name) % QStringLiteral("\">\n");
             for (int16_t i = 0; i < e.parameters; ++i)
-                xml += QStringLiteral("      <arg name=\"arg") % QString::number(i) % QStringLiteral("\" type=\"v\"/>\n");
+                xml +=
+                    QStringLiteral("      <arg name=\"arg") % QString::number(i) % QStringLiteral("\" type=\"v\"/>\n");
             xml += QStringLiteral("    </signal>\n");
         }
     }

@@ -37,7 +37,7 @@ QString signatureOf(WireType type);
 struct WireArg {
     QString name;
     WireType type;
-    bool returned = false; // a by-reference argument that the member may change comes back in the reply
+    bool returned = false;        // a by-reference argument that the member may change comes back in the reply
     QString objectInterface = {}; // PeerObject: the D-Bus interface the caller's object answers on
 };
 

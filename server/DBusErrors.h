@@ -10,9 +10,9 @@ namespace server {
 
 // HRESULTs of the dispatch interface that the server raises itself.
 namespace hresult {
-inline constexpr int32_t UnknownName = static_cast<int32_t>(0x80020006u);     // DISP_E_UNKNOWNNAME
-inline constexpr int32_t MemberNotFound = static_cast<int32_t>(0x80020003u);  // DISP_E_MEMBERNOTFOUND
-inline constexpr int32_t Unexpected = static_cast<int32_t>(0x8000FFFFu);      // E_UNEXPECTED
+inline constexpr int32_t UnknownName = static_cast<int32_t>(0x80020006u);    // DISP_E_UNKNOWNNAME
+inline constexpr int32_t MemberNotFound = static_cast<int32_t>(0x80020003u); // DISP_E_MEMBERNOTFOUND
+inline constexpr int32_t Unexpected = static_cast<int32_t>(0x8000FFFFu);     // E_UNEXPECTED
 } // namespace hresult
 
 // "org.tavrello.Tavrello.Error.Basic13" for a Basic error number (positive),

@@ -11,8 +11,9 @@ void ExporterRegistry::add(std::shared_ptr<const ClassExporter> exporter) {
     // Classes are known by program id, faces of objects that are only handed out
     // (a host's documents) by their dispatch interface.
     for (auto& e : exporters_)
-        if (e->progId().isEmpty() ? e->dispatchInterface() == exporter->dispatchInterface() && exporter->progId().isEmpty()
-                                  : e->progId() == exporter->progId()) {
+        if (e->progId().isEmpty()
+                ? e->dispatchInterface() == exporter->dispatchInterface() && exporter->progId().isEmpty()
+                : e->progId() == exporter->progId()) {
             e = std::move(exporter);
             return;
         }

@@ -15,9 +15,8 @@ struct Member {
 };
 
 // Numbers the members from 1 when there is no table to take the dispatch ids from.
-std::shared_ptr<ClassExporter> face(const char* dispatchInterface, const char* dbusInterface,
-                                          const char* pathSegment, const automation::DispatchTable* dispatch,
-                                          const std::vector<Member>& members) {
+std::shared_ptr<ClassExporter> face(const char* dispatchInterface, const char* dbusInterface, const char* pathSegment,
+                                    const automation::DispatchTable* dispatch, const std::vector<Member>& members) {
     auto e = std::make_shared<ClassExporter>(QString(), QString::fromLatin1(dispatchInterface),
                                              QString::fromLatin1(dbusInterface), QString::fromLatin1(pathSegment));
     int32_t next = 1;
@@ -43,51 +42,55 @@ const QString Frame = QStringLiteral("org.corvane.Frame");
 } // namespace
 
 std::shared_ptr<const ClassExporter> hostApplicationFace(const automation::DispatchTable* dispatch) {
-    auto e = face("Application", "org.corvane.Application", "Application", dispatch,
-                {
-                    {"RevisionNumber", {}, W::String},
-                    {"SetAddinCallbackInfo",
-                     {{"moduleInstance", W::Int32},
-                      {"addin", W::PeerObject, false, QStringLiteral("org.tavrello.Tavrello.Application")},
-                      {"cookie", W::Int32}},
-                     W::Bool},
-                    {"AddMenuItem",
-                     {{"docType", W::Int32},
-                      {"cookie", W::Int32},
-                      {"item", W::String},
-                      {"position", W::Int32},
-                      {"callback", W::String},
-                      {"enableMethod", W::String},
-                      {"hint", W::String}},
-                     W::Bool},
-                    {"RemoveMenuItem", {{"docType", W::Int32}, {"item", W::String}, {"callback", W::String}}, W::Bool},
-                    {"GetUserPreference", {{"preference", W::Int32}, {"value", W::Variant}}, W::Variant},
-                    {"GetProcessID", {}, W::Int32},
-                    {"ActiveDoc", {}, W::Object, Document},
-                    {"Frame", {}, W::Object, Frame},
-                    {"GetCurrentLanguage", {}, W::String},
-                    {"ActivateDoc2", {{"fileName", W::String}, {"option", W::Int32}, {"errors", W::Int32, true}},
-                     W::Object, Document},
-                    {"OpenDoc6",
-                     {{"path", W::String},
-                      {"type", W::Int32},
-                      {"options", W::Int32},
-                      {"configuration", W::String},
-                      {"errors", W::Int32, true},
-                      {"warnings", W::Int32, true}},
-                     W::Object, Document},
-                    {"CloseDoc", {{"title", W::String}}, W::Bool},
-                    {"ExitApp", {}, W::None},
-                    {"GetOpenFileName",
-                     {{"title", W::String},
-                      {"initialFile", W::String},
-                      {"filter", W::String},
-                      {"options", W::Int32, true},
-                      {"configuration", W::String, true},
-                      {"displayName", W::String, true}},
-                     W::String},
-                    {"LastErrorText", {}, W::String},
-                });
+    auto e =
+        face("Application", "org.corvane.Application", "Application", dispatch,
+             {
+                 {"RevisionNumber", {}, W::String},
+                 {"SetAddinCallbackInfo",
+                  {{"moduleInstance", W::Int32},
+                   {"addin", W::PeerObject, false, QStringLiteral("org.tavrello.Tavrello.Application")},
+                   {"cookie", W::Int32}},
+                  W::Bool},
+                 {"AddMenuItem",
+                  {{"docType", W::Int32},
+                   {"cookie", W::Int32},
+                   {"item", W::String},
+                   {"position", W::Int32},
+                   {"callback", W::String},
+                   {"enableMethod", W::String},
+                   {"hint", W::String}},
+                  W::Bool},
+                 {"RemoveMenuItem", {{"docType", W::Int32}, {"item", W::String}, {"callback", W::String}}, W::Bool},
+                 {"GetUserPreference", {{"preference", W::Int32}, {"value", W::Variant}}, W::Variant},
+                 {"GetProcessID", {}, W::Int32},
+                 {"ActiveDoc", {}, W::Object, Document},
+                 {"Frame", {}, W::Object, Frame},
+                 {"GetCurrentLanguage", {}, W::String},
+                 {"ActivateDoc2",
+                  {{"fileName", W::String}, {"option", W::Int32}, {"errors", W::Int32, true}},
+                  W::Object,
+                  Document},
+                 {"OpenDoc6",
+                  {{"path", W::String},
+                   {"type", W::Int32},
+                   {"options", W::Int32},
+                   {"configuration", W::String},
+                   {"errors", W::Int32, true},
+                   {"warnings", W::Int32, true}},
+                  W::Object,
+                  Document},
+                 {"CloseDoc", {{"title", W::String}}, W::Bool},
+                 {"ExitApp", {}, W::None},
+                 {"GetOpenFileName",
+                  {{"title", W::String},
+                   {"initialFile", W::String},
+                   {"filter", W::String},
+                   {"options", W::Int32, true},
+                   {"configuration", W::String, true},
+                   {"displayName", W::String, true}},
+                  W::String},
+                 {"LastErrorText", {}, W::String},
+             });
     const automation::DispatchMember* visible = dispatch ? dispatch->findByName("Visible") : nullptr;
     if (!dispatch || visible)
         e->addProperty({QStringLiteral("Visible"), visible ? visible->dispid : 100, W::Bool, true});
@@ -125,7 +128,7 @@ std::shared_ptr<const ClassExporter> hostFrameFace(const automation::DispatchTab
 
 std::shared_ptr<const ClassExporter> hostFaceByInterface(const QString& dbusInterface) {
     static const std::shared_ptr<const ClassExporter> faces[] = {hostApplicationFace(), hostDocumentFace(),
-                                                                  hostSheetFace(), hostFrameFace()};
+                                                                 hostSheetFace(), hostFrameFace()};
     for (const auto& f : faces)
         if (f->dbusInterface() == dbusInterface)
             return f;

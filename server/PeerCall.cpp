@@ -67,7 +67,9 @@ QString uniqueOwner(const QDBusConnection& bus, const QString& name) {
 
 } // namespace
 
-bool waitingForPeer() { return waitDepth > 0; }
+bool waitingForPeer() {
+    return waitDepth > 0;
+}
 
 QDBusMessage callPeer(const QDBusConnection& bus, const QDBusMessage& call) {
     // INT_MAX is libdbus's "no timeout"; Qt's own -1 would mean 25 seconds.
@@ -90,9 +92,9 @@ QDBusMessage callPeer(const QDBusConnection& bus, const QDBusMessage& call) {
         --waitDepth;
     }
     if (!pending.isFinished() && peerLeft)
-        return QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
-                                         QStringLiteral("%1 left the bus before it answered %2")
-                                             .arg(call.service(), call.member()));
+        return QDBusMessage::createError(
+            QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+            QStringLiteral("%1 left the bus before it answered %2").arg(call.service(), call.member()));
     return pending.reply();
 }
 

@@ -37,7 +37,8 @@ std::vector<automation::DispatchMember> membersOf(const ClassExporter* face) {
         QString name = m.name;
         if (property)
             name = name.mid(3); // GetVisible / SetVisible: Visible
-        const auto parameters = static_cast<int16_t>(m.kind == InvokeKind::PropertyPut ? m.args.size() - 1 : m.args.size());
+        const auto parameters =
+            static_cast<int16_t>(m.kind == InvokeKind::PropertyPut ? m.args.size() - 1 : m.args.size());
         members.push_back({name.toStdString(), m.dispid, uint8_t(m.kind), parameters, 0});
     }
     return members;
@@ -82,8 +83,9 @@ private:
         number = static_cast<int32_t>(name.mid(hresult.size()).toUInt(&ok, 16));
     if (!ok)
         number = err::E_FAIL;
-    throw AutomationError(number, (what + QStringLiteral(" failed: ") + name + QStringLiteral(": ") +
-                                   reply.errorMessage()).toStdString());
+    throw AutomationError(
+        number,
+        (what + QStringLiteral(" failed: ") + name + QStringLiteral(": ") + reply.errorMessage()).toStdString());
 }
 
 } // namespace
@@ -99,14 +101,15 @@ RemoteObject::RemoteObject(QDBusConnection bus, QString busName, QString path,
 Variant RemoteObject::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>& args) {
     const ExportedMethod* method = face_ ? face_->findMethod(dispid, kind) : nullptr;
     if (!method)
-        throw AutomationError(err::ObjectDoesNotSupport, "Object doesn't support this property or method: " +
-                                                             table_.interfaceName() + " member " +
-                                                             std::to_string(dispid));
+        throw AutomationError(err::ObjectDoesNotSupport,
+                              "Object doesn't support this property or method: " + table_.interfaceName() + " member " +
+                                  std::to_string(dispid));
     const QString what = busName_ + QLatin1Char(' ') + face_->dbusInterface() + QLatin1Char('.') + method->name;
     if (method->name == QLatin1String("GetProcessID") && method->args.empty()) {
         std::optional<uint32_t> pid = peerProcessId(bus_, busName_);
         if (!pid)
-            throw AutomationError(err::E_FAIL, (what + QStringLiteral(" failed: the peer has left the bus")).toStdString());
+            throw AutomationError(err::E_FAIL,
+                                  (what + QStringLiteral(" failed: the peer has left the bus")).toStdString());
         return Variant::fromInt32(static_cast<int32_t>(*pid));
     }
     if (args.size() > method->args.size())
@@ -127,9 +130,9 @@ Variant RemoteObject::invoke(int32_t dispid, InvokeKind kind, std::vector<Varian
         if (a.returned)
             expected += signatureOf(a.type);
     if (reply.signature() != expected)
-        throw AutomationError(err::E_FAIL, (what + QStringLiteral(" answered (%1), expected (%2)")
-                                                       .arg(reply.signature(), expected))
-                                               .toStdString());
+        throw AutomationError(
+            err::E_FAIL,
+            (what + QStringLiteral(" answered (%1), expected (%2)").arg(reply.signature(), expected)).toStdString());
 
     const QVariantList out = reply.arguments();
     qsizetype next = 0;

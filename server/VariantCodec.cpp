@@ -60,15 +60,24 @@ Variant fromStructured(const QDBusArgument& arg, ObjectResolver& resolver) {
 
 Variant variantFromDBus(const QVariant& inner, ObjectResolver& resolver) {
     switch (inner.metaType().id()) {
-    case QMetaType::UChar: return Variant::fromByte(inner.value<uchar>());
-    case QMetaType::Short: return Variant::fromInt16(inner.value<short>());
-    case QMetaType::Int: return Variant::fromInt32(inner.toInt());
-    case QMetaType::Double: return Variant::fromDouble(inner.toDouble());
-    case QMetaType::Bool: return Variant::fromBool(inner.toBool());
-    case QMetaType::QString: return Variant::fromString(inner.toString().toStdString());
-    case QMetaType::UShort: return Variant::fromInt32(inner.value<ushort>());
-    case QMetaType::UInt: return int32FromWide(inner.toUInt());
-    case QMetaType::LongLong: return int32FromWide(inner.toLongLong());
+    case QMetaType::UChar:
+        return Variant::fromByte(inner.value<uchar>());
+    case QMetaType::Short:
+        return Variant::fromInt16(inner.value<short>());
+    case QMetaType::Int:
+        return Variant::fromInt32(inner.toInt());
+    case QMetaType::Double:
+        return Variant::fromDouble(inner.toDouble());
+    case QMetaType::Bool:
+        return Variant::fromBool(inner.toBool());
+    case QMetaType::QString:
+        return Variant::fromString(inner.toString().toStdString());
+    case QMetaType::UShort:
+        return Variant::fromInt32(inner.value<ushort>());
+    case QMetaType::UInt:
+        return int32FromWide(inner.toUInt());
+    case QMetaType::LongLong:
+        return int32FromWide(inner.toLongLong());
     case QMetaType::ULongLong: {
         qulonglong v = inner.toULongLong();
         return int32FromWide(v > qulonglong(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
@@ -78,7 +87,8 @@ Variant variantFromDBus(const QVariant& inner, ObjectResolver& resolver) {
         if (inner.toList().isEmpty())
             return Variant();
         typeMismatch(QStringLiteral("a non-empty av is no automation value (an empty one is Empty)"));
-    default: break;
+    default:
+        break;
     }
     if (inner.metaType() == QMetaType::fromType<QDBusArgument>())
         return fromStructured(inner.value<QDBusArgument>(), resolver);
@@ -111,14 +121,22 @@ DifferencePairs differencePairsOf(const Variant& list) {
 
 QVariant variantToDBus(const Variant& value, ObjectResolver& resolver) {
     switch (value.type()) {
-    case automation::VarType::Empty: return QVariant(QVariantList{});
-    case automation::VarType::Byte: return QVariant::fromValue<uchar>(static_cast<uchar>(value.toInt32()));
-    case automation::VarType::Int16: return QVariant::fromValue<short>(value.toInt16());
-    case automation::VarType::Int32: return QVariant(value.toInt32());
-    case automation::VarType::Double: return QVariant(value.toDouble());
-    case automation::VarType::Bool: return QVariant(value.toBool());
-    case automation::VarType::String: return QVariant(QString::fromStdString(value.toString()));
-    case automation::VarType::Array: return QVariant::fromValue(differencePairsOf(value));
+    case automation::VarType::Empty:
+        return QVariant(QVariantList{});
+    case automation::VarType::Byte:
+        return QVariant::fromValue<uchar>(static_cast<uchar>(value.toInt32()));
+    case automation::VarType::Int16:
+        return QVariant::fromValue<short>(value.toInt16());
+    case automation::VarType::Int32:
+        return QVariant(value.toInt32());
+    case automation::VarType::Double:
+        return QVariant(value.toDouble());
+    case automation::VarType::Bool:
+        return QVariant(value.toBool());
+    case automation::VarType::String:
+        return QVariant(QString::fromStdString(value.toString()));
+    case automation::VarType::Array:
+        return QVariant::fromValue(differencePairsOf(value));
     case automation::VarType::Object:
         if (!value.object())
             return QVariant::fromValue(ObjectRef{QString(), QDBusObjectPath(QStringLiteral("/"))});
@@ -129,38 +147,50 @@ QVariant variantToDBus(const Variant& value, ObjectResolver& resolver) {
 
 Variant argumentFromDBus(WireType type, const QVariant& wire, ObjectResolver& resolver) {
     switch (type) {
-    case WireType::Variant: return variantFromDBus(wire.value<QDBusVariant>().variant(), resolver);
-    case WireType::PictureBox: return Variant::fromObject(std::make_shared<engine::HeadlessPictureBox>());
+    case WireType::Variant:
+        return variantFromDBus(wire.value<QDBusVariant>().variant(), resolver);
+    case WireType::PictureBox:
+        return Variant::fromObject(std::make_shared<engine::HeadlessPictureBox>());
     case WireType::None:
-    case WireType::BitmapInfo: typeMismatch(QStringLiteral("a record cannot be passed in"));
-    default: return variantFromDBus(wire, resolver);
+    case WireType::BitmapInfo:
+        typeMismatch(QStringLiteral("a record cannot be passed in"));
+    default:
+        return variantFromDBus(wire, resolver);
     }
 }
 
 QVariant argumentToDBus(WireType type, const Variant& value, ObjectResolver& resolver) {
     switch (type) {
-    case WireType::Bool: return QVariant(value.toBool());
+    case WireType::Bool:
+        return QVariant(value.toBool());
     case WireType::Byte: {
         int32_t v = value.toInt32();
         if (v < 0 || v > 255)
             throw AutomationError(err::Overflow, "Overflow: the value does not fit into a byte");
         return QVariant::fromValue<uchar>(static_cast<uchar>(v));
     }
-    case WireType::Int16: return QVariant::fromValue<short>(value.toInt16());
-    case WireType::Int32: return QVariant(value.toInt32());
-    case WireType::Double: return QVariant(value.toDouble());
-    case WireType::String: return QVariant(QString::fromStdString(value.toString()));
+    case WireType::Int16:
+        return QVariant::fromValue<short>(value.toInt16());
+    case WireType::Int32:
+        return QVariant(value.toInt32());
+    case WireType::Double:
+        return QVariant(value.toDouble());
+    case WireType::String:
+        return QVariant(QString::fromStdString(value.toString()));
     case WireType::Variant:
-    case WireType::PictureBox: return QVariant::fromValue(QDBusVariant(variantToDBus(value, resolver)));
+    case WireType::PictureBox:
+        return QVariant::fromValue(QDBusVariant(variantToDBus(value, resolver)));
     case WireType::Object:
     case WireType::PeerObject: {
         if (value.isEmpty())
             return QVariant::fromValue(ObjectRef{QString(), QDBusObjectPath(QStringLiteral("/"))});
         return variantToDBus(Variant::fromObject(value.object()), resolver);
     }
-    case WireType::DifferenceList: return QVariant::fromValue(differencePairsOf(value));
+    case WireType::DifferenceList:
+        return QVariant::fromValue(differencePairsOf(value));
     case WireType::None:
-    case WireType::BitmapInfo: break;
+    case WireType::BitmapInfo:
+        break;
     }
     typeMismatch(QStringLiteral("a record is returned only by its own member"));
 }

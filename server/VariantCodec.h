@@ -23,7 +23,8 @@ public:
     // A PeerObject argument: an object of this server, or one of the caller's own
     // process answering on `dbusInterface` (a proxy); error 5 for an object of a third
     // process, which the caller cannot hand over.
-    virtual std::shared_ptr<automation::DispatchObject> resolvePeer(const ObjectRef& ref, const QString& dbusInterface) {
+    virtual std::shared_ptr<automation::DispatchObject> resolvePeer(const ObjectRef& ref,
+                                                                    const QString& dbusInterface) {
         (void)dbusInterface;
         return resolve(ref);
     }

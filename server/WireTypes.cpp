@@ -62,7 +62,8 @@ const QDBusArgument& operator>>(const QDBusArgument& a, BitmapInfoRecord& v) {
     a >> blue >> green >> red >> reserved;
     a.endStructure();
     a.endStructure();
-    v.info.BMIHeader = {size, width, height, planes, bitCount, compression, sizeImage, xPels, yPels, clrUsed, clrImportant};
+    v.info.BMIHeader = {size,      width, height, planes,  bitCount,    compression,
+                        sizeImage, xPels, yPels,  clrUsed, clrImportant};
     v.info.bmiColors[0] = {blue, green, red, reserved};
     return a;
 }

@@ -16,11 +16,14 @@ namespace {
 QVariant readBMInfo(automation::DispatchObject& object) {
     auto* bitmap = dynamic_cast<engine::clsBitmap*>(&object);
     if (!bitmap)
-        throw automation::AutomationError(automation::err::TypeMismatch, "Type mismatch: BMInfo of an object that is no clsBitmap");
+        throw automation::AutomationError(automation::err::TypeMismatch,
+                                          "Type mismatch: BMInfo of an object that is no clsBitmap");
     return QVariant::fromValue(BitmapInfoRecord{bitmap->BMInfo()});
 }
 
-int32_t dispidOf(const char* name) { return engine::clsBitmap::Table().findByName(name)->dispid; }
+int32_t dispidOf(const char* name) {
+    return engine::clsBitmap::Table().findByName(name)->dispid;
+}
 
 void method(ClassExporter& e, const char* name, std::vector<WireArg> args, WireType result = W::None) {
     e.addMethod({QString::fromLatin1(name), dispidOf(name), InvokeKind::Method, std::move(args), result, {}});
@@ -29,9 +32,9 @@ void method(ClassExporter& e, const char* name, std::vector<WireArg> args, WireT
 } // namespace
 
 void registerClsBitmapExporter() {
-    auto e = std::make_shared<ClassExporter>(QStringLiteral("Tavrello.clsBitmap"), QStringLiteral("_clsBitmap"),
-                                             QStringLiteral("org.tavrello.Tavrello.clsBitmap"),
-                                             QStringLiteral("clsBitmap"));
+    auto e =
+        std::make_shared<ClassExporter>(QStringLiteral("Tavrello.clsBitmap"), QStringLiteral("_clsBitmap"),
+                                        QStringLiteral("org.tavrello.Tavrello.clsBitmap"), QStringLiteral("clsBitmap"));
     // Slot order of _clsBitmap; optional arguments are always passed.
     e->addProperty({QStringLiteral("BMPSource"), dispidOf("BMPSource"), W::Int32, true});
     e->addProperty({QStringLiteral("ImageDC"), dispidOf("ImageDC"), W::Int32, false});
@@ -67,8 +70,9 @@ void registerClsBitmapExporter() {
     method(*e, "CreateGIF", {{"sFileNameBMP", W::String}, {"sFileNameGIF", W::String}});
     method(*e, "CreateBMP", {{"PixBox", W::PictureBox}, {"sFileNameDiffBMP", W::String}});
     method(*e, "DisplayImage", {{"DestDC", W::Int32}});
-    method(*e, "DisplayImage2",
-           {{"DestDC", W::Int32}, {"DestWidth", W::Double}, {"DestHeight", W::Double}, {"ZoomFactor", W::Double, true}});
+    method(
+        *e, "DisplayImage2",
+        {{"DestDC", W::Int32}, {"DestWidth", W::Double}, {"DestHeight", W::Double}, {"ZoomFactor", W::Double, true}});
     method(*e, "DisplayZoomedImage",
            {{"DestDC", W::Int32},
             {"DestWidth", W::Double},

@@ -32,7 +32,8 @@ void EventSource::raiseEvent(int32_t dispid, const std::vector<Variant>& args) {
     for (const auto& c : sinks_)
         cookies.push_back(c.cookie);
     for (uint32_t cookie : cookies) {
-        auto it = std::find_if(sinks_.begin(), sinks_.end(), [cookie](const Connection& c) { return c.cookie == cookie; });
+        auto it =
+            std::find_if(sinks_.begin(), sinks_.end(), [cookie](const Connection& c) { return c.cookie == cookie; });
         if (it == sinks_.end())
             continue;
         Sink sink = it->sink; // the sink may erase its own entry

@@ -58,11 +58,12 @@ public:
                            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.setProcessEnvironment(environment);
-        process_.start(QStringLiteral(TAVRELLO_EXE), {QStringLiteral("serve"), QStringLiteral("--grace"),
-                                                     QString::number(graceMs)});
-        started_ = process_.waitForStarted(10000) && waitUntil([] {
-            return QDBusConnection::sessionBus().interface()->isServiceRegistered(server::names::Service).value();
-        });
+        process_.start(QStringLiteral(TAVRELLO_EXE),
+                       {QStringLiteral("serve"), QStringLiteral("--grace"), QString::number(graceMs)});
+        started_ =
+            process_.waitForStarted(10000) && waitUntil([] {
+                return QDBusConnection::sessionBus().interface()->isServiceRegistered(server::names::Service).value();
+            });
     }
     ~ServerProcess() {
         if (process_.state() != QProcess::NotRunning) {
@@ -104,9 +105,10 @@ inline QDBusMessage callAsync(const QDBusConnection& bus, const QString& service
 }
 
 inline QString createObject(const QDBusConnection& bus, const QString& progId) {
-    QDBusMessage r = call(bus, server::names::RootPath, server::names::FactoryInterface, QStringLiteral("CreateObject"),
-                          {progId});
-    EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorName().toStdString() << " " << r.errorMessage().toStdString();
+    QDBusMessage r =
+        call(bus, server::names::RootPath, server::names::FactoryInterface, QStringLiteral("CreateObject"), {progId});
+    EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage)
+        << r.errorName().toStdString() << " " << r.errorMessage().toStdString();
     return r.arguments().value(0).value<QDBusObjectPath>().path();
 }
 
@@ -114,14 +116,15 @@ inline QVariant objectArg(const QString& path) {
     return QVariant::fromValue(server::ObjectRef{server::names::Service, QDBusObjectPath(path)});
 }
 
-inline QVariant variantArg(const QVariant& inner) { return QVariant::fromValue(QDBusVariant(inner)); }
+inline QVariant variantArg(const QVariant& inner) {
+    return QVariant::fromValue(QDBusVariant(inner));
+}
 
 inline QVariant unwrap(const QVariant& v) {
     return v.metaType() == QMetaType::fromType<QDBusVariant>() ? v.value<QDBusVariant>().variant() : v;
 }
 
-template <class T>
-T demarshal(const QVariant& v) {
+template <class T> T demarshal(const QVariant& v) {
     QVariant inner = unwrap(v);
     if (inner.metaType() == QMetaType::fromType<QDBusArgument>())
         return qdbus_cast<T>(inner.value<QDBusArgument>());

@@ -73,10 +73,9 @@ TEST_F(ApplicationOverTheBus, ACompareThatFailsSaysWhichMessageAndAHostMustBeThe
     EXPECT_EQ(r.arguments().value(0), QVariant(36)); // the message shown for a missing drawing 1
     EXPECT_FALSE(QFileInfo::exists(results + ".Compare.BMP"));
 
-    QDBusMessage connect = call(bus_, app_, ApplicationInterface, "ConnectToCorvane",
-                                {QVariant::fromValue(server::ObjectRef{"org.example.SomeoneElse",
-                                                                       QDBusObjectPath("/host")}),
-                                 1});
+    QDBusMessage connect =
+        call(bus_, app_, ApplicationInterface, "ConnectToCorvane",
+             {QVariant::fromValue(server::ObjectRef{"org.example.SomeoneElse", QDBusObjectPath("/host")}), 1});
     EXPECT_EQ(connect.errorName(), names::ErrorPrefix + "Basic5") << describe(connect);
     EXPECT_TRUE(server_->running());
 }

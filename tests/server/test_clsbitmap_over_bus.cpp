@@ -6,10 +6,10 @@
 #include <cstring>
 
 using namespace testbus;
-using testsupport::TempDir;
-using testsupport::writeAsciiBmp;
 using automation::Variant;
 using server::DifferencePairs;
+using testsupport::TempDir;
+using testsupport::writeAsciiBmp;
 namespace names = server::names;
 
 namespace {
@@ -130,9 +130,9 @@ TEST_F(ClsBitmapOverTheBus, MembersByNameAndByDispatchIdGiveTheEngineResults) {
 
     // The same through Invoke on a fresh receiver: every argument comes back, in order.
     const QString receiver2 = loaded(pair.revised);
-    QDBusMessage byId = invoke(receiver2, dispid("Compare"),
-                               {objectArg(draw2), objectArg(draw1), -7, -7, QVariant(QVariantList{}),
-                                QVariant(QVariantList{}), 0xFFFFFF});
+    QDBusMessage byId = invoke(
+        receiver2, dispid("Compare"),
+        {objectArg(draw2), objectArg(draw1), -7, -7, QVariant(QVariantList{}), QVariant(QVariantList{}), 0xFFFFFF});
     ASSERT_EQ(byId.type(), QDBusMessage::ReplyMessage) << describe(byId);
     const QVariantList back = demarshal<QVariantList>(byId.arguments()[1]);
     ASSERT_EQ(back.size(), 7);
@@ -145,10 +145,10 @@ TEST_F(ClsBitmapOverTheBus, MembersByNameAndByDispatchIdGiveTheEngineResults) {
 TEST_F(ClsBitmapOverTheBus, UntouchedByReferenceArgumentsComeBackAsSent) {
     Pair pair;
     const QString a = loaded(pair.baseline), b = loaded(pair.baseline), receiver = loaded(pair.baseline);
-    QDBusMessage r = call(bus_, receiver, ClsBitmapInterface, "Compare",
-                          {objectArg(a), objectArg(b), variantArg(QStringLiteral("kept")), variantArg(true),
-                           QVariant::fromValue(DifferencePairs{{9, 9}}), QVariant::fromValue(DifferencePairs{}),
-                           0xFFFFFF});
+    QDBusMessage r =
+        call(bus_, receiver, ClsBitmapInterface, "Compare",
+             {objectArg(a), objectArg(b), variantArg(QStringLiteral("kept")), variantArg(true),
+              QVariant::fromValue(DifferencePairs{{9, 9}}), QVariant::fromValue(DifferencePairs{}), 0xFFFFFF});
     ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << describe(r);
     EXPECT_EQ(unwrap(r.arguments()[1]), QVariant(QStringLiteral("kept")));
     EXPECT_EQ(unwrap(r.arguments()[2]), QVariant(true));
@@ -160,10 +160,12 @@ TEST_F(ClsBitmapOverTheBus, UntouchedByReferenceArgumentsComeBackAsSent) {
     call(bus_, a, ClsBitmapInterface, "SetBMPSource", {1234});
     EXPECT_EQ(call(bus_, a, ClsBitmapInterface, "GetBMPSource").arguments().value(0), QVariant(1234));
     call(bus_, a, names::PropertiesInterface, "Set", {ClsBitmapInterface, "BMPSource", variantArg(77)});
-    EXPECT_EQ(unwrap(call(bus_, a, names::PropertiesInterface, "Get", {ClsBitmapInterface, "BMPSource"}).arguments()[0]),
-              QVariant(77));
+    EXPECT_EQ(
+        unwrap(call(bus_, a, names::PropertiesInterface, "Get", {ClsBitmapInterface, "BMPSource"}).arguments()[0]),
+        QVariant(77));
     const QVariantList at{QVariant::fromValue<short>(2), QVariant::fromValue<short>(1), QVariant::fromValue<short>(3)};
-    QDBusMessage set = call(bus_, a, ClsBitmapInterface, "SetArray3DVal", at + QVariantList{QVariant::fromValue<uchar>(42)});
+    QDBusMessage set =
+        call(bus_, a, ClsBitmapInterface, "SetArray3DVal", at + QVariantList{QVariant::fromValue<uchar>(42)});
     ASSERT_EQ(set.type(), QDBusMessage::ReplyMessage) << describe(set);
     EXPECT_EQ(call(bus_, a, ClsBitmapInterface, "GetArray3DVal", at).arguments().value(0).value<uchar>(), 42);
 }
@@ -171,13 +173,13 @@ TEST_F(ClsBitmapOverTheBus, UntouchedByReferenceArgumentsComeBackAsSent) {
 TEST_F(ClsBitmapOverTheBus, GetIDsOfNamesAnswersFromTheDispatchTable) {
     const QString path = createObject(bus_, "Tavrello.clsBitmap");
     for (const auto& m : engine::clsBitmap::Table().members()) {
-        QDBusMessage r = call(bus_, path, names::DispatchInterface, "GetIDsOfNames",
-                              {QStringList{QString::fromStdString(m.name)}});
+        QDBusMessage r =
+            call(bus_, path, names::DispatchInterface, "GetIDsOfNames", {QStringList{QString::fromStdString(m.name)}});
         EXPECT_EQ(demarshal<QList<int>>(r.arguments().value(0)), QList<int>{m.dispid}) << m.name << ": " << describe(r);
     }
     // Names are matched without regard to case; parameter names give their positions.
-    QDBusMessage r = call(bus_, path, names::DispatchInterface, "GetIDsOfNames",
-                          {QStringList{"compare", "BGColor", "BMP"}});
+    QDBusMessage r =
+        call(bus_, path, names::DispatchInterface, "GetIDsOfNames", {QStringList{"compare", "BGColor", "BMP"}});
     EXPECT_EQ(demarshal<QList<int>>(r.arguments().value(0)), (QList<int>{dispid("Compare"), 6, 0})) << describe(r);
 }
 
@@ -213,22 +215,56 @@ TEST_F(ClsBitmapOverTheBus, BadCallsAreErrorsWithTheNumberFirstAndTheServerGoesO
          compareWith(objectArg(names::RootPath)), "Basic13", "13: "},
         {"Nothing as a bitmap argument", bitmap, ClsBitmapInterface, "Compare",
          compareWith(QVariant::fromValue(server::ObjectRef{"", QDBusObjectPath("/")})), "Basic91", "91: "},
-        {"index out of range", bitmap, ClsBitmapInterface, "GetArray3DVal",
-         {QVariant::fromValue<short>(4), shortIndex, shortIndex}, "Basic9", "9: "},
-        {"missing file", bitmap, ClsBitmapInterface, "SetBitmap2", {pair.dir.file("none.bmp").c_str()}, "Basic53",
+        {"index out of range",
+         bitmap,
+         ClsBitmapInterface,
+         "GetArray3DVal",
+         {QVariant::fromValue<short>(4), shortIndex, shortIndex},
+         "Basic9",
+         "9: "},
+        {"missing file",
+         bitmap,
+         ClsBitmapInterface,
+         "SetBitmap2",
+         {pair.dir.file("none.bmp").c_str()},
+         "Basic53",
          "53: "},
         {"unknown member name", bitmap, ClsBitmapInterface, "Frobnicate", {}, "HResult80020006", "0x80020006: "},
-        {"unknown property", bitmap, names::PropertiesInterface, "Get", {ClsBitmapInterface, "Depth"},
-         "HResult80020006", "0x80020006: "},
-        {"unknown name in GetIDsOfNames", bitmap, names::DispatchInterface, "GetIDsOfNames",
-         {QStringList{"Frobnicate"}}, "HResult80020006", "0x80020006: "},
-        {"unknown dispatch id", bitmap, names::DispatchInterface, "Invoke",
-         {0x12345, QVariant::fromValue(QVariantList{})}, "HResult80020003", "0x80020003: "},
-        {"a D-Bus type that is no automation value", bitmap, names::DispatchInterface, "Invoke",
+        {"unknown property",
+         bitmap,
+         names::PropertiesInterface,
+         "Get",
+         {ClsBitmapInterface, "Depth"},
+         "HResult80020006",
+         "0x80020006: "},
+        {"unknown name in GetIDsOfNames",
+         bitmap,
+         names::DispatchInterface,
+         "GetIDsOfNames",
+         {QStringList{"Frobnicate"}},
+         "HResult80020006",
+         "0x80020006: "},
+        {"unknown dispatch id",
+         bitmap,
+         names::DispatchInterface,
+         "Invoke",
+         {0x12345, QVariant::fromValue(QVariantList{})},
+         "HResult80020003",
+         "0x80020003: "},
+        {"a D-Bus type that is no automation value",
+         bitmap,
+         names::DispatchInterface,
+         "Invoke",
          {dispid("SetBitmap2"), QVariant::fromValue(QVariantList{QVariant::fromValue(QDBusObjectPath("/x"))})},
-         "Basic13", "13: "},
-        {"unknown program id", names::RootPath, names::FactoryInterface, "CreateObject", {"Tavrello.Nothing"},
-         "Basic429", "429: "},
+         "Basic13",
+         "13: "},
+        {"unknown program id",
+         names::RootPath,
+         names::FactoryInterface,
+         "CreateObject",
+         {"Tavrello.Nothing"},
+         "Basic429",
+         "429: "},
         {"release of another client's object", foreign, names::DispatchInterface, "Release", {}, "Basic5", "5: "},
     };
     for (const auto& c : cases) {
@@ -243,7 +279,8 @@ TEST_F(ClsBitmapOverTheBus, BadCallsAreErrorsWithTheNumberFirstAndTheServerGoesO
         EXPECT_EQ(r.errorName(), names::UnknownObjectError) << member.toStdString() << ": " << describe(r);
     }
     // Read-only properties stay so.
-    QDBusMessage ro = call(bus_, bitmap, names::PropertiesInterface, "Set", {ClsBitmapInterface, "Width", variantArg(1)});
+    QDBusMessage ro =
+        call(bus_, bitmap, names::PropertiesInterface, "Set", {ClsBitmapInterface, "Width", variantArg(1)});
     EXPECT_EQ(ro.errorName(), "org.freedesktop.DBus.Error.PropertyReadOnly") << describe(ro);
 
     EXPECT_TRUE(server_.running());

@@ -1,11 +1,11 @@
 #include "BusClient.h"
 #include "SignalCounter.h"
 
-#include "server/AutomationServer.h"
-#include "server/ClassExporter.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/EventSource.h"
+#include "server/AutomationServer.h"
+#include "server/ClassExporter.h"
 
 using namespace testbus;
 using automation::InvokeKind;
@@ -22,9 +22,9 @@ public:
     static constexpr int32_t MakeChild = 0x60030005;
 
     const automation::DispatchTable& dispatchTable() const override {
-        static const automation::DispatchTable table(
-            "_Announcer", {{"makeEvent", MakeEvent, uint8_t(InvokeKind::Method), 0, 0},
-                           {"MakeChild", MakeChild, uint8_t(InvokeKind::Method), 0, 0}});
+        static const automation::DispatchTable table("_Announcer",
+                                                     {{"makeEvent", MakeEvent, uint8_t(InvokeKind::Method), 0, 0},
+                                                      {"MakeChild", MakeChild, uint8_t(InvokeKind::Method), 0, 0}});
         return table;
     }
     const automation::DispatchTable& eventTable() const override {
@@ -52,8 +52,8 @@ protected:
             created = std::make_shared<Announcer>();
             return created;
         });
-        auto exporter = std::make_shared<server::ClassExporter>("Test.Announcer", "_Announcer", AnnouncerInterface,
-                                                                "Announcer");
+        auto exporter =
+            std::make_shared<server::ClassExporter>("Test.Announcer", "_Announcer", AnnouncerInterface, "Announcer");
         exporter->addMethod({"makeEvent", Announcer::MakeEvent, InvokeKind::Method, {}, server::WireType::None, {}});
         exporter->addMethod({"MakeChild", Announcer::MakeChild, InvokeKind::Method, {}, server::WireType::Object, {}});
         server::ExporterRegistry::instance().add(exporter);
@@ -81,7 +81,7 @@ protected:
 
 TEST_F(EventsOverTheBus, AnEventIsOneSignalOfTheObjectsPathUntilTheObjectIsReleased) {
     QDBusMessage made = callAsync(client_, names::Service, names::RootPath, names::FactoryInterface, "CreateObject",
-                     {QStringLiteral("Test.Announcer")});
+                                  {QStringLiteral("Test.Announcer")});
     ASSERT_EQ(made.type(), QDBusMessage::ReplyMessage) << describe(made);
     const QString path = made.arguments()[0].value<QDBusObjectPath>().path();
     ASSERT_TRUE(created);
@@ -90,8 +90,8 @@ TEST_F(EventsOverTheBus, AnEventIsOneSignalOfTheObjectsPathUntilTheObjectIsRelea
     EXPECT_TRUE(xml.arguments().value(0).toString().contains("<signal name=\"evtTaskDone\">")) << describe(xml);
 
     SignalCounter counter;
-    ASSERT_TRUE(client_.connect(QString(), path, AnnouncerInterface, "evtTaskDone", &counter,
-                                SLOT(onSignal(QDBusMessage))));
+    ASSERT_TRUE(
+        client_.connect(QString(), path, AnnouncerInterface, "evtTaskDone", &counter, SLOT(onSignal(QDBusMessage))));
     QDBusMessage fired = callServer(path, AnnouncerInterface, "makeEvent");
     ASSERT_EQ(fired.type(), QDBusMessage::ReplyMessage) << describe(fired);
     ASSERT_TRUE(waitUntil([&] { return counter.count > 0; }));

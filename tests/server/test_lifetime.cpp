@@ -96,10 +96,11 @@ TEST(Registration, RegisterWritesTheActivationFileThroughWhichTheBusStartsTheSer
 
     // A bus of its own that reads the services folder under this XDG_DATA_HOME starts
     // the server when a client asks for the name.
-    ProcessRun activated = run("dbus-run-session",
-                        {"--", "gdbus", "call", "--session", "--dest", names::Service, "--object-path",
-                         names::RootPath, "--method", names::FactoryInterface + ".CreateObject", "Tavrello.clsBitmap"},
-                        env);
+    ProcessRun activated =
+        run("dbus-run-session",
+            {"--", "gdbus", "call", "--session", "--dest", names::Service, "--object-path", names::RootPath, "--method",
+             names::FactoryInterface + ".CreateObject", "Tavrello.clsBitmap"},
+            env);
     EXPECT_EQ(activated.exitCode, 0) << activated.err.toStdString();
     EXPECT_TRUE(activated.out.contains("/org/tavrello/Tavrello/clsBitmap/1")) << activated.out.toStdString();
 

@@ -67,8 +67,9 @@ protected:
 TEST_F(PeerCallTest, ThePeerMayCallBackBeforeItAnswersAndUserInputWaits) {
     // A keyboard of the test's own: the default one needs a GUI application.
     QInputDevice keyboard("test keyboard", 1, QInputDevice::DeviceType::Keyboard);
-    auto keyPress = [&] { return new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 0, 0, 0, {},
-                                               false, 1, &keyboard); };
+    auto keyPress = [&] {
+        return new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 0, 0, 0, {}, false, 1, &keyboard);
+    };
     KeyCounter window;
     QCoreApplication::postEvent(&window, keyPress());
     QDBusMessage r = peerCall("CallBack");
@@ -97,7 +98,8 @@ TEST_F(PeerCallTest, APeerThatLeavesFailsThePendingCallAtOnce) {
 
 TEST_F(PeerCallTest, PeerIdentityComesFromTheBusDaemon) {
     EXPECT_EQ(server::peerProcessId(bus_, peerName_), std::optional<uint32_t>(uint32_t(peer_.processId())));
-    EXPECT_EQ(server::peerProcessId(bus_, "org.example.PeerHost"), std::optional<uint32_t>(uint32_t(peer_.processId())));
+    EXPECT_EQ(server::peerProcessId(bus_, "org.example.PeerHost"),
+              std::optional<uint32_t>(uint32_t(peer_.processId())));
     EXPECT_EQ(server::peerProcessId(bus_, "org.example.Nobody"), std::nullopt);
 
     EXPECT_TRUE(server::isSameConnection(bus_, peerName_, peerName_));

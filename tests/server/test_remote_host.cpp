@@ -134,7 +134,8 @@ public:
         return table;
     }
     const automation::DispatchTable& dispatchTable() const override { return Table(); }
-    automation::Variant invoke(int32_t dispid, automation::InvokeKind, std::vector<automation::Variant>& args) override {
+    automation::Variant invoke(int32_t dispid, automation::InvokeKind,
+                               std::vector<automation::Variant>& args) override {
         if (dispid == 0x60020000) {
             auto hostApp = host::asHostApplication(args[0].object());
             revision = hostApp->RevisionNumber();
