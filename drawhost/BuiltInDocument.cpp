@@ -93,6 +93,12 @@ bool BuiltInDocument::SaveBMP(const std::string& path, int32_t width, int32_t he
         if (width <= 0 || height <= 0)
             throw DrawingError(errc::BadSize, "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
                                                   " pixels has no area");
+        // The renderers abort the process when their memory runs out instead of failing,
+        // so a picture too large to be sure of is refused here.
+        if (static_cast<int64_t>(width) * height > kMaxPixels)
+            throw DrawingError(errc::OutOfMemory, "a picture of " + std::to_string(width) + " x " +
+                                                      std::to_string(height) + " pixels is larger than the " +
+                                                      std::to_string(kMaxPixels >> 20) + " M pixels allowed");
         const bool direct =
             drawing_->renderRows(current_, width, height, [&](const RowSource& rows) { writeBmp24(path, rows); });
         if (!direct) {

@@ -16,6 +16,8 @@ namespace drawhost {
 class BuiltInDocument final : public automation::DispatchObject {
 public:
     static constexpr int32_t kDrawingType = 3;
+    // The largest picture SaveBMP draws: 16384 x 16384, a gigabyte of 32-bit pixels.
+    static constexpr int64_t kMaxPixels = int64_t(1) << 28;
 
     BuiltInDocument(std::string path, std::unique_ptr<Drawing> drawing);
 

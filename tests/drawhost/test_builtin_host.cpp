@@ -284,6 +284,13 @@ TEST_F(BuiltInHostTest, SaveBmpFailuresAreErrorsThatNameTheFile) {
         EXPECT_NE(std::string(e.what()).find("x.bmp"), std::string::npos) << e.what();
     }
     EXPECT_THROW(doc->SaveBMP(dir.file("x.bmp"), 0, 30), automation::AutomationError);
+    try {
+        doc->SaveBMP(dir.file("x.bmp"), 32767, 32767);
+        FAIL() << "expected an error";
+    } catch (const automation::AutomationError& e) {
+        EXPECT_EQ(e.number(), automation::err::OutOfMemory);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x.bmp")));
 }
 
 TEST_F(BuiltInHostTest, TheOpenDialogIsCancelledWhenHeadless) {
