@@ -176,6 +176,23 @@ TEST(Render, TextIsDrawnAtItsAlignmentPoint) {
     EXPECT_EQ(rowInk(100 - 25, 45, 99), 0);
 }
 
+TEST(Render, MTextInARotatedInsertRestsItsDescenderOnTheAttachmentPoint) {
+    // Bottom-centre "pH" in a block turned by 90 degrees: the text's down is +x on the
+    // sheet, so the descender of "p" reaches x = 50 and nothing lies beyond it.
+    std::string mtext = "0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n20\n71\n8\n1\npH\n";
+    Raster r = draw(insert("B", 50, 50, "50\n90\n"), block("B", mtext));
+    auto columnInk = [&](int x) {
+        int n = 0;
+        for (int y = 1; y < 100; ++y)
+            n += r.ink(x, y);
+        return n;
+    };
+    EXPECT_GT(columnInk(49), 0) << "the descender comes down to the point";
+    for (int x = 52; x < 99; ++x)
+        EXPECT_EQ(columnInk(x), 0) << "ink below the box at x = " << x;
+    EXPECT_GT(columnInk(40), 0) << "the capitals stand above it";
+}
+
 TEST(Render, WipeoutCoversWhatLiesBelowIt) {
     std::string wipeout = "0\nWIPEOUT\n8\n0\n10\n20\n20\n20\n11\n60\n21\n0\n12\n0\n22\n60\n13\n1\n23\n1\n71\n1\n91\n2\n"
                           "14\n-0.5\n24\n-0.5\n14\n0.5\n24\n0.5\n";

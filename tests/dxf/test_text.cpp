@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace drawhost::dxf;
 
 namespace {
@@ -76,6 +78,69 @@ TEST(MText, WrapsAtTheReferenceWidthAndStacksLinesDownward) {
     EXPECT_LT(y1, y0);
     for (auto& r : runs)
         EXPECT_LE(font.advance(r.utf8) * r.glyphToLocal.a, 8.5) << r.utf8;
+}
+
+// The vertical extent of placed runs: the first run's cap top and the last run's
+// descender, in the entity's coordinates (no rotation in these cases).
+struct VerticalBox {
+    double top, bottom;
+};
+VerticalBox boxOf(const std::vector<PlacedRun>& runs, const Font& font) {
+    const Affine& first = runs.front().glyphToLocal;
+    const Affine& last = runs.back().glyphToLocal;
+    return {first.f - first.d * font.capHeight(), last.f + last.d * font.glyphDescender()};
+}
+
+TEST(MText, AttachmentPlacesTheBoxFromCapTopToTheLastDescender) {
+    Font font;
+    ASSERT_GT(font.glyphDescender(), 0.1) << "the font's 'p' reaches below the baseline";
+    struct Case {
+        int attachment;
+        const char* text;
+        double expectTop, expectMiddle, expectBottom; // NAN: not checked
+    };
+    const Case cases[] = {
+        {1, "HH", 10, NAN, NAN},          {4, "HH", NAN, 10, NAN},          {7, "HH", NAN, NAN, 10},
+        {2, "HH\\PHH", 10, NAN, NAN},     {5, "HH\\PHH", NAN, 10, NAN},     {9, "HH\\PHH", NAN, NAN, 10},
+    };
+    for (const Case& c : cases) {
+        MTextE m;
+        m.text = c.text;
+        m.p = {20, 10};
+        m.height = 2.5;
+        m.attachment = c.attachment;
+        auto runs = layoutMText(m, font);
+        ASSERT_FALSE(runs.empty());
+        VerticalBox b = boxOf(runs, font);
+        double capTop = b.top, descender = b.bottom;
+        EXPECT_NEAR(runs.front().glyphToLocal.f - capTop, -2.5, 1e-9) << "the cap height is the text height";
+        if (!std::isnan(c.expectTop))
+            EXPECT_NEAR(capTop, c.expectTop, 1e-9) << c.attachment << " " << c.text;
+        if (!std::isnan(c.expectMiddle))
+            EXPECT_NEAR((capTop + descender) / 2, c.expectMiddle, 1e-9) << c.attachment << " " << c.text;
+        if (!std::isnan(c.expectBottom))
+            EXPECT_NEAR(descender, c.expectBottom, 1e-9) << c.attachment << " " << c.text;
+    }
+}
+
+TEST(Text, MiddleAndBottomAlignmentsCountTheDescender) {
+    Font font;
+    TextE t;
+    t.text = "HH";
+    t.height = 2.5;
+    t.p1 = {0, 0};
+    t.p2 = {20, 10};
+    t.hasP2 = true;
+    t.hAlign = 4; // "Middle"
+    VerticalBox b = boxOf(layoutText(t, font), font);
+    EXPECT_NEAR((b.top + b.bottom) / 2, 10, 1e-9);
+    t.hAlign = 0;
+    t.vAlign = 1; // bottom
+    b = boxOf(layoutText(t, font), font);
+    EXPECT_NEAR(b.bottom, 10, 1e-9);
+    t.vAlign = 2; // middle: of the capitals
+    b = boxOf(layoutText(t, font), font);
+    EXPECT_NEAR(b.top - 1.25, 10, 1e-9);
 }
 
 } // namespace
