@@ -2,6 +2,7 @@
 // from a shell. It renders both drawings with the built-in host, compares them and
 // writes BASE.Original.BMP, BASE.Revised.BMP and BASE.Compare.BMP, headless.
 
+#include "ProgressHost.h"
 #include "Subcommand.h"
 
 #include "host/ResultsFolder.h"
@@ -207,10 +208,10 @@ int compare(const QStringList& arguments) {
     // The compare command renders into the folder that "TEMP" names.
     ::setenv("TEMP", folder.path().c_str(), 1);
 
+    // Rendering a large drawing takes a while: a terminal is told what is going on.
     const bool progress = ::isatty(STDERR_FILENO) == 1;
     if (progress)
-        std::fprintf(stderr, "rendering and comparing %s ...\n",
-                     isDetached ? "the drawing before and after a rebuild" : "both drawings");
+        registerProgressHost(stderr);
     host::addin::ComparisonOutcome outcome;
     {
         const auto application = std::make_shared<host::addin::Application>();

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,33 @@ TEST_F(CompareCommand, VersionAndHelp) {
     const Outcome usage = tavrello({"--help"});
     EXPECT_NE(usage.out.find("compare"), std::string::npos);
     EXPECT_NE(usage.out.find("view"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Progress lines appear only on a terminal: `script` gives the child one.
+TEST(CompareProgress, ATerminalIsToldEachStage) {
+    if (QStandardPaths::findExecutable("script").isEmpty())
+        GTEST_SKIP() << "util-linux script is not installed";
+    TempDir out, temp;
+    const std::string command = std::string("TEMP='") + temp.path().string() + "' '" + TAVRELLO_EXE + "' compare '" +
+                                sample("bracket_A.svg") + "' '" + sample("bracket_B.svg") + "' --resolution 1 --results '" +
+                                out.file("job") + "'";
+    QProcess p;
+    p.start("script", {"-qec", QString::fromStdString(command), "/dev/null"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const std::string seen = p.readAllStandardOutput().toStdString();
+    EXPECT_EQ(p.exitCode(), 1) << seen;
+    size_t at = 0;
+    for (const char* stage : {"rendering drawing 1 (bracket_A.svg) at 1000 x 750", "rendering drawing 2 (bracket_B.svg)",
+                              "comparing", "writing the result files", "1000 x 750: "}) {
+        const size_t found = seen.find(stage, at);
+        EXPECT_NE(found, std::string::npos) << "'" << stage << "' missing or out of order in:\n" << seen;
+        if (found != std::string::npos)
+            at = found;
+    }
 }
 
 } // namespace
