@@ -152,6 +152,25 @@ TEST_F(ZoomTest, BandsGrowToThePaneAspectAndStayInsideThePane) {
     }
 }
 
+TEST_F(ZoomTest, ResizingAZoomedWindowKeepsThePanesTogether) {
+    viewer::frmPixViewer& w = loadCompared();
+    w.SetZoomAreaMode(1);
+    drag(w, 0, 1, {40, 40}, {120, 100});
+    ASSERT_TRUE(zoomed(w));
+    w.VScroll2[0]->SetValue(5);
+    const double zoom = w.ZoomFactor;
+    w.SetHeight(w.Height() - 1500);
+    EXPECT_EQ(w.ZoomFactor, zoom);
+    EXPECT_TRUE(w.ScrollRedraw);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(w.VScroll2[i]->Visible());
+        EXPECT_EQ(w.VScroll2[i]->Value(), topRow(w));
+        EXPECT_EQ(w.HScroll2[i]->Value(), w.ULX);
+        EXPECT_EQ(corners(w, i).first, expected(w.ULX, topRow(w)));
+    }
+}
+
 TEST_F(ZoomTest, ZoomingTwiceMagnifiesTheZoomedView) {
     viewer::frmPixViewer& w = loadCompared();
     w.SetZoomAreaMode(1);
