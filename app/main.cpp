@@ -31,6 +31,7 @@ void registerRender();
 void registerSheets();
 void registerServe();
 void registerRegister();
+void registerHost();
 void registerCompare();
 void registerView();
 
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     app::registerSheets();
     app::registerServe();
     app::registerRegister();
+    app::registerHost();
     app::registerCompare();
     app::registerView();
 
