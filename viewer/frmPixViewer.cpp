@@ -106,7 +106,8 @@ void frmPixViewer::createHeader() {
     txtDraw1Text->SetVisible(false);
     txtDraw2Text = new controls::TextBox(c, QStringLiteral("txtDraw2Text"));
     txtDraw2Text->SetVisible(false);
-    PixSave = new controls::PictureBox(c, QStringLiteral("PixSave"), controls::PictureBox::Border::FixedSingle,
+    // Borderless, so a saved result file holds the whole image and reopens at its full size.
+    PixSave = new controls::PictureBox(c, QStringLiteral("PixSave"), controls::PictureBox::Border::None,
                                        controls::ScaleMode::Pixels);
     PixSave->SetVisible(false);
 }

@@ -449,8 +449,8 @@ TEST_F(ViewerTest, EngineDrawsThroughTheHiddenPictureBox) {
     w.bmpCompare->CreateBMP(automation::Variant::fromObject(box), path);
     EXPECT_EQ(w.PixSave->Width(), 8 * 15);
     EXPECT_EQ(w.PixSave->Height(), 6 * 15);
-    // Inside its border the box shows the image from the top-left.
-    EXPECT_EQ(w.PixSave->image().size(), QSize(4, 2));
+    // The box has no border, so it holds the whole image.
+    EXPECT_EQ(w.PixSave->image().size(), QSize(8, 6));
     EXPECT_EQ(w.PixSave->image().pixelColor(1, 1), QColor(0, 0, 255)) << "the removed dot at (2, 2)";
     engine::clsBitmap written;
     ASSERT_TRUE(written.SetBitmap2(path));
