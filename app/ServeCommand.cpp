@@ -17,7 +17,9 @@
 #include <QCommandLineParser>
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -47,6 +49,19 @@ server::AddinHooks addinHooks() {
     return hooks;
 }
 
+// Each dialog stays open for `holdMs` while its modal loop runs (timers, incoming
+// calls), then closes as if the user had answered it.
+void holdEachMessage(int holdMs) {
+    auto& dialogs = ui::DialogService::instance();
+    dialogs.setHeadless(false);
+    dialogs.setResponder([holdMs](const ui::DialogRequest&, QDialog&) {
+        QEventLoop held;
+        QTimer::singleShot(holdMs, &held, &QEventLoop::quit);
+        held.exec();
+        return ui::DialogResponse{};
+    });
+}
+
 bool hasDisplay() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
@@ -65,8 +80,13 @@ int serve(const QStringList& arguments) {
     QCommandLineOption grace("grace", "Milliseconds to wait, once nothing is left, before ending (default 5000).",
                              "milliseconds", "5000");
     QCommandLineOption noDialogs("no-dialogs", "Show no dialogs: messages go to standard error.");
+    QCommandLineOption holdMessages("hold-messages",
+                                    "For tests: show message boxes (on the offscreen platform too) and close each "
+                                    "one after this many milliseconds, as a user would.",
+                                    "milliseconds");
     parser.addOption(grace);
     parser.addOption(noDialogs);
+    parser.addOption(holdMessages);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "tavrello serve: %s\n", qPrintable(parser.errorText()));
         return 2;
@@ -89,6 +109,15 @@ int serve(const QStringList& arguments) {
 
     if (parser.isSet(noDialogs) || !hasDisplay())
         ui::DialogService::instance().setHeadless(true);
+    if (parser.isSet(holdMessages)) {
+        const int holdMs = parser.value(holdMessages).toInt(&ok);
+        if (!ok || holdMs < 0) {
+            std::fprintf(stderr, "tavrello serve: --hold-messages wants a number of milliseconds, not '%s'\n",
+                         qPrintable(parser.value(holdMessages)));
+            return 2;
+        }
+        holdEachMessage(holdMs);
+    }
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         gui->setQuitOnLastWindowClosed(false); // windows count in the lifetime rule instead
 

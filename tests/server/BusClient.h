@@ -55,11 +55,13 @@ bool waitUntil(Predicate done, std::chrono::milliseconds timeout = std::chrono::
 class ServerProcess {
 public:
     explicit ServerProcess(int graceMs = 5000,
-                           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+                           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                           const QStringList& moreArguments = {}) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.setProcessEnvironment(environment);
         process_.start(QStringLiteral(TAVRELLO_EXE),
-                       {QStringLiteral("serve"), QStringLiteral("--grace"), QString::number(graceMs)});
+                       QStringList{QStringLiteral("serve"), QStringLiteral("--grace"), QString::number(graceMs)} +
+                           moreArguments);
         started_ =
             process_.waitForStarted(10000) && waitUntil([] {
                 return QDBusConnection::sessionBus().interface()->isServiceRegistered(server::names::Service).value();

@@ -25,10 +25,11 @@ protected:
         env_.remove("LC_MESSAGES");
         env_.remove("DISPLAY");
         env_.remove("WAYLAND_DISPLAY");
-        server_ = std::make_unique<ServerProcess>(5000, env_);
+        server_ = std::make_unique<ServerProcess>(5000, env_, serveArguments());
         ASSERT_TRUE(server_->started());
         held_ = createObject(bus_, "Tavrello.clsBitmap");
     }
+    virtual QStringList serveArguments() const { return {}; }
     void TearDown() override {
         if (host_.state() != QProcess::NotRunning) {
             host_.kill();
@@ -95,4 +96,33 @@ TEST_F(HostProcess, WithoutWatchHostTheServerOutlivesItsHost) {
     host_.kill();
     host_.waitForFinished(5000);
     EXPECT_FALSE(server_->waitForExit(3000)) << "the server ended with its host although it was not to watch it";
+}
+
+namespace {
+
+// Message boxes are shown and each is held open for a while, as a user would read it.
+class HostProcessWithMessageBoxes : public HostProcess {
+protected:
+    QStringList serveArguments() const override { return {"--hold-messages", "1500"}; }
+};
+
+} // namespace
+
+TEST_F(HostProcessWithMessageBoxes, TheHostWindowIsDisabledWhileTavrellosMessageBoxIsOpen) {
+    startHost("1");
+    ASSERT_EQ(hostProperty("MainWindowEnabled"), QVariant(true));
+    const QString app = createObject(bus_, "Tavrello.Application");
+    QDBusMessage compare =
+        QDBusMessage::createMethodCall(names::Service, app, "org.tavrello.Tavrello.Application", "CompareDrawings");
+    compare << QString::fromStdString(dir_.file("missing.svg"))
+            << QStringLiteral(TAVRELLO_SOURCE_TREE "/examples/bracket_B.svg")
+            << QString::fromStdString(dir_.file("job")) << 2;
+    QDBusPendingCall pending = bus_.asyncCall(compare, 60000);
+    EXPECT_TRUE(
+        waitUntil([&] { return hostProperty("MainWindowEnabled") == QVariant(false); }, std::chrono::seconds(5)))
+        << "the host window stayed enabled under the message box";
+    ASSERT_TRUE(waitUntil([&] { return pending.isFinished(); }, std::chrono::seconds(20)));
+    QDBusMessage reply = pending.reply();
+    EXPECT_EQ(reply.arguments().value(0), QVariant(36)) << describe(reply);
+    EXPECT_EQ(hostProperty("MainWindowEnabled"), QVariant(true)) << "the host window stayed disabled";
 }
