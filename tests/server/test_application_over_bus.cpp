@@ -98,3 +98,17 @@ TEST(ApplicationWindows, AnOpenViewerWindowKeepsTheServerAfterItsObjectIsGone) {
     // No object is left, but the viewer window is open: the server stays.
     EXPECT_FALSE(server.waitForExit(1500)) << "the server ended under an open window";
 }
+
+TEST_F(ApplicationOverTheBus, UnloadingTheHeldWindowRaisesEvtTaskDoneOnceAndAReplacedWindowNever) {
+    const QVariant nothing = QVariant::fromValue(server::ObjectRef{"", QDBusObjectPath("/")});
+    for (int i = 0; i < 2; ++i) {
+        QDBusMessage opened = call(bus_, app_, ApplicationInterface, "StartCompare2", {nothing});
+        ASSERT_EQ(opened.type(), QDBusMessage::ReplyMessage) << describe(opened);
+    }
+    EXPECT_EQ(taskDoneCount(), 0);
+    // Disconnecting unloads the window held now, the second; the first is no longer this
+    // object's and stays open without a word.
+    QDBusMessage disconnected = call(bus_, app_, ApplicationInterface, "DisconnectFromCorvane");
+    ASSERT_EQ(disconnected.type(), QDBusMessage::ReplyMessage) << describe(disconnected);
+    EXPECT_EQ(taskDoneCount(), 1);
+}
