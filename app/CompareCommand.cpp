@@ -46,11 +46,21 @@ std::string jsonString(const std::string& s) {
     std::string out = "\"";
     for (const char c : s) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 char buffer[8];
@@ -161,8 +171,9 @@ int compare(const QStringList& arguments) {
                                   "1..8");
     QCommandLineOption json("json", "Print one JSON object: width, height, additions, removals, files, message.");
     QCommandLineOption show("show", "Show the viewer window and message boxes while comparing.");
-    QCommandLineOption renderings("renderings", "Render into DIR and keep Compare.base.bmp and Compare.current.bmp "
-                                                "there (default: a private folder removed afterwards).",
+    QCommandLineOption renderings("renderings",
+                                  "Render into DIR and keep Compare.base.bmp and Compare.current.bmp "
+                                  "there (default: a private folder removed afterwards).",
                                   "DIR");
     QCommandLineOption detached("detached", "Compare DRAWING before and after the host rebuilds it.");
     parser.addOptions({results, resolution, json, show, renderings, detached});

@@ -42,8 +42,7 @@ void openResultSet(viewer::frmPixViewer& window, const QString& path) {
     const bool wasHeadless = dialogs.headless();
     // A headless run cancels every dialog; this one is answered by the path instead.
     dialogs.setHeadless(false);
-    dialogs.queueResponder(
-        [path](const ui::DialogRequest&, QDialog&) { return ui::DialogResponse::choosePath(path); });
+    dialogs.queueResponder([path](const ui::DialogRequest&, QDialog&) { return ui::DialogResponse::choosePath(path); });
     window.OpenResults();
     dialogs.setHeadless(wasHeadless);
 }
@@ -84,9 +83,8 @@ int view(const QStringList& arguments) {
                     "--screenshot PNG writes a picture of it instead");
 
     const auto application = std::make_shared<host::addin::Application>();
-    application->connectSink([](const automation::DispatchMember&, const std::vector<automation::Variant>&) {
-        QCoreApplication::exit(0);
-    });
+    application->connectSink(
+        [](const automation::DispatchMember&, const std::vector<automation::Variant>&) { QCoreApplication::exit(0); });
     automation::Variant nothing;
     application->StartCompare2(nothing);
     const std::shared_ptr<viewer::frmPixViewer> window = application->frmMyPixViewer();

@@ -27,20 +27,21 @@ constexpr int32_t evtTaskDone = 1;
 } // namespace
 
 const automation::DispatchTable& Application::Table() {
-    static const automation::DispatchTable table("_Application", {
-        {"StartCompare", id::StartCompare, Call, 0, 0},
-        {"StartCompare2", id::StartCompare2, Call, 1, 0},
-        {"makeEvent", id::makeEvent, Call, 0, 0},
-        {"UpdateStartCompare", id::UpdateStartCompare, Call, 0, 0},
-        {"CompareDrawings", id::CompareDrawings, Call, 4, 0},
-    });
+    static const automation::DispatchTable table("_Application",
+                                                 {
+                                                     {"StartCompare", id::StartCompare, Call, 0, 0},
+                                                     {"StartCompare2", id::StartCompare2, Call, 1, 0},
+                                                     {"makeEvent", id::makeEvent, Call, 0, 0},
+                                                     {"UpdateStartCompare", id::UpdateStartCompare, Call, 0, 0},
+                                                     {"CompareDrawings", id::CompareDrawings, Call, 4, 0},
+                                                 });
     return table;
 }
 
 const automation::DispatchTable& Application::EventTable() {
     static const automation::DispatchTable table("__Application", {
-        {"evtTaskDone", id::evtTaskDone, Call, 0, 0},
-    });
+                                                                      {"evtTaskDone", id::evtTaskDone, Call, 0, 0},
+                                                                  });
     return table;
 }
 
@@ -52,10 +53,17 @@ Variant Application::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant
                                   std::to_string(dispid));
     automation::checkArgumentCount(*m, args);
     switch (dispid) {
-    case id::StartCompare: StartCompare(); return {};
-    case id::StartCompare2: StartCompare2(args[0]); return {};
-    case id::makeEvent: makeEvent(); return {};
-    case id::UpdateStartCompare: return Variant::fromInt32(UpdateStartCompare());
+    case id::StartCompare:
+        StartCompare();
+        return {};
+    case id::StartCompare2:
+        StartCompare2(args[0]);
+        return {};
+    case id::makeEvent:
+        makeEvent();
+        return {};
+    case id::UpdateStartCompare:
+        return Variant::fromInt32(UpdateStartCompare());
     case id::CompareDrawings: {
         std::string filename1 = args[0].toString();
         std::string filename2 = args[1].toString();

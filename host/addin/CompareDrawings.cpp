@@ -61,7 +61,8 @@ private:
 
 } // namespace
 
-ComparisonOutcome Application::runComparison(const ComparisonRequest& request, const std::function<void()>& beforeSave) {
+ComparisonOutcome Application::runComparison(const ComparisonRequest& request,
+                                             const std::function<void()>& beforeSave) {
     // Held here for the whole call: the unload's handler lets go of frmMyPixViewer_.
     const std::shared_ptr<viewer::frmPixViewer> window = ViewerWindows::open();
     adoptWindow(window);

@@ -24,11 +24,11 @@ struct ComparisonOutcome {
     // were written; else the id of the message shown (34 to 38), or 34 when the
     // comparison ran but a result file could not be written.
     int32_t status = 0;
-    int32_t messageId = 0;     // the message the compare command showed, 0 none
-    bool compared = false;     // the comparison ran
-    int32_t width = 0;         // bitmap pixels of the renderings, 0 when none
+    int32_t messageId = 0; // the message the compare command showed, 0 none
+    bool compared = false; // the comparison ran
+    int32_t width = 0;     // bitmap pixels of the renderings, 0 when none
     int32_t height = 0;
-    int64_t additions = 0;     // entries of the two difference lists
+    int64_t additions = 0; // entries of the two difference lists
     int64_t removals = 0;
     std::vector<std::string> filesWritten; // in the order written
     std::string failureReason;             // the host's reason when the rendering failed

@@ -36,8 +36,7 @@ std::shared_ptr<viewer::frmPixViewer> ViewerWindows::open() {
     viewer::frmPixViewer* raw = window.get();
     QObject::connect(raw, &viewer::frmPixViewer::unloadmyform, raw, [raw] {
         auto& windows = kept();
-        windows.erase(std::remove_if(windows.begin(), windows.end(),
-                                     [raw](const auto& w) { return w.get() == raw; }),
+        windows.erase(std::remove_if(windows.begin(), windows.end(), [raw](const auto& w) { return w.get() == raw; }),
                       windows.end());
     });
     window->Load();

@@ -33,8 +33,10 @@ TEST(ApplicationInterface, MembersKeepTheirDispatchIdsInSlotOrder) {
         int32_t dispid;
         int16_t parameters;
     };
-    const Row rows[] = {{"StartCompare", 0x60030000, 0},       {"StartCompare2", 0x60030001, 1},
-                        {"makeEvent", 0x60030004, 0},          {"UpdateStartCompare", 0x60030009, 0},
+    const Row rows[] = {{"StartCompare", 0x60030000, 0},
+                        {"StartCompare2", 0x60030001, 1},
+                        {"makeEvent", 0x60030004, 0},
+                        {"UpdateStartCompare", 0x60030009, 0},
                         {"CompareDrawings", 0x6003000A, 4}};
     const auto& members = Application::Table().members();
     EXPECT_EQ(Application::Table().interfaceName(), "_Application");
@@ -73,7 +75,9 @@ TEST_F(AddinTest, TheClassIsCreatedByItsProgramIdAndRaisesEventsThroughMakeEvent
 
 class Connect : public AddinTest {
 protected:
-    std::shared_ptr<automation::DispatchObject> hostObject() { return std::make_shared<host::NativeHostObject>(scripted); }
+    std::shared_ptr<automation::DispatchObject> hostObject() {
+        return std::make_shared<host::NativeHostObject>(scripted);
+    }
     std::string menuItem() const { return "Tavrello...@" + host::resHostMenu; }
     std::shared_ptr<ScriptedHost> scripted = std::make_shared<ScriptedHost>();
 };
@@ -101,8 +105,7 @@ TEST_F(Connect, OnlyRevisionsSortingAfter13PassAndARefusedOneStillReadsTheTexts)
         EXPECT_EQ(error, row.passes ? 0 : automation::err::E_FAIL) << row.revision;
         EXPECT_EQ(callsStartingWith(*scripted, "GetCurrentLanguage").size(), 1u) << row.revision;
         EXPECT_EQ(callsStartingWith(*scripted, "AddMenuItem").size(), row.passes ? 4u : 0u) << row.revision;
-        EXPECT_EQ(callsStartingWith(*scripted, "SetAddinCallbackInfo").size(), row.passes ? 1u : 0u)
-            << row.revision;
+        EXPECT_EQ(callsStartingWith(*scripted, "SetAddinCallbackInfo").size(), row.passes ? 1u : 0u) << row.revision;
     }
 }
 
@@ -125,9 +128,9 @@ TEST_F(Connect, AddsAndRemovesTheFourMenuItemsInOrderAndNotesTheHost) {
         added.push_back("AddMenuItem(" + std::to_string(type) + ",7," + menuItem() +
                         ",0,StartCompare,UpdateStartCompare,)");
     EXPECT_EQ(callsStartingWith(*scripted, "AddMenuItem"), added);
-    EXPECT_EQ(callsStartingWith(*scripted, "SetAddinCallbackInfo"),
-              std::vector<std::string>{"SetAddinCallbackInfo(" + std::to_string(sys::GetCurrentProcessId()) +
-                                       ",addin,7)"});
+    EXPECT_EQ(
+        callsStartingWith(*scripted, "SetAddinCallbackInfo"),
+        std::vector<std::string>{"SetAddinCallbackInfo(" + std::to_string(sys::GetCurrentProcessId()) + ",addin,7)"});
     EXPECT_EQ(host::HostApp.get(), scripted.get());
     EXPECT_EQ(host::HostProcessId, 4242);
     EXPECT_EQ(host::OwnProcessId, sys::GetCurrentProcessId());
@@ -147,14 +150,10 @@ TEST_F(Connect, OnlyAPreferenceOfOneWatchesTheHost) {
         Variant value;
         bool watch;
     };
-    const Row rows[] = {{"1", Variant::fromInt32(1), true},
-                        {"True (-1)", Variant::fromBool(true), false},
-                        {"-1", Variant::fromInt32(-1), false},
-                        {"0", Variant::fromInt32(0), false},
-                        {"1.0", Variant::fromDouble(1.0), true},
-                        {"1.4", Variant::fromDouble(1.4), false},
-                        {"text", Variant::fromString("yes"), false},
-                        {"empty", Variant(), false}};
+    const Row rows[] = {{"1", Variant::fromInt32(1), true},          {"True (-1)", Variant::fromBool(true), false},
+                        {"-1", Variant::fromInt32(-1), false},       {"0", Variant::fromInt32(0), false},
+                        {"1.0", Variant::fromDouble(1.0), true},     {"1.4", Variant::fromDouble(1.4), false},
+                        {"text", Variant::fromString("yes"), false}, {"empty", Variant(), false}};
     for (const Row& row : rows) {
         host::resetHostState();
         scripted = std::make_shared<ScriptedHost>();
@@ -205,9 +204,9 @@ TEST_F(AddinTest, UpdateStartCompareDisablesTheItemForABlockedDocumentOrAnActive
         bool sketch;
         int32_t expected;
     };
-    const Row rows[] = {{"free part", 0, 3, false, 1},         {"blocked", 1, 3, false, 0},
+    const Row rows[] = {{"free part", 0, 3, false, 1},           {"blocked", 1, 3, false, 0},
                         {"type 2 with a sketch", 0, 2, true, 0}, {"type 1 with a sketch", 0, 1, true, 0},
-                        {"type 1 without", 0, 1, false, 1},     {"type 3 with a sketch", 0, 3, true, 1},
+                        {"type 1 without", 0, 1, false, 1},      {"type 3 with a sketch", 0, 3, true, 1},
                         {"blocked with a sketch", 2, 2, true, 0}};
 
     // A scripted host whose active document is the stub.
@@ -232,14 +231,14 @@ TEST_F(AddinTest, UpdateStartCompareDisablesTheItemForABlockedDocumentOrAnActive
         std::shared_ptr<host::HostDocument> ActivateDoc2(const std::string&, int32_t, int32_t&) override {
             return nullptr;
         }
-        std::shared_ptr<host::HostDocument> OpenDoc6(const std::string&, int32_t, int32_t, const std::string&,
-                                                     int32_t&, int32_t&) override {
+        std::shared_ptr<host::HostDocument> OpenDoc6(const std::string&, int32_t, int32_t, const std::string&, int32_t&,
+                                                     int32_t&) override {
             return nullptr;
         }
         bool CloseDoc(const std::string&) override { return true; }
         void ExitApp() override {}
-        std::string GetOpenFileName(const std::string&, const std::string&, const std::string&, int32_t&,
-                                    std::string&, std::string&) override {
+        std::string GetOpenFileName(const std::string&, const std::string&, const std::string&, int32_t&, std::string&,
+                                    std::string&) override {
             return {};
         }
         std::string LastErrorText() override { return {}; }

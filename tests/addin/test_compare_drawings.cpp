@@ -59,8 +59,8 @@ TEST_F(CompareDrawings, TheRoutineBehindItReportsSizeCountsAndFiles) {
     EXPECT_EQ(outcome.height, 1125);
     EXPECT_GT(outcome.additions, 0);
     EXPECT_GT(outcome.removals, 0);
-    EXPECT_EQ(outcome.filesWritten, (std::vector<std::string>{base + ".Original.BMP", base + ".Revised.BMP",
-                                                              base + ".Compare.BMP"}));
+    EXPECT_EQ(outcome.filesWritten,
+              (std::vector<std::string>{base + ".Original.BMP", base + ".Revised.BMP", base + ".Compare.BMP"}));
     EXPECT_EQ(taskDone, 1);
 }
 
@@ -106,9 +106,9 @@ TEST_F(CompareDrawings, ResultFilesThatCannotBeWrittenReturn34) {
 }
 
 TEST_F(CompareDrawings, ThroughAutomationTheByReferenceArgumentsComeBackUnchanged) {
-    std::vector<automation::Variant> args{
-        automation::Variant::fromString(sample("bracket_A.pdf")), automation::Variant::fromString(sample("bracket_A.pdf")),
-        automation::Variant::fromString(base), automation::Variant::fromInt32(0)};
+    std::vector<automation::Variant> args{automation::Variant::fromString(sample("bracket_A.pdf")),
+                                          automation::Variant::fromString(sample("bracket_A.pdf")),
+                                          automation::Variant::fromString(base), automation::Variant::fromInt32(0)};
     const auto result = app->invokeByName("CompareDrawings", automation::InvokeKind::Method, args);
     EXPECT_EQ(result.toInt32(), 0);
     EXPECT_EQ(args[2].toString(), base);

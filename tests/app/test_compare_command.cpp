@@ -52,8 +52,8 @@ protected:
     }
     static Outcome finish(QProcess* p) {
         p->waitForFinished(120000);
-        Outcome r{p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1, p->readAllStandardOutput().toStdString(),
-              p->readAllStandardError().toStdString()};
+        Outcome r{p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1,
+                  p->readAllStandardOutput().toStdString(), p->readAllStandardError().toStdString()};
         delete p;
         return r;
     }
@@ -113,8 +113,8 @@ TEST_F(CompareCommand, ExitCodesSayWhetherTheDrawingsDifferAndWhatFailed) {
     const Outcome same = tavrello({"compare", a, a, "--results", base("same"), "--resolution", "1"});
     EXPECT_NE(same.out.find("1000 x 750: 0 additions, 0 removals"), std::string::npos) << same.out;
     const Outcome missing = tavrello({"compare", base("none.svg"), b, "--results", base("missing")});
-    EXPECT_NE(missing.err.find("Drawing 1"), std::string::npos) << "the message goes to standard error: "
-                                                                 << missing.err;
+    EXPECT_NE(missing.err.find("Drawing 1"), std::string::npos)
+        << "the message goes to standard error: " << missing.err;
 }
 
 TEST_F(CompareCommand, BadArgumentsExitTwoAndWriteNothing) {
@@ -138,8 +138,8 @@ TEST_F(CompareCommand, BadArgumentsExitTwoAndWriteNothing) {
 
 TEST_F(CompareCommand, JsonParsesAndResolutionEightGivesFullSizeFiles) {
     const Outcome r = tavrello({"compare", QString::fromStdString(sample("bracket_A.pdf")),
-                            QString::fromStdString(sample("bracket_B.pdf")), "--results", base("job"),
-                            "--resolution", "8", "--json"});
+                                QString::fromStdString(sample("bracket_B.pdf")), "--results", base("job"),
+                                "--resolution", "8", "--json"});
     ASSERT_EQ(r.exitCode, 1) << r.err;
     QJsonParseError error;
     const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error).object();
@@ -197,7 +197,7 @@ TEST_F(CompareCommand, RunsSideBySideDoNotShareRenderings) {
 
 TEST_F(CompareCommand, DetachedComparesOneDrawingWithItsRebuild) {
     const Outcome r = tavrello({"compare", "--detached", QString::fromStdString(sample("bracket_A.pdf")), "--results",
-                            base("det"), "--resolution", "1"});
+                                base("det"), "--resolution", "1"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(resultFiles("det"), 3);
 }
@@ -241,16 +241,17 @@ TEST(CompareProgress, ATerminalIsToldEachStage) {
         GTEST_SKIP() << "util-linux script is not installed";
     TempDir out, temp;
     const std::string command = std::string("TEMP='") + temp.path().string() + "' '" + TAVRELLO_EXE + "' compare '" +
-                                sample("bracket_A.svg") + "' '" + sample("bracket_B.svg") + "' --resolution 1 --results '" +
-                                out.file("job") + "'";
+                                sample("bracket_A.svg") + "' '" + sample("bracket_B.svg") +
+                                "' --resolution 1 --results '" + out.file("job") + "'";
     QProcess p;
     p.start("script", {"-qec", QString::fromStdString(command), "/dev/null"});
     ASSERT_TRUE(p.waitForFinished(60000));
     const std::string seen = p.readAllStandardOutput().toStdString();
     EXPECT_EQ(p.exitCode(), 1) << seen;
     size_t at = 0;
-    for (const char* stage : {"rendering drawing 1 (bracket_A.svg) at 1000 x 750", "rendering drawing 2 (bracket_B.svg)",
-                              "comparing", "writing the result files", "1000 x 750: "}) {
+    for (const char* stage :
+         {"rendering drawing 1 (bracket_A.svg) at 1000 x 750", "rendering drawing 2 (bracket_B.svg)", "comparing",
+          "writing the result files", "1000 x 750: "}) {
         const size_t found = seen.find(stage, at);
         EXPECT_NE(found, std::string::npos) << "'" << stage << "' missing or out of order in:\n" << seen;
         if (found != std::string::npos)
