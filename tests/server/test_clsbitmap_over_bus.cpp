@@ -287,3 +287,38 @@ TEST_F(ClsBitmapOverTheBus, BadCallsAreErrorsWithTheNumberFirstAndTheServerGoesO
     EXPECT_EQ(call(bus_, bitmap, ClsBitmapInterface, "GetWidth").arguments().value(0), QVariant(8));
     QDBusConnection::disconnectFromBus("other-client");
 }
+
+TEST_F(ClsBitmapOverTheBus, OverlaysPictureBoxesAndAByReferenceDoubleCrossTheBus) {
+    Pair pair;
+    EngineCompare local(pair);
+    const QString draw1 = loaded(pair.baseline), draw2 = loaded(pair.revised), receiver = loaded(pair.revised);
+    const QVariant none = QVariant::fromValue(DifferencePairs{});
+    QDBusMessage r = call(bus_, receiver, ClsBitmapInterface, "Compare",
+                          {objectArg(draw2), objectArg(draw1), variantArg(0), variantArg(0), none, none, 0xFFFFFF});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << describe(r);
+    // The list as it came back goes in again, as a(nn).
+    QDBusMessage painted = call(bus_, receiver, ClsBitmapInterface, "OverlayAdded", {0x00FF00, r.arguments()[3]});
+    ASSERT_EQ(painted.type(), QDBusMessage::ReplyMessage) << describe(painted);
+    for (const auto& [x, y] : pairsOf(local.added)) {
+        const QVariantList at{QVariant::fromValue<short>(2), QVariant::fromValue<short>(short(x)),
+                              QVariant::fromValue<short>(short(3 - y + 1))};
+        EXPECT_EQ(call(bus_, receiver, ClsBitmapInterface, "GetArray3DVal", at).arguments().value(0).value<uchar>(),
+                  255)
+            << "green at (" << x << ", " << y << ")";
+    }
+
+    // PixBox: whatever is sent, the server draws into a borderless box of its own.
+    const QString file = QString::fromStdString(pair.dir.file("difference.bmp"));
+    QDBusMessage saved = call(bus_, receiver, ClsBitmapInterface, "CreateBMP", {variantArg(0), file});
+    ASSERT_EQ(saved.type(), QDBusMessage::ReplyMessage) << describe(saved);
+    engine::clsBitmap reread;
+    ASSERT_TRUE(reread.SetBitmap2(file.toStdString()));
+    EXPECT_EQ(reread.Width(), 8);
+    EXPECT_EQ(reread.Height(), 3);
+
+    // DisplayImage2's ZoomFactor comes back in the reply: 8 x 3 fitted into 16 x 16.
+    const int32_t dc = call(bus_, draw1, ClsBitmapInterface, "GetImageDC").arguments().value(0).toInt();
+    QDBusMessage fitted = call(bus_, receiver, ClsBitmapInterface, "DisplayImage2", {dc, 16.0, 16.0, 0.0});
+    ASSERT_EQ(fitted.signature(), "d") << describe(fitted);
+    EXPECT_DOUBLE_EQ(fitted.arguments()[0].toDouble(), 2.0);
+}
