@@ -18,8 +18,7 @@ using automation::Variant;
 namespace err = automation::err;
 
 namespace {
-constexpr uint8_t Call = uint8_t(InvokeKind::Method);
-constexpr uint8_t Get = uint8_t(InvokeKind::PropertyGet);
+using namespace automation::member;
 // Members of our own beside the built-in host's.
 constexpr int32_t idMainWindowEnabled = 0x7000;
 constexpr int32_t idMenuBarItems = 0x7001;

@@ -38,7 +38,7 @@ int32_t Picture::pixelHeight() const {
 }
 
 const automation::DispatchTable& Picture::Table() {
-    constexpr uint8_t Get = uint8_t(InvokeKind::PropertyGet);
+    using namespace automation::member;
     static const automation::DispatchTable table("Picture", {
                                                                 {"Handle", id::Handle, Get, 0, 0},
                                                                 {"Type", id::Type, Get, 0, 0},
@@ -49,11 +49,7 @@ const automation::DispatchTable& Picture::Table() {
 }
 
 Variant Picture::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>& args) {
-    const automation::DispatchMember* m = Table().findById(dispid);
-    if (!m || !(m->kinds & uint8_t(kind)))
-        throw AutomationError(err::ObjectDoesNotSupport,
-                              "Object doesn't support this property or method: Picture member " +
-                                  std::to_string(dispid));
+    const automation::DispatchMember* m = &Table().require(dispid, kind);
     automation::checkArgumentCount(*m, args);
     switch (dispid) {
     case id::Handle:

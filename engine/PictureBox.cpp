@@ -38,9 +38,7 @@ std::shared_ptr<engine::Picture> pictureArgument(const Variant& v) {
 } // namespace
 
 const automation::DispatchTable& PictureBox::Table() {
-    constexpr uint8_t Get = uint8_t(InvokeKind::PropertyGet);
-    constexpr uint8_t Put = uint8_t(InvokeKind::PropertyPut);
-    constexpr uint8_t Call = uint8_t(InvokeKind::Method);
+    using namespace automation::member;
     static const automation::DispatchTable table("PictureBox", {
                                                                    {"Picture", id::Picture, Get | Put, 0, 0},
                                                                    {"ScaleX", id::ScaleX, Call, 3, 2},
@@ -55,14 +53,9 @@ const automation::DispatchTable& PictureBox::Table() {
 }
 
 Variant PictureBox::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>& args) {
-    const automation::DispatchMember* m = Table().findById(dispid);
-    if (!m || !(m->kinds & uint8_t(kind)))
-        throw AutomationError(err::ObjectDoesNotSupport,
-                              "Object doesn't support this property or method: PictureBox member " +
-                                  std::to_string(dispid));
+    const automation::DispatchMember* m = &Table().require(dispid, kind);
     if (kind == InvokeKind::PropertyPut) {
-        if (args.size() != 1)
-            throw AutomationError(err::ArgumentNotOptional, "Argument not optional: " + m->name + " needs a value");
+        automation::checkPutArguments(*m, args);
         if (dispid == id::Width)
             setWidth(args[0].toDouble());
         else if (dispid == id::Height)

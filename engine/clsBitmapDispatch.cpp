@@ -14,9 +14,7 @@ namespace err = automation::err;
 
 namespace {
 
-constexpr uint8_t Get = uint8_t(InvokeKind::PropertyGet);
-constexpr uint8_t Put = uint8_t(InvokeKind::PropertyPut);
-constexpr uint8_t Call = uint8_t(InvokeKind::Method);
+using namespace automation::member;
 
 namespace id {
 constexpr int32_t BMPSource = 0x40030005;
@@ -93,15 +91,9 @@ const automation::DispatchTable& clsBitmap::Table() {
 }
 
 Variant clsBitmap::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>& args) {
-    const automation::DispatchMember* m = Table().findById(dispid);
-    if (!m || !(m->kinds & uint8_t(kind)))
-        throw AutomationError(err::ObjectDoesNotSupport, "Object doesn't support this property or method: _clsBitmap member " +
-                                                             std::to_string(dispid));
+    const automation::DispatchMember* m = &Table().require(dispid, kind);
     if (kind == InvokeKind::PropertyPut) {
-        // The new value comes last, after the property's indexes.
-        if (args.size() != static_cast<size_t>(m->parameters) + 1)
-            throw AutomationError(err::ArgumentNotOptional, "Argument not optional: " + m->name + " needs " +
-                                                                std::to_string(m->parameters) + " indexes and a value");
+        automation::checkPutArguments(*m, args);
         if (dispid == id::BMPSource)
             setBMPSource(args[0].toInt32());
         else

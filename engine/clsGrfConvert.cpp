@@ -41,9 +41,7 @@ void clsGrfConvert::makeGIF() {
 }
 
 const automation::DispatchTable& clsGrfConvert::Table() {
-    constexpr uint8_t Get = uint8_t(InvokeKind::PropertyGet);
-    constexpr uint8_t Put = uint8_t(InvokeKind::PropertyPut);
-    constexpr uint8_t Call = uint8_t(InvokeKind::Method);
+    using namespace automation::member;
     static const automation::DispatchTable table("_clsGrfConvert",
                                                  {
                                                      {"InFileName", id::InFileName, Get | Put, 0, 0},
@@ -55,14 +53,9 @@ const automation::DispatchTable& clsGrfConvert::Table() {
 }
 
 Variant clsGrfConvert::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>& args) {
-    const automation::DispatchMember* m = Table().findById(dispid);
-    if (!m || !(m->kinds & uint8_t(kind)))
-        throw AutomationError(err::ObjectDoesNotSupport,
-                              "Object doesn't support this property or method: _clsGrfConvert member " +
-                                  std::to_string(dispid));
+    const automation::DispatchMember* m = &Table().require(dispid, kind);
     if (kind == InvokeKind::PropertyPut) {
-        if (args.size() != 1)
-            throw AutomationError(err::ArgumentNotOptional, "Argument not optional: " + m->name + " needs a value");
+        automation::checkPutArguments(*m, args);
         (dispid == id::InFileName ? InFileName : OutFileName) = args[0].toString();
         return {};
     }

@@ -12,7 +12,7 @@ namespace err = automation::err;
 
 namespace {
 
-constexpr uint8_t Call = uint8_t(InvokeKind::Method);
+using namespace automation::member;
 
 // Dispatch ids of the type library.
 namespace id {
@@ -46,11 +46,7 @@ const automation::DispatchTable& Application::EventTable() {
 }
 
 Variant Application::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>& args) {
-    const automation::DispatchMember* m = Table().findById(dispid);
-    if (!m || !(m->kinds & uint8_t(kind)))
-        throw AutomationError(err::ObjectDoesNotSupport,
-                              "Object doesn't support this property or method: _Application member " +
-                                  std::to_string(dispid));
+    const automation::DispatchMember* m = &Table().require(dispid, kind);
     automation::checkArgumentCount(*m, args);
     switch (dispid) {
     case id::StartCompare:

@@ -26,4 +26,12 @@ void checkArgumentCount(const DispatchMember& member, const std::vector<Variant>
                                                     std::to_string(n));
 }
 
+void checkPutArguments(const DispatchMember& member, const std::vector<Variant>& args) {
+    if (args.size() != static_cast<size_t>(member.parameters) + 1)
+        throw AutomationError(err::ArgumentNotOptional,
+                              "Argument not optional: " + member.name + " needs " +
+                                  (member.parameters ? std::to_string(member.parameters) + " indexes and " : "") +
+                                  "a value");
+}
+
 } // namespace automation

@@ -25,5 +25,7 @@ public:
 
 // Fails with 449 (argument not optional) or 5 when `args` does not fit the member.
 void checkArgumentCount(const DispatchMember& member, const std::vector<Variant>& args);
+// A property put takes the property's indexes and then the new value; 449 otherwise.
+void checkPutArguments(const DispatchMember& member, const std::vector<Variant>& args);
 
 } // namespace automation

@@ -1,5 +1,7 @@
 #include "DispatchTable.h"
 
+#include "AutomationError.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -31,6 +33,14 @@ const DispatchMember* DispatchTable::findById(int32_t dispid) const {
         if (m.dispid == dispid)
             return &m;
     return nullptr;
+}
+
+const DispatchMember& DispatchTable::require(int32_t dispid, InvokeKind kind) const {
+    const DispatchMember* m = findById(dispid);
+    if (!m || !(m->kinds & uint8_t(kind)))
+        throw AutomationError(err::ObjectDoesNotSupport, "Object doesn't support this property or method: " +
+                                                             interfaceName_ + " member " + std::to_string(dispid));
+    return *m;
 }
 
 std::optional<size_t> DispatchTable::slotOf(std::string_view name) const {
