@@ -274,7 +274,8 @@ TEST_F(ClsBitmapOverTheBus, BadCallsAreErrorsWithTheNumberFirstAndTheServerGoesO
     }
 
     // A dead path is the bus's own unknown-object error, whichever member is called.
-    for (const QString& member : {"GetWidth", "Release"}) {
+    for (const char* name : {"GetWidth", "Release"}) {
+        const QString member = QString::fromLatin1(name);
         QDBusMessage r = call(bus_, dead, member == "Release" ? names::DispatchInterface : ClsBitmapInterface, member);
         EXPECT_EQ(r.errorName(), names::UnknownObjectError) << member.toStdString() << ": " << describe(r);
     }

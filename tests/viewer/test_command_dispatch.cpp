@@ -55,8 +55,9 @@ TEST_F(CommandTest, EveryButtonStartsItsCommand) {
         requests.clear();
         emit w.ViewToolbar->ButtonClick(c.index);
         EXPECT_EQ(requests.size(), c.dialog ? 1u : 0u);
-        if (c.dialog && !requests.empty())
+        if (c.dialog && !requests.empty()) {
             EXPECT_EQ(requests[0].kind, *c.dialog);
+        }
         EXPECT_EQ(modeShown(w), c.modeAfter);
     }
     EXPECT_EQ(w.outcome.messageId, 38) << "the detached compare found no drawing 1";

@@ -141,14 +141,18 @@ TEST_F(ZoomTest, BandsGrowToThePaneAspectAndStayInsideThePane) {
         EXPECT_EQ(view(w), *want);
         // Grown to the pane's 4:3, to within the rounding of whole bitmap pixels.
         EXPECT_NEAR(double(w.SrcWidth) / w.SrcHeight, double(paneW) / paneH, 0.15);
-        if (c.leftEdge)
+        if (c.leftEdge) {
             EXPECT_EQ(w.ULX, 0);
-        if (c.rightEdge)
+        }
+        if (c.rightEdge) {
             EXPECT_GE(w.ULX + w.SrcWidth, kW - 1);
-        if (c.topEdge)
+        }
+        if (c.topEdge) {
             EXPECT_LE(topRow(w), 1);
-        if (c.bottomEdge)
+        }
+        if (c.bottomEdge) {
             EXPECT_LE(w.ULY, 1);
+        }
     }
 }
 
