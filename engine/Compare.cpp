@@ -3,9 +3,14 @@
 #include "platform/automation/AutomationError.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -22,41 +27,54 @@ constexpr int32_t kMax16 = 32767;
 // RGB(red, green, blue) = red + 256 green + 65536 blue from the B, G, R bytes.
 inline uint32_t colorAt(const uint8_t* p) { return uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16; }
 
-inline uint64_t load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-// Pixels are looked at in blocks; a block whose colour bytes are equal in both rows
-// (or all white where only one image has pixels) is skipped as a whole. Drawings are
-// mostly background, so nearly every block is skipped with a few word compares.
+// Pixels are looked at in blocks of 16. For a block, one mask has a bit for every
+// colour byte that differs (from the other image's byte, or from white where only one
+// image has pixels); the fourth byte of 32-bit pixels is masked out. A block with an
+// empty mask is skipped whole, and in the others only the pixels that differ are
+// visited, in column order, so dense differences cost per difference, not per pixel.
 constexpr int32_t kBlock = 16;
 constexpr int32_t kRun = 16 * kBlock;
 
 template <int C>
-inline bool blocksEqual(const uint8_t* a, const uint8_t* b) {
-    // kBlock pixels of C bytes are 2C words of 8 bytes.
-    uint64_t diff = 0;
-    for (int w = 0; w < 2 * C; ++w) {
-        uint64_t d = load64(a + 8 * w) ^ load64(b + 8 * w);
-        if constexpr (C == 4)
-            d &= 0x00FFFFFF00FFFFFFull; // the fourth byte plays no part
-        diff |= d;
+constexpr uint64_t kColourBytes = C == 3 ? (uint64_t(1) << 48) - 1 : 0x7777777777777777ull;
+
+// Bit k set: byte k of the block (C x 16 bytes) differs between `a` and `b`.
+template <int C>
+inline uint64_t differingBytes(const uint8_t* a, const uint8_t* b) {
+    uint64_t equal = 0;
+#ifdef __SSE2__
+    for (int k = 0; k < C; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
+        equal |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))) << (16 * k);
     }
-    return diff == 0;
+#else
+    for (int k = 0; k < 16 * C; ++k)
+        equal |= uint64_t(a[k] == b[k]) << k;
+#endif
+    return ~equal & kColourBytes<C>;
 }
 
+// Bit k set: byte k of the block is not 0xFF.
 template <int C>
-inline bool blockWhite(const uint8_t* a) {
-    uint64_t notWhite = 0;
-    for (int w = 0; w < 2 * C; ++w) {
-        uint64_t v = ~load64(a + 8 * w);
-        if constexpr (C == 4)
-            v &= 0x00FFFFFF00FFFFFFull;
-        notWhite |= v;
+inline uint64_t nonWhiteBytes(const uint8_t* a) {
+    static constexpr uint8_t white[64] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    return differingBytes<C>(a, white);
+}
+
+// Calls visit(i) for each pixel i (0..15) of the block that has a bit in `bytes`,
+// lowest first.
+template <int C, typename Visit>
+inline void forEachMarkedPixel(uint64_t bytes, Visit&& visit) {
+    while (bytes) {
+        const int i = std::countr_zero(bytes) / C;
+        visit(i);
+        bytes &= ~(((uint64_t(1) << C) - 1) << (C * i));
     }
-    return notWhite == 0;
 }
 
 // Collects the differences of one Compare in scan order, with the receiver's colour at
@@ -94,6 +112,11 @@ struct Scan {
     void both(const uint8_t* newRow, const uint8_t* baseRow, int32_t from, int32_t to, int32_t y, int32_t s) {
         int32_t x = from;
         if constexpr (CN == CB) {
+            auto block = [&](int32_t b) {
+                forEachMarkedPixel<CN>(differingBytes<CN>(newRow + b * CN, baseRow + b * CB), [&](int i) {
+                    classify(colorAt(newRow + (b + i) * CN), colorAt(baseRow + (b + i) * CB), b + i + 1, y, s);
+                });
+            };
             // The library's memcmp is the fastest way over long equal runs; a run that
             // differs (for 32-bit pixels perhaps only in the unused byte) is looked at
             // block by block.
@@ -101,14 +124,10 @@ struct Scan {
                 if (std::memcmp(newRow + x * CN, baseRow + x * CB, size_t(kRun) * CN) == 0)
                     continue;
                 for (int32_t b = x; b < x + kRun; b += kBlock)
-                    if (!blocksEqual<CN>(newRow + b * CN, baseRow + b * CB))
-                        for (int32_t i = b; i < b + kBlock; ++i)
-                            classify(colorAt(newRow + i * CN), colorAt(baseRow + i * CB), i + 1, y, s);
+                    block(b);
             }
             for (; x + kBlock <= to; x += kBlock)
-                if (!blocksEqual<CN>(newRow + x * CN, baseRow + x * CB))
-                    for (int32_t i = x; i < x + kBlock; ++i)
-                        classify(colorAt(newRow + i * CN), colorAt(baseRow + i * CB), i + 1, y, s);
+                block(x);
         }
         for (; x < to; ++x)
             classify(colorAt(newRow + x * CN), colorAt(baseRow + x * CB), x + 1, y, s);
@@ -119,9 +138,9 @@ struct Scan {
     void one(const uint8_t* present, int32_t from, int32_t to, int32_t y, int32_t s) {
         int32_t x = from;
         for (; x + kBlock <= to; x += kBlock)
-            if (!blockWhite<C>(present + x * C))
-                for (int32_t i = x; i < x + kBlock; ++i)
-                    visitOne<NewPresent>(colorAt(present + i * C), i + 1, y, s);
+            forEachMarkedPixel<C>(nonWhiteBytes<C>(present + x * C), [&](int i) {
+                visitOne<NewPresent>(colorAt(present + (x + i) * C), x + i + 1, y, s);
+            });
         for (; x < to; ++x)
             visitOne<NewPresent>(colorAt(present + x * C), x + 1, y, s);
     }

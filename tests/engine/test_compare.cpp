@@ -247,7 +247,9 @@ TEST(Compare, MatchesAPlainPerPixelScanOnRandomImages) {
                 return [seed, density](int32_t x, int32_t y) {
                     uint32_t h = (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ seed;
                     h = h * 2654435761u;
-                    return (h >> 24) < density ? ((h & 1) ? kBlack : rgb(200, 0, 0)) : kWhite;
+                    // Colours that differ from white in one, two or three bytes.
+                    static const uint32_t ink[] = {kBlack, rgb(200, 0, 0), rgb(255, 255, 0), rgb(255, 254, 255)};
+                    return (h >> 24) < density ? ink[h & 3] : kWhite;
                 };
             };
             TempDir dir;
