@@ -56,8 +56,10 @@ compare() { # label, our command, reference command
   local mo mr
   mo=$(median "${o[@]}")
   mr=$(median "${r[@]}")
-  printf 'bench_render: %-44s ours %7.3f s  reference %7.3f s  ratio %.3f (target <= 1.2)\n' \
-    "$label" "$mo" "$mr" "$(echo "$mo / $mr" | bc -l)"
+  # The load average beside each figure: other work on the machine moves the ratio
+  # more than most changes to the renderer do.
+  printf 'bench_render: %-44s ours %7.3f s  reference %7.3f s  ratio %.3f (target <= 1.2)  load %s\n' \
+    "$label" "$mo" "$mr" "$(echo "$mo / $mr" | bc -l)" "$(cut -d' ' -f1 /proc/loadavg)"
 }
 
 real=$repo/../shared/realdrawings
