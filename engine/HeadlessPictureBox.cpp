@@ -92,19 +92,7 @@ void HeadlessPictureBox::resize(int32_t outerWidthPx, int32_t outerHeightPx) {
             throw AutomationError(err::OutOfMemory, "Out of memory for a picture box of " + std::to_string(innerW) +
                                                         " x " + std::to_string(innerH) + " pixels");
         // The persistent picture grows in the back colour; what was drawn stays.
-        gdi::PixelView to = gdi::BitmapPixels(next);
-        gdi::PixelView from = gdi::BitmapPixels(image_);
-        const int32_t keepW = std::min(innerW, from.width);
-        const int32_t keepH = std::min(innerH, from.height);
-        for (int32_t y = 0; y < innerH; ++y) {
-            uint32_t* row = to.row(y);
-            int32_t x = 0;
-            if (y < keepH) {
-                std::memcpy(row, from.row(y), static_cast<size_t>(keepW) * 4);
-                x = keepW;
-            }
-            std::fill(row + x, row + innerW, kBackColor);
-        }
+        gdi::CopyTopLeft(gdi::BitmapPixels(next), gdi::BitmapPixels(image_), kBackColor);
     }
     const gdi::HBITMAP previous = image_;
     if (next != 0) {

@@ -176,18 +176,7 @@ void PictureBox::fitImageToClient() {
         const gdi::PixelView view = gdi::BitmapPixels(next);
         nextImage = QImage(reinterpret_cast<uchar*>(view.pixels), view.width, view.height, view.stride * 4,
                            QImage::Format_RGB32);
-        const uint32_t back = bgrxOf(backColor_);
-        const int keepW = std::min(w, int(image_.width()));
-        const int keepH = std::min(h, int(image_.height()));
-        for (int y = 0; y < h; ++y) {
-            uint32_t* row = view.row(y);
-            int x = 0;
-            if (y < keepH) {
-                std::memcpy(row, image_.constScanLine(y), static_cast<size_t>(keepW) * 4);
-                x = keepW;
-            }
-            std::fill(row + x, row + w, back);
-        }
+        gdi::CopyTopLeft(view, gdi::BitmapPixels(bitmap_), bgrxOf(backColor_));
     }
     const gdi::HBITMAP previous = bitmap_;
     if (next != 0) {

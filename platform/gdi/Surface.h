@@ -15,6 +15,24 @@ struct PixelView {
     uint32_t* row(int32_t y) const { return pixels + static_cast<int64_t>(y) * stride; }
 };
 
+// Fills `to` from the top-left part of `from` that fits and with `fill` elsewhere: how a
+// persistent picture keeps what was drawn when it changes size.
+inline void CopyTopLeft(const PixelView& to, const PixelView& from, uint32_t fill) {
+    const int32_t keepW = from.width < to.width ? from.width : to.width;
+    const int32_t keepH = from.height < to.height ? from.height : to.height;
+    for (int32_t y = 0; y < to.height; ++y) {
+        uint32_t* row = to.row(y);
+        int32_t x = 0;
+        if (y < keepH) {
+            const uint32_t* src = from.row(y);
+            for (; x < keepW; ++x)
+                row[x] = src[x];
+        }
+        for (; x < to.width; ++x)
+            row[x] = fill;
+    }
+}
+
 // A window (or the screen) as the UI layer registers it, so that GetWindowDC can
 // reach its pixels. The surface must outlive its registration.
 class Surface {
