@@ -4,6 +4,7 @@
 // settings folder of its own, and drawing-like bitmaps loaded from BMP files.
 
 #include "engine/clsBitmap.h"
+#include "viewer/frmPixViewer.h"
 
 #include <QApplication>
 #include <QImage>
@@ -40,6 +41,32 @@ inline std::shared_ptr<engine::clsBitmap> drawing(int w, int h, int shift, const
     auto b = std::make_shared<engine::clsBitmap>();
     b->SetBitmap2(path.toStdString());
     return b;
+}
+
+// A viewer window showing a comparison of two drawing-like bitmaps in its panes. The
+// window goes before the folder of its files.
+struct Loaded {
+    QTemporaryDir dir;
+    std::unique_ptr<viewer::frmPixViewer> window;
+};
+
+inline std::unique_ptr<Loaded> loadComparison(int w, int h) {
+    app();
+    auto l = std::make_unique<Loaded>();
+    l->window = std::make_unique<viewer::frmPixViewer>();
+    viewer::frmPixViewer& v = *l->window;
+    v.Load();
+    v.bmpDraw1 = drawing(w, h, 0, l->dir.filePath("a.bmp"));
+    v.bmpDraw2 = drawing(w, h, 3, l->dir.filePath("b.bmp"));
+    v.bmpCompare = drawing(w, h, 0, l->dir.filePath("a.bmp"));
+    automation::Variant add, remove;
+    v.bmpCompare->Compare(v.bmpDraw2.get(), v.bmpDraw1.get(), add, remove, v.CompareArrayNew, v.CompareArrayBL);
+    v.bmpPane = {v.bmpCompare, v.bmpDraw1, v.bmpDraw2};
+    v.chkAdds->SetValue(1);
+    v.chkRemoves->SetValue(1);
+    for (int16_t i = 0; i <= v.ViewNumber; ++i)
+        v.DisplayPane(v.bmpPane[i], i);
+    return l;
 }
 
 } // namespace benchsupport

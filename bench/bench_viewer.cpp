@@ -23,29 +23,8 @@ namespace {
 using benchsupport::app;
 using benchsupport::drawing;
 
-struct Loaded {
-    std::unique_ptr<viewer::frmPixViewer> window;
-    QTemporaryDir dir;
-};
-
-std::unique_ptr<Loaded> loadComparison(int w, int h) {
-    app();
-    auto l = std::make_unique<Loaded>();
-    l->window = std::make_unique<viewer::frmPixViewer>();
-    viewer::frmPixViewer& v = *l->window;
-    v.Load();
-    v.bmpDraw1 = drawing(w, h, 0, l->dir.filePath("a.bmp"));
-    v.bmpDraw2 = drawing(w, h, 3, l->dir.filePath("b.bmp"));
-    v.bmpCompare = drawing(w, h, 0, l->dir.filePath("a.bmp"));
-    automation::Variant add, remove;
-    v.bmpCompare->Compare(v.bmpDraw2.get(), v.bmpDraw1.get(), add, remove, v.CompareArrayNew, v.CompareArrayBL);
-    v.bmpPane = {v.bmpCompare, v.bmpDraw1, v.bmpDraw2};
-    v.chkAdds->SetValue(1);
-    v.chkRemoves->SetValue(1);
-    for (int16_t i = 0; i <= v.ViewNumber; ++i)
-        v.DisplayPane(v.bmpPane[i], i);
-    return l;
-}
+using benchsupport::Loaded;
+using benchsupport::loadComparison;
 
 void BM_LayoutPass(benchmark::State& state) {
     auto l = loadComparison(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));

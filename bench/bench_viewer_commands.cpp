@@ -21,29 +21,11 @@ namespace {
 using benchsupport::app;
 using benchsupport::drawing;
 
-struct Loaded {
-    QTemporaryDir dir;
-    std::unique_ptr<viewer::frmPixViewer> window;
-};
+using benchsupport::Loaded;
+using benchsupport::loadComparison;
 
 std::unique_ptr<Loaded> loadComparison(const benchmark::State& state) {
-    app();
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    auto l = std::make_unique<Loaded>();
-    l->window = std::make_unique<viewer::frmPixViewer>();
-    viewer::frmPixViewer& v = *l->window;
-    v.Load();
-    v.bmpDraw1 = drawing(w, h, 0, l->dir.filePath("a.bmp"));
-    v.bmpDraw2 = drawing(w, h, 3, l->dir.filePath("b.bmp"));
-    v.bmpCompare = drawing(w, h, 0, l->dir.filePath("a.bmp"));
-    automation::Variant add, remove;
-    v.bmpCompare->Compare(v.bmpDraw2.get(), v.bmpDraw1.get(), add, remove, v.CompareArrayNew, v.CompareArrayBL);
-    v.bmpPane = {v.bmpCompare, v.bmpDraw1, v.bmpDraw2};
-    v.chkAdds->SetValue(1);
-    v.chkRemoves->SetValue(1);
-    for (int16_t i = 0; i <= v.ViewNumber; ++i)
-        v.DisplayPane(v.bmpPane[i], i);
-    return l;
+    return loadComparison(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
 }
 
 void zoomIn(viewer::frmPixViewer& v) {
