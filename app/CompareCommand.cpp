@@ -252,8 +252,7 @@ int compare(const QStringList& arguments) {
 } // namespace
 
 void registerCompare() {
-    Subcommand c{"compare", "compare two drawings and write the result set (exit 0 same, 1 different, 2/3 error)",
-                 compare, true};
+    Subcommand c{"compare", compare, true};
     c.offscreenUnlessShown = true;
     subcommands().push_back(c);
 }

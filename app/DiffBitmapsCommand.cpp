@@ -17,7 +17,9 @@ namespace {
 using automation::DifferenceList;
 using automation::Variant;
 
-const DifferenceList& listOf(const Variant& v) { return static_cast<const DifferenceList&>(*v.array()); }
+const DifferenceList& listOf(const Variant& v) {
+    return static_cast<const DifferenceList&>(*v.array());
+}
 
 std::string position(const DifferenceList& list) {
     if (list.size() == 0)
@@ -107,8 +109,7 @@ int diffBitmaps(const QStringList& arguments) {
 } // namespace
 
 void registerDiffBitmaps() {
-    subcommands().push_back({"diff-bitmaps", "compare two BMP renderings (exit 0 same, 1 different, 2 error)",
-                             diffBitmaps});
+    subcommands().push_back({"diff-bitmaps", diffBitmaps});
 }
 
 } // namespace app

@@ -173,7 +173,7 @@ int host(const QStringList& arguments) {
 } // namespace
 
 void registerHost() {
-    subcommands().push_back({"host", "run a drawing host of its own with Tavrello as its add-in", host, true});
+    subcommands().push_back({"host", host, true});
 }
 
 } // namespace app

@@ -141,8 +141,8 @@ int unregisterService(const QStringList& arguments) {
 } // namespace
 
 void registerRegister() {
-    subcommands().push_back({"register", "let the session bus start the automation server on demand", registerService});
-    subcommands().push_back({"unregister", "remove the activation file that register wrote", unregisterService});
+    subcommands().push_back({"register", registerService});
+    subcommands().push_back({"unregister", unregisterService});
 }
 
 } // namespace app

@@ -153,7 +153,7 @@ int render(const QStringList& arguments) {
 } // namespace
 
 void registerRender() {
-    subcommands().push_back({"render", "render a drawing's sheet to a BMP as a comparison does", render});
+    subcommands().push_back({"render", render});
 }
 
 } // namespace app

@@ -150,7 +150,7 @@ int serve(const QStringList& arguments) {
 } // namespace
 
 void registerServe() {
-    subcommands().push_back({"serve", "run the automation server on the D-Bus session bus", serve, true});
+    subcommands().push_back({"serve", serve, true});
 }
 
 } // namespace app

@@ -78,7 +78,7 @@ int sheets(const QStringList& arguments) {
 } // namespace
 
 void registerSheets() {
-    subcommands().push_back({"sheets", "list the sheets of a drawing and their sizes", sheets});
+    subcommands().push_back({"sheets", sheets});
 }
 
 } // namespace app

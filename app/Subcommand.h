@@ -7,11 +7,11 @@
 
 namespace app {
 
-// One `tavrello NAME ...` subcommand. `run` gets the arguments after the name and
-// returns the process's exit code.
+// One `tavrello NAME ...` subcommand of the program it is linked into (CommandTable.h
+// says which program that is, and gives its line in the usage). `run` gets the
+// arguments after the name and returns the process's exit code.
 struct Subcommand {
     const char* name;
-    const char* summary;
     std::function<int(const QStringList& arguments)> run;
     // Runs under a QApplication (windows, the offscreen platform when there is no
     // display) instead of a QCoreApplication.
@@ -21,7 +21,14 @@ struct Subcommand {
     bool offscreenUnlessShown = false;
 };
 
-// Each subcommand file adds itself to this list (see main.cpp).
+// Each subcommand file adds itself to this list when its program starts.
 std::vector<Subcommand>& subcommands();
+
+// The registered subcommand `name`, or nullptr.
+const Subcommand* findSubcommand(const char* name);
+
+// Runs the program's arguments (the program's own path first): --help and --version,
+// else the subcommand they name (`fallback` when they name none), else an error.
+int dispatch(const QStringList& arguments, const char* fallback = nullptr);
 
 } // namespace app

@@ -107,8 +107,7 @@ int view(const QStringList& arguments) {
 } // namespace
 
 void registerView() {
-    subcommands().push_back(
-        {"view", "open the viewer, optionally on a saved result set (tavrello alone does the same)", view, true});
+    subcommands().push_back({"view", view, true});
 }
 
 } // namespace app

@@ -4,10 +4,10 @@
 #include "DrawingErrors.h"
 #include "DrawingFormats.h"
 #include "platform/automation/ClassRegistry.h"
-#include "platform/ui/DialogService.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <unistd.h>
 
 namespace drawhost {
@@ -124,23 +124,36 @@ void BuiltInHost::ExitApp() {
     exited_ = true;
 }
 
+namespace {
+
+std::mutex fileDialogMutex;
+OpenFileDialog fileDialog;
+
+OpenFileDialog currentFileDialog() {
+    std::lock_guard<std::mutex> lock(fileDialogMutex);
+    return fileDialog;
+}
+
+} // namespace
+
+void setOpenFileDialog(OpenFileDialog dialog) {
+    std::lock_guard<std::mutex> lock(fileDialogMutex);
+    fileDialog = std::move(dialog);
+}
+
 std::string BuiltInHost::GetOpenFileName(const std::string& title, const std::string& initialFile,
                                          const std::string& filter, std::string& displayName) {
-    ui::DialogRequest request;
-    request.kind = ui::DialogKind::OpenFile;
-    request.title = QString::fromStdString(title);
-    request.initialPath = QString::fromStdString(initialFile);
     // The caller asks for the CAD application's own drawing files; this host's own
     // drawings are the formats it reads.
+    std::string offered = filter;
     if (filter.find("*.corvanedrw") != std::string::npos) {
         std::string patterns = drawingFilePatterns();
         std::string pipePatterns = patterns;
         std::replace(pipePatterns.begin(), pipePatterns.end(), ' ', ';');
-        request.filter = QString::fromStdString("Drawings (" + patterns + ")|" + pipePatterns + "|All files (*)|*");
-    } else {
-        request.filter = QString::fromStdString(filter);
+        offered = "Drawings (" + patterns + ")|" + pipePatterns + "|All files (*)|*";
     }
-    const std::string path = ui::DialogService::instance().getOpenFileName(request).toStdString();
+    const OpenFileDialog dialog = currentFileDialog();
+    const std::string path = dialog ? dialog(title, initialFile, offered) : std::string();
     const size_t slash = path.rfind('/');
     displayName = path.empty() ? std::string() : slash == std::string::npos ? path : path.substr(slash + 1);
     return path;

@@ -4,6 +4,7 @@
 #include "BuiltInFrame.h"
 #include "platform/automation/DispatchObject.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,16 @@ private:
 // "chinese" (Taiwan, Hong Kong), "chinese-simplified", "korean", ...; "english" when
 // the language is not one of those.
 std::string languageForLocale(const std::string& locale);
+
+// How GetOpenFileName asks the user for a file: the title, a file to start from and the
+// filter ("description|pattern|..."); the chosen path, or "" when cancelled.
+using OpenFileDialog =
+    std::function<std::string(const std::string& title, const std::string& initialFile, const std::string& filter)>;
+
+// The programs with windows set this to their dialog service (OpenFileThroughDialogs.h);
+// without one the dialog counts as cancelled, as a headless one is, so that the
+// commands without windows need no widget toolkit.
+void setOpenFileDialog(OpenFileDialog dialog);
 
 // Puts the built-in host under "Corvane.Application" into the class registry.
 void registerBuiltInHost();

@@ -13,7 +13,7 @@ namespace drawhost {
 
 struct SheetInfo {
     std::string name;
-    double width = 0;  // in the drawing's units
+    double width = 0; // in the drawing's units
     double height = 0;
     std::string units; // "mm", "in", "pt", "px", ...
 };

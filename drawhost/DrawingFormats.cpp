@@ -1,8 +1,7 @@
 #include "DrawingFormats.h"
 
 #include "DrawingErrors.h"
-#include "PdfDrawing.h"
-#include "RasterDrawing.h"
+#include "FormatModule.h"
 #include "SvgDrawing.h"
 
 #ifdef TAVRELLO_HAVE_DXF
@@ -59,11 +58,11 @@ std::unique_ptr<Drawing> openDrawing(const std::string& path) {
     checkFile(path);
     const std::string ext = lowerExtension(path);
     if (ext == "pdf")
-        return openPdfDrawing(path);
+        return openThroughModule("pdf", "PDF", path);
     if (ext == "svg")
         return openSvgDrawing(path);
     if (isRasterExtension(ext))
-        return openRasterDrawing(path);
+        return openThroughModule("raster", "raster picture", path);
     if (ext == "dxf") {
 #ifdef TAVRELLO_HAVE_DXF
         return dxf::openDxfDrawing(path);

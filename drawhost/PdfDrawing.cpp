@@ -3,6 +3,7 @@
 #include "Bands.h"
 #include "DrawingErrors.h"
 #include "FitRect.h"
+#include "FormatModule.h"
 #include "Raster.h"
 
 #include <poppler/cpp/poppler-document.h>
@@ -241,3 +242,5 @@ std::unique_ptr<Drawing> openPdfDrawing(const std::string& path) {
 }
 
 } // namespace drawhost
+
+TAVRELLO_FORMAT_MODULE(drawhost::openPdfDrawing)

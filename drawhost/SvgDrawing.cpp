@@ -3,8 +3,8 @@
 #include "Bands.h"
 #include "DrawingErrors.h"
 #include "FitRect.h"
+#include "FittedAnd.h"
 #include "Raster.h"
-#include "RasterDrawing.h"
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>

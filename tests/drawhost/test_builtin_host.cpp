@@ -4,6 +4,7 @@
 #include "DrawingFixtures.h"
 #include "drawhost/BuiltInHost.h"
 #include "drawhost/DrawingErrors.h"
+#include "drawhost/OpenFileThroughDialogs.h"
 #include "engine/clsBitmap.h"
 #include "host/HostObject.h"
 #include "host/LateBoundHost.h"
@@ -293,20 +294,39 @@ TEST_F(BuiltInHostTest, SaveBmpFailuresAreErrorsThatNameTheFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.bmp")));
 }
 
-TEST_F(BuiltInHostTest, TheOpenDialogIsCancelledWhenHeadless) {
-    ui::DialogService::instance().setHeadless(true);
-    QString offered;
-    ui::DialogService::instance().setObserver([&](const ui::DialogRequest& r) { offered = r.filter; });
+TEST_F(BuiltInHostTest, TheOpenDialogGoesThroughTheDialogServiceAndIsCancelledWithoutOne) {
+    const std::string cadFilter = "Drawing Files (*.corvanedrw)|*.corvanedrw||";
     int32_t options = 0;
     std::string configuration = "x", display = "x";
-    EXPECT_EQ(app->GetOpenFileName("Drawing 1", "", "Drawing Files (*.corvanedrw)|*.corvanedrw||", options,
-                                   configuration, display),
-              "");
+    // A program without windows sets no dialog: cancelled, as a headless one is.
+    drawhost::setOpenFileDialog({});
+    EXPECT_EQ(app->GetOpenFileName("Drawing 1", "", cadFilter, options, configuration, display), "");
     EXPECT_EQ(display, "");
+
+    drawhost::useDialogServiceForOpenFile();
+    auto& dialogs = ui::DialogService::instance();
+    QString offered;
+    dialogs.setObserver([&](const ui::DialogRequest& r) { offered = r.filter; });
+    dialogs.setHeadless(true);
+    EXPECT_EQ(app->GetOpenFileName("Drawing 1", "", cadFilter, options, configuration, display), "");
     // The host's own drawings are offered in place of the CAD application's.
     EXPECT_TRUE(offered.contains("*.pdf") && offered.contains("*.svg")) << offered.toStdString();
-    ui::DialogService::instance().setObserver({});
-    ui::DialogService::instance().setHeadless(false);
+
+    dialogs.setHeadless(false);
+    dialogs.setObserver({});
+
+    // A chosen file comes back with its name as the display name; another filter is
+    // passed on as the caller gave it.
+    std::string asked;
+    drawhost::setOpenFileDialog([&](const std::string& title, const std::string&, const std::string& filter) {
+        asked = title + "|" + filter;
+        return std::string("/srv/b/part.pdf");
+    });
+    EXPECT_EQ(app->GetOpenFileName("Drawing 2", "", "Bitmap (*.BMP)|*.BMP", options, configuration, display),
+              "/srv/b/part.pdf");
+    EXPECT_EQ(display, "part.pdf");
+    EXPECT_EQ(asked, "Drawing 2|Bitmap (*.BMP)|*.BMP");
+    drawhost::setOpenFileDialog({});
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <sys/wait.h>
 
 namespace {
@@ -16,8 +17,8 @@ struct Result {
     std::string out; // standard output and error together
 };
 
-Result run(const std::string& arguments) {
-    const std::string command = std::string(TAVRELLO_EXE) + " " + arguments + " 2>&1";
+Result run(const std::string& arguments, const std::string& program = TAVRELLO_EXE) {
+    const std::string command = "'" + program + "' " + arguments + " 2>&1";
     FILE* p = ::popen(command.c_str(), "r");
     Result r{-1, {}};
     if (!p)
@@ -102,6 +103,39 @@ TEST(SheetsCommand, ListsNamesAndSizesAsTextAndJson) {
     r = run("sheets " + quoted(dir.file("none.svg")));
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find("not found"), std::string::npos) << r.out;
+}
+
+// The command finds the programs beside it and they find the format modules in
+// ../lib/tavrello, wherever the installation lies; a missing module costs only its
+// format, with a reason.
+TEST(InstalledLayout, ProgramsAndModulesAreFoundBesideTheCommandAndAMissingModuleIsAnError) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    const fs::path built = fs::path(TAVRELLO_EXE).parent_path();
+    const fs::path bin = fs::path(dir.path()) / "opt" / "bin";
+    fs::create_directories(bin);
+    for (const char* name : {"tavrello", "tavrello-draw", "tavrello-app"})
+        fs::copy_file(built / name, bin / name);
+    const std::string tavrello = (bin / "tavrello").string();
+    const std::string pdf = dir.file("part.pdf"), svg = dir.file("part.svg"), out = dir.file("out.bmp");
+    fixtures::writePdf(pdf, {{200, 100, "", {}}});
+    fixtures::writeText(svg, "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'>"
+                             "<rect width='10' height='10'/></svg>");
+
+    Result r = run("render " + quoted(svg) + " --size 40x30 -o " + quoted(out), tavrello);
+    EXPECT_EQ(r.code, 0) << r.out;
+    r = run("render " + quoted(pdf) + " --size 40x30 -o " + quoted(out), tavrello);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("PDF drawings need a module that can't be loaded"), std::string::npos) << r.out;
+
+    fs::copy(built.parent_path() / "lib", fs::path(dir.path()) / "opt" / "lib", fs::copy_options::recursive);
+    r = run("render " + quoted(pdf) + " --size 40x30 -o " + quoted(out), tavrello);
+    EXPECT_EQ(r.code, 0) << r.out;
+    r = run("sheets " + quoted(pdf), (bin / "tavrello-draw").string());
+    EXPECT_EQ(r.code, 0) << "the programs also run when called by their own names: " << r.out;
+    r = run("compare --help", (bin / "tavrello-draw").string());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("is run by the tavrello command"), std::string::npos) << r.out;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 
 #include "DrawingFixtures.h"
 #include "drawhost/FitRect.h"
-#include "drawhost/RasterDrawing.h"
+#include "drawhost/FittedAnd.h"
 
 #include <gtest/gtest.h>
 

@@ -80,8 +80,13 @@ TEST(Registration, RegisterWritesTheActivationFileThroughWhichTheBusStartsTheSer
     // A program folder with a space, so that Exec= has to quote it.
     const std::filesystem::path programDir = dir.path() / "program files";
     std::filesystem::create_directories(programDir);
+    // The command and the programs it hands over to, as an installation has them.
+    const std::filesystem::path built = std::filesystem::path(TAVRELLO_EXE).parent_path();
+    for (const char* name : {"tavrello", "tavrello-app", "tavrello-draw"})
+        ASSERT_TRUE(QFile::copy(QString::fromStdString((built / name).string()),
+                                QString::fromStdString((programDir / name).string())));
     const QString program = QString::fromStdString((programDir / "tavrello").string());
-    ASSERT_TRUE(QFile::copy(TAVRELLO_EXE, program));
+    const QString server = QString::fromStdString((programDir / "tavrello-app").string());
     const QString dataHome = QString::fromStdString((dir.path() / "data").string());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_DATA_HOME", dataHome);
@@ -92,7 +97,7 @@ TEST(Registration, RegisterWritesTheActivationFileThroughWhichTheBusStartsTheSer
     QFile service(file);
     ASSERT_TRUE(service.open(QIODevice::ReadOnly)) << file.toStdString();
     EXPECT_EQ(QString::fromUtf8(service.readAll()),
-              "[D-BUS Service]\nName=org.tavrello.Tavrello\nExec='" + program + "' serve\n");
+              "[D-BUS Service]\nName=org.tavrello.Tavrello\nExec='" + server + "' serve\n");
 
     // A bus of its own that reads the services folder under this XDG_DATA_HOME starts
     // the server when a client asks for the name.

@@ -1,6 +1,10 @@
+// The program behind `tavrello` for the viewer, the comparison, the automation server
+// and the drawing host of its own: the commands with windows or the bus.
+
 #include "Subcommand.h"
 
 #include "drawhost/BuiltInHost.h"
+#include "drawhost/OpenFileThroughDialogs.h"
 #include "engine/ScratchPictureBox.h"
 #include "engine/clsBitmap.h"
 #include "host/HostObject.h"
@@ -11,7 +15,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QTextStream>
 
 #include <cstdio>
 #include <cstring>
@@ -19,16 +22,8 @@
 
 namespace app {
 
-std::vector<Subcommand>& subcommands() {
-    static std::vector<Subcommand> list;
-    return list;
-}
-
 // Subcommands are registered explicitly: static registration in a static library is
 // dropped by the linker.
-void registerDiffBitmaps();
-void registerRender();
-void registerSheets();
 void registerServe();
 void registerRegister();
 void registerHost();
@@ -38,14 +33,6 @@ void registerView();
 } // namespace app
 
 namespace {
-
-void printUsage(FILE* to) {
-    std::fprintf(to, "usage: tavrello [COMMAND [ARGUMENTS]]\n\n"
-                     "Without a command, tavrello opens the viewer window.\n\ncommands:\n");
-    for (const auto& c : app::subcommands())
-        std::fprintf(to, "  %-14s %s\n", c.name, c.summary);
-    std::fprintf(to, "\n'tavrello COMMAND --help' describes a command; 'tavrello --version' prints the version.\n");
-}
 
 bool hasArgument(int argc, char** argv, const char* wanted) {
     for (int i = 2; i < argc; ++i)
@@ -65,8 +52,8 @@ bool platformWithoutScreen() {
 void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtDebugMsg || type == QtInfoMsg)
         return;
-    if (type == QtWarningMsg && (message.contains(QLatin1String("does not support")) ||
-                                 message.startsWith(QLatin1String("QStandardPaths:"))))
+    if (type == QtWarningMsg &&
+        (message.contains(QLatin1String("does not support")) || message.startsWith(QLatin1String("QStandardPaths:"))))
         return;
     std::fprintf(stderr, "%s\n", qPrintable(message));
 }
@@ -74,9 +61,6 @@ void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext&, const QSt
 } // namespace
 
 int main(int argc, char** argv) {
-    app::registerDiffBitmaps();
-    app::registerRender();
-    app::registerSheets();
     app::registerServe();
     app::registerRegister();
     app::registerHost();
@@ -86,10 +70,7 @@ int main(int argc, char** argv) {
     // The application object is chosen per subcommand: only those that may open windows
     // get a QApplication, on the offscreen platform when there is no display. Without
     // a command the viewer opens.
-    const app::Subcommand* chosen = nullptr;
-    for (const auto& c : app::subcommands())
-        if ((argc >= 2 && std::strcmp(argv[1], c.name) == 0) || (argc < 2 && std::strcmp(c.name, "view") == 0))
-            chosen = &c;
+    const app::Subcommand* chosen = app::findSubcommand(argc >= 2 ? argv[1] : "view");
     const bool widgets = chosen && chosen->widgets;
     const bool offscreenRun = chosen && chosen->offscreenUnlessShown && !hasArgument(argc, argv, "--show");
     QStringList rawArguments;
@@ -117,22 +98,7 @@ int main(int argc, char** argv) {
         host::addin::registerApplicationClass();
         if (!automation::ClassRegistry::instance().isRegistered(host::kHostProgId))
             drawhost::registerBuiltInHost();
+        drawhost::useDialogServiceForOpenFile();
     }
-    QStringList args = QCoreApplication::arguments();
-    if (args.size() >= 2 && (args[1] == "--help" || args[1] == "-h")) {
-        printUsage(stdout);
-        return 0;
-    }
-    if (args.size() >= 2 && (args[1] == "--version" || args[1] == "-v")) {
-        std::printf("tavrello %s\n", TAVRELLO_VERSION);
-        return 0;
-    }
-    if (args.size() < 2)
-        return chosen->run({QStringLiteral("view")});
-    for (const auto& c : app::subcommands())
-        if (args[1] == QLatin1String(c.name))
-            return c.run(args.mid(1));
-    std::fprintf(stderr, "tavrello: unknown command '%s'\n", qPrintable(args[1]));
-    printUsage(stderr);
-    return 2;
+    return app::dispatch(QCoreApplication::arguments(), "view");
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+// Every `tavrello COMMAND`: the program that runs it and its line in the usage. Plain
+// C++ without Qt, since the `tavrello` command itself reads it before it hands over.
+
+#include <cstdio>
+#include <cstring>
+
+namespace app {
+
+// The commands without windows start in a program that binds neither the widget
+// toolkit nor the bus nor Poppler: for them start-up is most of the run.
+enum class Program { Draw, App };
+
+inline constexpr const char* kDrawProgram = "tavrello-draw";
+inline constexpr const char* kAppProgram = "tavrello-app";
+
+struct CommandInfo {
+    const char* name;
+    Program program;
+    const char* summary;
+};
+
+inline constexpr CommandInfo kCommands[] = {
+    {"diff-bitmaps", Program::Draw, "compare two BMP renderings (exit 0 same, 1 different, 2 error)"},
+    {"render", Program::Draw, "render a drawing's sheet to a BMP as a comparison does"},
+    {"sheets", Program::Draw, "list the sheets of a drawing and their sizes"},
+    {"serve", Program::App, "run the automation server on the D-Bus session bus"},
+    {"register", Program::App, "let the session bus start the automation server on demand"},
+    {"unregister", Program::App, "remove the activation file that register wrote"},
+    {"host", Program::App, "run a drawing host of its own with Tavrello as its add-in"},
+    {"compare", Program::App, "compare two drawings and write the result set (exit 0 same, 1 different, 2/3 error)"},
+    {"view", Program::App, "open the viewer, optionally on a saved result set (tavrello alone does the same)"},
+};
+
+inline const CommandInfo* findCommand(const char* name) {
+    for (const CommandInfo& c : kCommands)
+        if (std::strcmp(c.name, name) == 0)
+            return &c;
+    return nullptr;
+}
+
+inline void printUsage(FILE* to) {
+    std::fprintf(to, "usage: tavrello [COMMAND [ARGUMENTS]]\n\n"
+                     "Without a command, tavrello opens the viewer window.\n\ncommands:\n");
+    for (const CommandInfo& c : kCommands)
+        std::fprintf(to, "  %-14s %s\n", c.name, c.summary);
+    std::fprintf(to, "\n'tavrello COMMAND --help' describes a command; 'tavrello --version' prints the version.\n");
+}
+
+} // namespace app

@@ -1,0 +1,25 @@
+// The program behind `tavrello render`, `sheets` and `diff-bitmaps`: no windows, no
+// bus, and none of the libraries those need, since loading them would be most of the
+// time such a command takes. PDF and raster drawings load their readers when opened.
+
+#include "Subcommand.h"
+
+#include <QCoreApplication>
+
+namespace app {
+
+void registerDiffBitmaps();
+void registerRender();
+void registerSheets();
+
+} // namespace app
+
+int main(int argc, char** argv) {
+    app::registerDiffBitmaps();
+    app::registerRender();
+    app::registerSheets();
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName("tavrello");
+    QCoreApplication::setApplicationVersion(TAVRELLO_VERSION);
+    return app::dispatch(QCoreApplication::arguments());
+}
