@@ -2,7 +2,6 @@
 
 #include "DrawingErrors.h"
 #include "FormatModule.h"
-#include "SvgDrawing.h"
 
 #ifdef TAVRELLO_HAVE_DXF
 #include "drawhost/dxf/DxfDrawing.h"
@@ -60,7 +59,7 @@ std::unique_ptr<Drawing> openDrawing(const std::string& path) {
     if (ext == "pdf")
         return openThroughModule("pdf", "PDF", path);
     if (ext == "svg")
-        return openSvgDrawing(path);
+        return openThroughModule("svg", "SVG", path);
     if (isRasterExtension(ext))
         return openThroughModule("raster", "raster picture", path);
     if (ext == "dxf") {

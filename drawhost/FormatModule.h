@@ -1,9 +1,9 @@
 #pragma once
 
-// The formats whose readers bring large libraries (Poppler for PDF, Qt's image readers
-// for raster pictures) live in modules that are loaded when the first such file opens:
-// the commands that draw SVG and DXF sheets then start without binding them, which is
-// most of their start-up.
+// The formats whose readers bring large libraries (Poppler for PDF, librsvg for SVG,
+// Qt's image readers for raster pictures) live in modules that are loaded when the
+// first such file opens: a command binds only the reader of the file it draws, and
+// binding those libraries is most of a short command's start-up.
 
 #include "Drawing.h"
 

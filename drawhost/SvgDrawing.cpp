@@ -4,6 +4,7 @@
 #include "DrawingErrors.h"
 #include "FitRect.h"
 #include "FittedAnd.h"
+#include "FormatModule.h"
 #include "Raster.h"
 
 #include <cairo.h>
@@ -189,3 +190,5 @@ std::unique_ptr<Drawing> openSvgDrawing(const std::string& path) {
 }
 
 } // namespace drawhost
+
+TAVRELLO_FORMAT_MODULE(drawhost::openSvgDrawing)

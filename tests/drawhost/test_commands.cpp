@@ -117,12 +117,13 @@ TEST(InstalledLayout, ProgramsAndModulesAreFoundBesideTheCommandAndAMissingModul
     for (const char* name : {"tavrello", "tavrello-draw", "tavrello-app"})
         fs::copy_file(built / name, bin / name);
     const std::string tavrello = (bin / "tavrello").string();
-    const std::string pdf = dir.file("part.pdf"), svg = dir.file("part.svg"), out = dir.file("out.bmp");
+    const std::string pdf = dir.file("part.pdf"), dxf = dir.file("part.dxf"), out = dir.file("out.bmp");
     fixtures::writePdf(pdf, {{200, 100, "", {}}});
-    fixtures::writeText(svg, "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'>"
-                             "<rect width='10' height='10'/></svg>");
+    fixtures::writeText(dxf, "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n20\n21\n10\n"
+                             "0\nENDSEC\n0\nEOF\n");
 
-    Result r = run("render " + quoted(svg) + " --size 40x30 -o " + quoted(out), tavrello);
+    // DXF is read by the program itself; PDF needs its module.
+    Result r = run("render " + quoted(dxf) + " --size 40x30 -o " + quoted(out), tavrello);
     EXPECT_EQ(r.code, 0) << r.out;
     r = run("render " + quoted(pdf) + " --size 40x30 -o " + quoted(out), tavrello);
     EXPECT_EQ(r.code, 2);
