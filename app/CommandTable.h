@@ -48,4 +48,18 @@ inline void printUsage(FILE* to) {
     std::fprintf(to, "\n'tavrello COMMAND --help' describes a command; 'tavrello --version' prints the version.\n");
 }
 
+// Answers "--help"/"-h" (the usage) and "--version"/"-v" on standard output: true when
+// `argument` was one of them.
+inline bool answeredHelpOrVersion(const char* argument) {
+    if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+        printUsage(stdout);
+        return true;
+    }
+    if (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-v") == 0) {
+        std::printf("tavrello %s\n", TAVRELLO_VERSION);
+        return true;
+    }
+    return false;
+}
+
 } // namespace app

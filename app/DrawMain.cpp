@@ -1,6 +1,6 @@
 // The program behind `tavrello render`, `sheets` and `diff-bitmaps`: no windows, no
 // bus, and none of the libraries those need, since loading them would be most of the
-// time such a command takes. PDF and raster drawings load their readers when opened.
+// time such a command takes. PDF, SVG and raster drawings load their readers when opened.
 
 #include "Subcommand.h"
 

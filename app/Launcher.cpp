@@ -4,42 +4,26 @@
 
 #include "CommandTable.h"
 
+#include "platform/system/FileSystem.h"
+
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
 
-// The folder of the running program, from the kernel rather than argv[0].
-bool programFolder(char (&folder)[PATH_MAX]) {
-    const ssize_t n = ::readlink("/proc/self/exe", folder, sizeof folder - 1);
-    if (n <= 0)
-        return false;
-    folder[n] = '\0';
-    char* slash = std::strrchr(folder, '/');
-    if (!slash)
-        return false;
-    slash[slash == folder ? 1 : 0] = '\0';
-    return true;
-}
-
 int handOver(const char* program, char** argv) {
-    char path[PATH_MAX];
-    if (!programFolder(path)) {
+    std::string path = sys::ProgramFolder();
+    if (path.empty()) {
         std::fprintf(stderr, "tavrello: cannot tell the folder of this program: %s\n", std::strerror(errno));
         return 2;
     }
-    const size_t used = std::strlen(path);
-    if (used + 1 + std::strlen(program) + 1 > sizeof path) {
-        std::fprintf(stderr, "tavrello: the program's folder %s is too long a path\n", path);
-        return 2;
-    }
-    std::snprintf(path + used, sizeof path - used, "%s%s", path[used - 1] == '/' ? "" : "/", program);
-    argv[0] = path;
-    ::execv(path, argv);
-    std::fprintf(stderr, "tavrello: cannot run %s: %s\n", path, std::strerror(errno));
+    path += (path.back() == '/' ? "" : "/") + std::string(program);
+    argv[0] = path.data();
+    ::execv(path.c_str(), argv);
+    std::fprintf(stderr, "tavrello: cannot run %s: %s\n", path.c_str(), std::strerror(errno));
     return 2;
 }
 
@@ -48,14 +32,8 @@ int handOver(const char* program, char** argv) {
 int main(int argc, char** argv) {
     if (argc < 2)
         return handOver(app::kAppProgram, argv); // the viewer
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        app::printUsage(stdout);
+    if (app::answeredHelpOrVersion(argv[1]))
         return 0;
-    }
-    if (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-v") == 0) {
-        std::printf("tavrello %s\n", TAVRELLO_VERSION);
-        return 0;
-    }
     const app::CommandInfo* command = app::findCommand(argv[1]);
     if (!command) {
         std::fprintf(stderr, "tavrello: unknown command '%s'\n", argv[1]);

@@ -20,14 +20,8 @@ const Subcommand* findSubcommand(const char* name) {
 }
 
 int dispatch(const QStringList& arguments, const char* fallback) {
-    if (arguments.size() >= 2 && (arguments[1] == "--help" || arguments[1] == "-h")) {
-        printUsage(stdout);
+    if (arguments.size() >= 2 && answeredHelpOrVersion(arguments[1].toUtf8().constData()))
         return 0;
-    }
-    if (arguments.size() >= 2 && (arguments[1] == "--version" || arguments[1] == "-v")) {
-        std::printf("tavrello %s\n", TAVRELLO_VERSION);
-        return 0;
-    }
     if (arguments.size() < 2 && fallback)
         return findSubcommand(fallback)->run({QString::fromLatin1(fallback)});
     if (arguments.size() >= 2)
