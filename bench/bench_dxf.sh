@@ -26,7 +26,7 @@ trap 'rm -rf "$work"' EXIT
 
 python3 "$here/make_dxf_50k.py" "$work/generated_50k.dxf"
 cache=${TAVRELLO_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/tavrello}/librecad-data/usr/share/librecad/library
-largest=$(ls -S "$repo"/../shared/realdrawings/*/*.dxf "$cache"/misc/screw.dxf "$cache"/misc/t-part.dxf \
+largest=$(ls -S "$repo"/tests/data/real/*/*.dxf "$cache"/misc/screw.dxf "$cache"/misc/t-part.dxf \
   "$cache"/misc/a3.dxf "$cache"/elektro/relay/tn_3ph.dxf 2>/dev/null | head -1)
 
 # ezdxf's pillow backend needs matplotlib for text; without it, text is left out (-t 0)

@@ -62,7 +62,7 @@ compare() { # label, our command, reference command
     "$label" "$mo" "$mr" "$(echo "$mo / $mr" | bc -l)" "$(cut -d' ' -f1 /proc/loadavg)"
 }
 
-real=$repo/../shared/realdrawings
+real=$repo/tests/data/real
 for pdf in "$repo/examples/bracket_A.pdf" "$real"/pdf-sheet-holes-moved/A_*.pdf "$real"/pdf-schematic-two-pages/A_*.pdf; do
   [ -f "$pdf" ] || continue
   dpi=$(fit_dpi "$pdf")

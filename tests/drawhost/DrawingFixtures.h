@@ -25,7 +25,7 @@ inline std::string examples() {
     return sourceDir() + "/examples";
 }
 inline std::string realDrawings() {
-    return sourceDir() + "/../shared/realdrawings";
+    return sourceDir() + "/tests/data/real";
 }
 
 inline void writeText(const std::string& path, const std::string& text) {

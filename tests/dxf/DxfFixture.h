@@ -82,14 +82,14 @@ inline Raster render(const drawhost::Drawing& d, size_t sheet, int w, int h) {
     return r;
 }
 
-// A file of shared/realdrawings, beside the repository.
+// A real drawing of tests/data/real.
 inline std::string realDrawingPath(const std::string& rel) {
     const char* src = std::getenv("TAVRELLO_SOURCE_DIR");
 #ifdef DXF_TEST_SOURCE_DIR
     if (!src || !*src)
         src = DXF_TEST_SOURCE_DIR;
 #endif
-    return std::string(src ? src : ".") + "/../shared/realdrawings/" + rel;
+    return std::string(src ? src : ".") + "/tests/data/real/" + rel;
 }
 
 inline std::unique_ptr<drawhost::Drawing> open(const std::string& text) {

@@ -151,7 +151,7 @@ def agreement(pts_a, box_a, mask_b, box_b):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--render", required=True, help="our dxf_render executable")
-    ap.add_argument("--source", required=True, help="the repository (shared/ is beside it)")
+    ap.add_argument("--source", required=True, help="the repository (real drawings in tests/data/real)")
     ap.add_argument("--work", required=True, help="folder for the pictures")
     ap.add_argument("--size", default="%dx%d" % SIZE)
     args = ap.parse_args()
@@ -164,7 +164,7 @@ def main():
         return 2
     os.makedirs(args.work, exist_ok=True)
 
-    real = os.path.join(os.path.dirname(os.path.abspath(args.source)), "shared", "realdrawings")
+    real = os.path.join(os.path.abspath(args.source), "tests", "data", "real")
     files = sorted(glob.glob(os.path.join(real, "**", "*.dxf"), recursive=True))
     if not files:
         print("dxf_vs_ezdxf: no DXF files under %s" % real)

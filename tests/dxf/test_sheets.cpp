@@ -1,5 +1,5 @@
 // Sheets: Model first, layouts by tab order, the initial sheet, viewports, and the real
-// drawings of shared/realdrawings.
+// drawings of tests/data/real.
 
 #include "DxfFixture.h"
 
