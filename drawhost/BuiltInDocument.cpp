@@ -7,6 +7,8 @@
 #include "DrawingFormats.h"
 #include "Raster.h"
 
+#include "platform/automation/SafeArray.h"
+
 #include <algorithm>
 
 namespace drawhost {
@@ -112,6 +114,22 @@ bool BuiltInDocument::SaveBMP(const std::string& path, int32_t width, int32_t he
     return true;
 }
 
+Variant BuiltInDocument::GetSheetList() const {
+    if (sheets_.empty())
+        return Variant::fromArray(std::make_shared<automation::VariantArray2D>(0, -1, 0, 5));
+    auto rows = std::make_shared<automation::VariantArray2D>(0, static_cast<int32_t>(sheets_.size()) - 1, 0, 5);
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+        const auto r = static_cast<int32_t>(i);
+        rows->setElement(r, 0, Variant::fromString(sheets_[i].name));
+        rows->setElement(r, 1, Variant::fromDouble(sheets_[i].width));
+        rows->setElement(r, 2, Variant::fromDouble(sheets_[i].height));
+        rows->setElement(r, 3, Variant::fromString(sheets_[i].units));
+        rows->setElement(r, 4, Variant::fromBool(sheets_[i].nameMadeUp));
+        rows->setElement(r, 5, Variant::fromBool(sheets_[i].empty));
+    }
+    return Variant::fromArray(std::move(rows));
+}
+
 namespace {
 enum : int32_t {
     idGetPathName = 1,
@@ -126,6 +144,7 @@ enum : int32_t {
     idGetBlockingState,
     idGetType,
     idGetActiveSketch2,
+    idGetSheetList,
 };
 } // namespace
 
@@ -144,6 +163,7 @@ const automation::DispatchTable& BuiltInDocument::Table() {
                                                      {"GetBlockingState", idGetBlockingState, Call, 0, 0},
                                                      {"GetType", idGetType, Call, 0, 0},
                                                      {"GetActiveSketch2", idGetActiveSketch2, Call, 0, 0},
+                                                     {"GetSheetList", idGetSheetList, Call, 0, 0},
                                                  });
     return table;
 }
@@ -177,6 +197,8 @@ Variant BuiltInDocument::invoke(int32_t dispid, automation::InvokeKind, std::vec
         return Variant::fromInt32(GetType());
     case idGetActiveSketch2:
         return Variant::fromObject(nullptr);
+    case idGetSheetList:
+        return GetSheetList();
     }
     return {};
 }

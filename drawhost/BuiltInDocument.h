@@ -37,6 +37,8 @@ public:
     bool SaveBMP(const std::string& path, int32_t width, int32_t height);
     int32_t GetBlockingState() const { return 0; }
     int32_t GetType() const { return kDrawingType; }
+    // Every sheet, one row each: name, width, height, units, name made up, empty.
+    automation::Variant GetSheetList() const;
 
     const Drawing& drawing() const { return *drawing_; }
     const std::vector<SheetInfo>& sheetList() const { return sheets_; }

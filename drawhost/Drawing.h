@@ -16,6 +16,12 @@ struct SheetInfo {
     double width = 0; // in the drawing's units
     double height = 0;
     std::string units; // "mm", "in", "pt", "px", ...
+    // The host made the name up ("Sheet3" for an unlabelled PDF page, "Sheet1" for a
+    // picture), so it says nothing of what is on the sheet: such sheets pair by content.
+    bool nameMadeUp = false;
+    // Nothing is drawn on it (an empty default DXF layout): listed, but never current
+    // and never paired, so it makes no sheet of another drawing unmatched.
+    bool empty = false;
 };
 
 // Pixels the renderers draw into: 32-bit BGRX (cairo's RGB24 layout on this

@@ -182,7 +182,9 @@ void nameSheets(std::vector<PdfSheet>& sheets, const std::vector<std::string>& l
             ownLabels = true;
     std::set<std::string> used;
     for (size_t i = 0; i < sheets.size(); ++i) {
-        std::string name = ownLabels && !labels[i].empty() ? labels[i] : "Sheet" + std::to_string(i + 1);
+        const bool labelled = ownLabels && !labels[i].empty();
+        std::string name = labelled ? labels[i] : "Sheet" + std::to_string(i + 1);
+        sheets[i].info.nameMadeUp = !labelled;
         std::string unique = name;
         for (int n = 2; used.count(unique); ++n)
             unique = name + " (" + std::to_string(n) + ")";

@@ -35,7 +35,7 @@ public:
     explicit RasterDrawing(QImage image) : image_(std::move(image)) {}
 
     std::vector<SheetInfo> sheets() const override {
-        return {SheetInfo{"Sheet1", double(image_.width()), double(image_.height()), "px"}};
+        return {SheetInfo{"Sheet1", double(image_.width()), double(image_.height()), "px", true}};
     }
 
     void render(size_t index, RasterView target) const override {

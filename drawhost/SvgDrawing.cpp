@@ -164,6 +164,7 @@ std::unique_ptr<Drawing> openSvgDrawing(const std::string& path) {
     double widthPx = 0, heightPx = 0;
     SheetInfo info;
     info.name = "Sheet1";
+    info.nameMadeUp = true;
     if (rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &widthPx, &heightPx)) {
         const char* unit = unitName(width.unit);
         if (unit && width.unit == height.unit) {

@@ -5,12 +5,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace automation {
 class DispatchObject;
 }
 
 namespace host {
+
+// One sheet as a host that lists its sheets describes it.
+struct SheetDescription {
+    std::string name;
+    double width = 0; // in `units`
+    double height = 0;
+    std::string units;
+    bool nameMadeUp = false; // the host numbered it ("Sheet3"): the name says nothing
+    bool empty = false;      // nothing is drawn on it
+};
 
 // One document open in the host. Every call that fails throws (an
 // automation::AutomationError, or whatever the host's transport throws).
@@ -38,6 +49,10 @@ public:
     virtual int32_t GetType() = 0;
     // The sketch being edited; none when no sketch is active.
     virtual std::shared_ptr<automation::DispatchObject> GetActiveSketch2() = 0;
+
+    // --- our own: every sheet in the document's order. Empty when the host does not
+    // list its sheets; then only the current sheet is known.
+    virtual std::vector<SheetDescription> GetSheetList() { return {}; }
 };
 
 } // namespace host

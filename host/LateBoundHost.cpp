@@ -78,10 +78,36 @@ public:
     int32_t GetBlockingState() override { return call(*o_, "GetBlockingState").toInt32(); }
     int32_t GetType() override { return call(*o_, "GetType").toInt32(); }
     std::shared_ptr<DispatchObject> GetActiveSketch2() override { return objectOrNone(call(*o_, "GetActiveSketch2")); }
+    std::vector<SheetDescription> GetSheetList() override;
 
 private:
     std::shared_ptr<DispatchObject> o_;
 };
+
+// GetSheetList answers with one row a sheet: name, width, height, units, whether the
+// name is made up, whether the sheet is empty. A host of another make may not have
+// this member of ours; then no list is known.
+std::vector<SheetDescription> LateBoundDocument::GetSheetList() {
+    if (!o_->dispatchTable().findByName("GetSheetList"))
+        return {};
+    const Variant v = call(*o_, "GetSheetList");
+    if (v.type() != automation::VarType::Array)
+        return {};
+    const auto& a = *v.array();
+    std::vector<SheetDescription> out;
+    for (int32_t i = a.lowerBound(1); i <= a.upperBound(1); ++i) {
+        const int32_t j = a.lowerBound(2);
+        SheetDescription d;
+        d.name = a.element(i, j).toString();
+        d.width = a.element(i, j + 1).toDouble();
+        d.height = a.element(i, j + 2).toDouble();
+        d.units = a.element(i, j + 3).toString();
+        d.nameMadeUp = a.element(i, j + 4).toBool();
+        d.empty = a.element(i, j + 5).toBool();
+        out.push_back(std::move(d));
+    }
+    return out;
+}
 
 std::shared_ptr<HostDocument> documentOrNone(const Variant& v) {
     auto o = objectOrNone(v);
