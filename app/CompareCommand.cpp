@@ -1,17 +1,30 @@
 // `tavrello compare DRAWING1 DRAWING2 --results BASE [...]`: the automated comparison
-// from a shell. It renders both drawings with the built-in host, compares them and
-// writes BASE.Original.BMP, BASE.Revised.BMP and BASE.Compare.BMP, headless.
+// from a shell. It renders every sheet of both drawings with the built-in host, pairs
+// the sheets, compares each pair and writes a result set per pair, headless. With
+// --show it runs the viewer's own compare command on the current sheets instead, in a
+// window.
 
 #include "ProgressHost.h"
 #include "Subcommand.h"
 
+#include "comparison/RunReport.h"
+#include "comparison/SheetRun.h"
+#include "drawhost/BuiltInHost.h"
+#include "host/DrawingRendering.h"
+#include "host/HostObject.h"
+#include "host/HostState.h"
 #include "host/ResultsFolder.h"
 #include "host/addin/Application.h"
 #include "host/modResources.h"
 
+#include "platform/automation/ClassRegistry.h"
+#include "platform/system/SettingsStore.h"
+#include "viewer/Resolution.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 
 #include <cerrno>
 #include <cstdio>
@@ -148,78 +161,9 @@ void printJson(const host::addin::ComparisonOutcome& outcome, const std::string&
                 outcome.failureReason.empty() ? "null" : jsonString(outcome.failureReason).c_str());
 }
 
-int compare(const QStringList& arguments) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Renders the current sheet of both drawings with the built-in drawing host, compares\n"
-        "them pixel by pixel against a white background and writes the result set\n"
-        "BASE.Original.BMP (drawing 1), BASE.Revised.BMP (drawing 2) and BASE.Compare.BMP\n"
-        "(additions and removals painted on white). A pixel white in DRAWING1 and not in\n"
-        "DRAWING2 is an addition; one white in DRAWING2 and not in DRAWING1 a removal.\n"
-        "--detached compares DRAWING with itself as rendered again after a rebuild.\n"
-        "No window is shown and messages go to standard error unless --show is given.\n\n"
-        "Exit codes: 0 no differences, 1 differences found, 2 bad arguments or a drawing\n"
-        "that can't be opened or rendered (or a missing folder), 3 a result file that was\n"
-        "not written.");
-    parser.addHelpOption();
-    parser.addPositionalArgument("DRAWING1", "drawing 1, the baseline (PDF, SVG, DXF, PNG, JPEG, TIFF, BMP, GIF)");
-    parser.addPositionalArgument("DRAWING2", "drawing 2, the revised drawing (not with --detached)");
-    QCommandLineOption results("results", "Base name of the result set: a path without suffix.", "BASE");
-    QCommandLineOption resolution("resolution",
-                                  "Rendering resolution for this run: 1 = 1000x750 up to 8 = 4500x3375 (default: "
-                                  "the viewer's setting). The stored setting is not changed.",
-                                  "1..8");
-    QCommandLineOption json("json", "Print one JSON object: width, height, additions, removals, files, message.");
-    QCommandLineOption show("show", "Show the viewer window and message boxes while comparing.");
-    QCommandLineOption renderings("renderings",
-                                  "Render into DIR and keep Compare.base.bmp and Compare.current.bmp "
-                                  "there (default: a private folder removed afterwards).",
-                                  "DIR");
-    QCommandLineOption detached("detached", "Compare DRAWING before and after the host rebuilds it.");
-    parser.addOptions({results, resolution, json, show, renderings, detached});
-    if (!parser.parse(arguments))
-        return fail(parser.errorText().toStdString());
-    if (parser.isSet("help")) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
-    }
-    const QStringList drawings = parser.positionalArguments();
-    const bool isDetached = parser.isSet(detached);
-    if (isDetached && drawings.size() != 1)
-        return fail("--detached takes exactly one DRAWING, got " + std::to_string(drawings.size()));
-    if (!isDetached && drawings.size() != 2)
-        return fail("expected DRAWING1 and DRAWING2, got " + std::to_string(drawings.size()) + " argument(s)");
-    if (!parser.isSet(results) || parser.value(results).isEmpty())
-        return fail("no result set named: give --results BASE");
-
-    host::addin::ComparisonRequest request;
-    if (parser.isSet(resolution)) {
-        bool ok = false;
-        const int step = parser.value(resolution).toInt(&ok);
-        if (!ok || step < 1 || step > 8)
-            return fail("--resolution wants a whole number from 1 to 8, got '" +
-                        parser.value(resolution).toStdString() + "'");
-        request.resolution = step;
-    }
-    std::optional<std::string> renderingsDir;
-    if (parser.isSet(renderings)) {
-        renderingsDir = absolute(parser.value(renderings));
-        if (!QFileInfo(QString::fromStdString(*renderingsDir)).isDir())
-            return fail("--renderings: " + *renderingsDir + " is not an existing folder");
-    }
-    request.Filename1 = absolute(drawings[0]);
-    request.Filename2 = isDetached ? request.Filename1 : absolute(drawings[1]);
-    request.Results = absolute(parser.value(results));
-    request.Options = isDetached ? 1 : 0;
-
-    RenderingsFolder folder;
-    std::string whyNot;
-    if (!folder.make(renderingsDir, whyNot))
-        return fail(whyNot);
-    // The compare command renders into the folder that "TEMP" names.
-    ::setenv("TEMP", folder.path().c_str(), 1);
-
-    // Rendering a large drawing takes a while: a terminal is told what is going on.
+// The design's path, through the viewer's compare command in a window: the current
+// sheets only.
+int compareInViewer(const host::addin::ComparisonRequest& request, bool json) {
     const bool progress = ::isatty(STDERR_FILENO) == 1;
     if (progress)
         registerProgressHost(stderr);
@@ -237,7 +181,7 @@ int compare(const QStringList& arguments) {
         notWritten = "not all result files could be written under " + request.Results + " (does its folder exist?)";
     else if (outcome.messageId == 0 && !outcome.compared)
         notWritten = "the comparison did not run: the viewer window was closed";
-    if (parser.isSet(json))
+    if (json)
         printJson(outcome, notWritten);
     else
         printSummary(outcome, notWritten);
@@ -247,6 +191,185 @@ int compare(const QStringList& arguments) {
     if (outcome.filesWritten.size() < 3)
         return kExitNotWritten;
     return outcome.additions == 0 && outcome.removals == 0 ? kExitSame : kExitDifferent;
+}
+
+// The design's messages for drawings that are not there (36 to 38), checked before any
+// rendering as the viewer's compare command does; 0 when both are files.
+int32_t missingDrawingMessage(const std::string& path1, const std::string& path2) {
+    const bool ok1 = host::PathExists(path1, 1), ok2 = host::PathExists(path2, 1);
+    if (!ok1 && !ok2)
+        return 38;
+    if (!ok1)
+        return 36;
+    if (!ok2)
+        return 37;
+    return 0;
+}
+
+// Every sheet of both drawings through comparison/, with the built-in host.
+int compareSheets(comparison::RunRequest request, const std::optional<int>& resolution, bool json) {
+    const viewer::RenderSize size = viewer::RenderSizeOfStep(
+        resolution ? *resolution : viewer::ResolutionStep(sys::SettingsStore::get("Resolution", viewer::kDefaultResolution)));
+    request.width = size.width;
+    request.height = size.height;
+
+    if (!automation::ClassRegistry::instance().isRegistered(host::kHostProgId))
+        drawhost::registerBuiltInHost();
+    host::LoadStrings(); // a failure prints whatever texts are in memory
+
+    comparison::RunResult run;
+    if (const int32_t missing = missingDrawingMessage(request.drawing1, request.drawing2)) {
+        run.messageId = missing;
+        run.reason = missing == 37 ? request.drawing2 + " is not an existing file"
+                     : missing == 36 ? request.drawing1 + " is not an existing file"
+                                     : "neither " + request.drawing1 + " nor " + request.drawing2 +
+                                           " is an existing file";
+    } else {
+        if (::isatty(STDERR_FILENO) == 1)
+            request.progress = [](const std::string& line) {
+                std::fprintf(stderr, "%s\n", line.c_str());
+                std::fflush(stderr);
+            };
+        std::shared_ptr<host::HostApplication> app;
+        try {
+            app = host::startHost();
+            run = comparison::runSheets(*app, request);
+        } catch (const std::exception& e) {
+            run.messageId = comparison::kMsgCompareFailed;
+            run.reason = std::string("cannot start the drawing host: ") + e.what();
+        }
+        if (app) {
+            try {
+                app->ExitApp();
+            } catch (...) {
+            }
+        }
+    }
+
+    const std::string message = run.messageId != 0 ? messageText(run.messageId) : std::string();
+    if (json) {
+        std::fputs(QJsonDocument(comparison::summaryJson(run, message)).toJson(QJsonDocument::Compact).constData(),
+                   stdout);
+        std::fputc('\n', stdout);
+    } else {
+        std::fputs(comparison::summaryText(run).c_str(), stdout);
+    }
+    // The reasons go to standard error, after the design's message when there is one.
+    if (!message.empty())
+        std::fprintf(stderr, "tavrello compare: %s\n", message.c_str());
+    if (!run.reason.empty())
+        std::fprintf(stderr, "tavrello compare: %s\n", run.reason.c_str());
+    for (const comparison::PairResult& p : run.pairs) {
+        if (p.error.empty())
+            continue;
+        const auto& s = p.sheet1 ? *p.sheet1 : *p.sheet2;
+        std::fprintf(stderr, "tavrello compare: sheet %s of drawing %d: %s\n", s.name.c_str(), p.sheet1 ? 1 : 2,
+                     p.error.c_str());
+    }
+    return run.exitCode();
+}
+
+int compare(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Renders every sheet of both drawings with the built-in drawing host, pairs the sheets\n"
+        "(by name where the names are the author's, else by what is drawn on them), compares\n"
+        "each pair pixel by pixel against a white background and writes a result set per\n"
+        "pair: BASE.Original.BMP (drawing 1), BASE.Revised.BMP (drawing 2) and\n"
+        "BASE.Compare.BMP (additions and removals painted on white) when one pair is\n"
+        "compared, else BASE.<sheet1>-<sheet2>.*.BMP for each pair and BASE.run.json listing\n"
+        "them. A pixel white in DRAWING1 and not in DRAWING2 is an addition; one white in\n"
+        "DRAWING2 and not in DRAWING1 a removal. --detached compares DRAWING with itself as\n"
+        "rendered again after a rebuild. No window is shown and messages go to standard\n"
+        "error unless --show is given.\n\n"
+        "Exit codes: 0 no differences, 1 differences found, 2 bad arguments or a drawing or\n"
+        "sheet that can't be opened or rendered, 3 a result file that was not written. A\n"
+        "sheet found in only one drawing, and a pair blank on both sides, count as\n"
+        "differences.");
+    parser.addHelpOption();
+    parser.addPositionalArgument("DRAWING1", "drawing 1, the baseline (PDF, SVG, DXF, PNG, JPEG, TIFF, BMP, GIF)");
+    parser.addPositionalArgument("DRAWING2", "drawing 2, the revised drawing (not with --detached)");
+    QCommandLineOption results("results", "Base name of the result sets: a path without suffix.", "BASE");
+    QCommandLineOption resolution("resolution",
+                                  "Rendering resolution for this run: 1 = 1000x750 up to 8 = 4500x3375 (default: "
+                                  "the viewer's setting). The stored setting is not changed.",
+                                  "1..8");
+    QCommandLineOption sheet("sheet",
+                             "Compare one sheet pair: 'current', a sheet name or a 1-based index (the same sheet "
+                             "in both drawings), or NAME1:NAME2 / I:J (default: every sheet).",
+                             "SPEC");
+    QCommandLineOption json("json", "Print one JSON object: the totals, every sheet pair, the unmatched sheets.");
+    QCommandLineOption show("show", "Show the viewer window and message boxes while comparing (current sheets only).");
+    QCommandLineOption renderings("renderings",
+                                  "Render into DIR and keep the renderings there (Compare.base.bmp and "
+                                  "Compare.current.bmp for drawings of one sheet; default: a private folder "
+                                  "removed afterwards).",
+                                  "DIR");
+    QCommandLineOption detached("detached", "Compare DRAWING before and after the host rebuilds it.");
+    parser.addOptions({results, resolution, sheet, json, show, renderings, detached});
+    if (!parser.parse(arguments))
+        return fail(parser.errorText().toStdString());
+    if (parser.isSet("help")) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    const QStringList drawings = parser.positionalArguments();
+    const bool isDetached = parser.isSet(detached);
+    if (isDetached && drawings.size() != 1)
+        return fail("--detached takes exactly one DRAWING, got " + std::to_string(drawings.size()));
+    if (!isDetached && drawings.size() != 2)
+        return fail("expected DRAWING1 and DRAWING2, got " + std::to_string(drawings.size()) + " argument(s)");
+    if (!parser.isSet(results) || parser.value(results).isEmpty())
+        return fail("no result set named: give --results BASE");
+    if (parser.isSet(sheet) && parser.value(sheet).isEmpty())
+        return fail("--sheet wants 'current', a sheet name, an index or NAME1:NAME2");
+    if (parser.isSet(show) && parser.isSet(sheet) && parser.value(sheet) != "current")
+        return fail("--show compares the current sheets, as the viewer's Compare does; leave out --sheet");
+
+    std::optional<int> step;
+    if (parser.isSet(resolution)) {
+        bool ok = false;
+        step = parser.value(resolution).toInt(&ok);
+        if (!ok || *step < 1 || *step > 8)
+            return fail("--resolution wants a whole number from 1 to 8, got '" +
+                        parser.value(resolution).toStdString() + "'");
+    }
+    std::optional<std::string> renderingsDir;
+    if (parser.isSet(renderings)) {
+        renderingsDir = absolute(parser.value(renderings));
+        if (!QFileInfo(QString::fromStdString(*renderingsDir)).isDir())
+            return fail("--renderings: " + *renderingsDir + " is not an existing folder");
+    }
+    const std::string drawing1 = absolute(drawings[0]);
+    const std::string drawing2 = isDetached ? drawing1 : absolute(drawings[1]);
+    const std::string base = absolute(parser.value(results));
+
+    RenderingsFolder folder;
+    std::string whyNot;
+    if (!folder.make(renderingsDir, whyNot))
+        return fail(whyNot);
+
+    if (parser.isSet(show)) {
+        // The compare command renders into the folder that "TEMP" names.
+        ::setenv("TEMP", folder.path().c_str(), 1);
+        host::addin::ComparisonRequest request;
+        request.resolution = step;
+        request.Filename1 = drawing1;
+        request.Filename2 = drawing2;
+        request.Results = base;
+        request.Options = isDetached ? 1 : 0;
+        return compareInViewer(request, parser.isSet(json));
+    }
+
+    comparison::RunRequest request;
+    request.drawing1 = drawing1;
+    request.drawing2 = drawing2;
+    request.detached = isDetached;
+    request.resultsBase = base;
+    request.renderingsFolder = folder.path();
+    if (parser.isSet(sheet))
+        request.sheet = parser.value(sheet).toStdString();
+    return compareSheets(request, step, parser.isSet(json));
 }
 
 } // namespace

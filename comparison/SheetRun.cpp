@@ -1,0 +1,429 @@
+#include "SheetRun.h"
+
+#include "ResultSetName.h"
+#include "RunFile.h"
+#include "SheetSpec.h"
+#include "SheetThumbnail.h"
+
+#include "engine/BmpWriter.h"
+#include "engine/clsBitmap.h"
+#include "host/DrawingRendering.h"
+#include "platform/automation/DifferenceList.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace comparison {
+
+namespace {
+
+// The colours of the design's difference image: additions green, removals blue
+// (COLORREF, 0x00BBGGRR).
+constexpr int32_t kAddColor = 0x00FF00;
+constexpr int32_t kRemoveColor = 0xFF0000;
+
+struct Rendered {
+    SheetSeen seen;
+    std::string bitmap; // the rendering's file; empty when not rendered
+    SheetThumbnail thumbnail;
+};
+
+struct DrawingSheets {
+    std::vector<host::SheetDescription> list;
+    std::vector<Rendered> sheets; // one per entry of `list`
+};
+
+std::string fileNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<host::SheetDescription> sheetsOf(host::HostDocument& doc) {
+    std::vector<host::SheetDescription> list = doc.GetSheetList();
+    if (!list.empty())
+        return list;
+    // A host that does not list its sheets has the one it shows.
+    host::SheetDescription only;
+    if (auto sheet = doc.GetCurrentSheet())
+        only.name = sheet->GetName();
+    return {only};
+}
+
+std::vector<std::string> namesOf(const std::vector<host::SheetDescription>& list) {
+    std::vector<std::string> names;
+    for (const auto& s : list)
+        names.push_back(s.name);
+    return names;
+}
+
+engine::BottomUpPixels pixelsOf(const engine::clsBitmap& b) {
+    return {b.bits(), b.Width(), b.Height(), b.channels()};
+}
+
+class SheetRunner {
+public:
+    SheetRunner(host::HostApplication& host, const RunRequest& request) : host_(host), request_(request) {}
+
+    RunResult run() {
+        try {
+            if (request_.detached)
+                runDetached();
+            else
+                runTwoDrawings();
+        } catch (const std::exception& e) {
+            fail(kMsgCompareFailed, e.what());
+        }
+        return std::move(result_);
+    }
+
+private:
+    void say(const std::string& line) {
+        if (request_.progress)
+            request_.progress(line);
+    }
+    void fail(int32_t messageId, std::string reason) {
+        if (result_.reason.empty()) {
+            result_.messageId = messageId;
+            result_.reason = std::move(reason);
+        }
+    }
+    bool failed() const { return !result_.reason.empty(); }
+
+    // The document of `path`, opened for this run or already open under that path;
+    // none (and the run failed) when the host can't open it.
+    std::shared_ptr<host::HostDocument> open(const std::string& path, bool& openedHere) {
+        int32_t errors = 0, warnings = 0;
+        openedHere = false;
+        std::shared_ptr<host::HostDocument> doc = host_.ActivateDoc2(fileNameOf(path), 1, errors);
+        if (doc && doc->GetPathName() != path) {
+            fail(kMsgCompareFailed, "a drawing named " + fileNameOf(path) + " from another folder (" +
+                                        doc->GetPathName() + ") is open in the host; close it first");
+            return nullptr;
+        }
+        if (!doc) {
+            doc = host_.OpenDoc6(path, 3, 3, "", errors, warnings);
+            openedHere = true;
+        }
+        if (!doc) {
+            std::string why = host_.LastErrorText();
+            fail(kMsgCompareFailed,
+                 why.empty() ? "the host could not open " + path + " (error " + std::to_string(errors) + ")" : why);
+        }
+        return doc;
+    }
+
+    // The sheets of a drawing the run renders: the chosen one, or every one that is
+    // not empty.
+    std::vector<size_t> wanted(const DrawingSheets& d, std::optional<size_t> chosen) const {
+        if (chosen)
+            return {*chosen};
+        std::vector<size_t> out;
+        for (size_t i = 0; i < d.list.size(); ++i)
+            if (!d.list[i].empty)
+                out.push_back(i);
+        return out;
+    }
+
+    // Which sheet `term` names in `d`, or the current one; the run fails when none.
+    std::optional<size_t> choose(host::HostDocument& doc, const DrawingSheets& d, const SheetChoice& choice,
+                                 int which) {
+        if (choice.current) {
+            const auto sheet = doc.GetCurrentSheet();
+            const std::string name = sheet ? sheet->GetName() : std::string();
+            if (auto i = findSheet(name, namesOf(d.list)))
+                return i;
+            return size_t(0);
+        }
+        const std::string& term = which == 1 ? choice.drawing1 : choice.drawing2;
+        if (auto i = findSheet(term, namesOf(d.list)))
+            return i;
+        fail(0, "drawing " + std::to_string(which) + " has no sheet named '" + term +
+                    "' and no sheet of that number ('tavrello sheets' lists them)");
+        return std::nullopt;
+    }
+
+    void renderSheets(host::HostDocument& doc, const std::string& path, int which, bool again,
+                      const std::vector<size_t>& indices, DrawingSheets& d) {
+        d.sheets.resize(d.list.size());
+        for (size_t i = 0; i < d.list.size(); ++i) {
+            d.sheets[i].seen.name = d.list[i].name;
+            d.sheets[i].seen.index = i;
+            d.sheets[i].seen.empty = d.list[i].empty;
+        }
+        for (const size_t i : indices) {
+            // A rebuild may have taken sheets away.
+            if (i >= d.list.size())
+                continue;
+            Rendered& r = d.sheets[i];
+            // One drawing with one sheet keeps the design's names of the renderings.
+            const std::string file =
+                indices.size() == 1 ? (which == 1 ? host::kBaseFileName : host::kCurrentFileName)
+                                    : "drawing" + std::to_string(which) + ".sheet" + std::to_string(i + 1) + ".bmp";
+            const std::string bitmap = request_.renderingsFolder + "/" + file;
+            std::string what = "rendering " +
+                               (again ? std::string("drawing 1 again after a rebuild")
+                                      : "drawing " + std::to_string(which)) +
+                               " (" + fileNameOf(path) + ")";
+            if (indices.size() > 1 || d.list.size() > 1)
+                what += ", sheet " + std::to_string(i + 1) + " of " + std::to_string(d.list.size()) + " (" +
+                        d.list[i].name + "),";
+            say(what + " at " + std::to_string(request_.width) + " x " + std::to_string(request_.height) + " ...");
+            try {
+                doc.ActivateSheet(d.list[i].name);
+                std::string why;
+                if (!host::RenderDrawing(host_, path, fileNameOf(path), bitmap, static_cast<int16_t>(request_.width),
+                                         static_cast<int16_t>(request_.height), 1, 0, &why)) {
+                    r.seen.error = why;
+                    continue;
+                }
+                engine::clsBitmap picture;
+                picture.SetBitmap2(bitmap);
+                r.thumbnail = SheetThumbnail::of(pixelsOf(picture));
+                r.seen.blank = r.thumbnail.blank();
+                r.bitmap = bitmap;
+            } catch (const std::exception& e) {
+                r.seen.error = e.what();
+            }
+        }
+    }
+
+    static std::vector<PairingSheet> pairingSheets(const DrawingSheets& d, const std::vector<size_t>& rendered) {
+        std::vector<PairingSheet> out(d.list.size());
+        std::vector<char> wantedHere(d.list.size(), 0);
+        for (size_t i : rendered)
+            if (i < wantedHere.size())
+                wantedHere[i] = 1;
+        for (size_t i = 0; i < d.list.size(); ++i) {
+            out[i].name = d.list[i].name;
+            out[i].nameMadeUp = d.list[i].nameMadeUp;
+            out[i].empty = !wantedHere[i];
+            out[i].failed = !d.sheets[i].seen.error.empty();
+        }
+        return out;
+    }
+
+    void runTwoDrawings() {
+        DrawingSheets d1, d2;
+        std::optional<SheetChoice> choice;
+        std::optional<size_t> chosen1, chosen2;
+        std::vector<size_t> rendered1, rendered2;
+        // One drawing after the other: two drawings of the same file name from different
+        // folders can't be open in the host at once.
+        for (int which = 1; which <= 2 && !failed(); ++which) {
+            const std::string& path = which == 1 ? request_.drawing1 : request_.drawing2;
+            DrawingSheets& d = which == 1 ? d1 : d2;
+            bool openedHere = false;
+            const auto doc = open(path, openedHere);
+            if (!doc)
+                return;
+            d.list = sheetsOf(*doc);
+            if (request_.sheet) {
+                if (which == 1)
+                    choice = parseSheetSpec(*request_.sheet, namesOf(d.list));
+                (which == 1 ? chosen1 : chosen2) = choose(*doc, d, *choice, which);
+            }
+            if (!failed()) {
+                std::vector<size_t>& rendered = which == 1 ? rendered1 : rendered2;
+                rendered = wanted(d, which == 1 ? chosen1 : chosen2);
+                renderSheets(*doc, path, which, false, rendered, d);
+            }
+            if (openedHere)
+                host_.CloseDoc(doc->GetTitle());
+        }
+        if (failed())
+            return;
+        std::vector<SheetPair> pairs;
+        if (request_.sheet) {
+            pairs.push_back({chosen1, chosen2, PairedBy::Given});
+        } else {
+            pairs = pairSheets(pairingSheets(d1, rendered1), pairingSheets(d2, rendered2), [&](size_t i, size_t j) {
+                return d1.sheets[i].thumbnail.likeness(d2.sheets[j].thumbnail);
+            });
+        }
+        noteEmpty(d1, rendered1, result_.empty1);
+        noteEmpty(d2, rendered2, result_.empty2);
+        compareAll(pairs, d1, d2);
+    }
+
+    void runDetached() {
+        DrawingSheets d1, d2;
+        bool openedHere = false;
+        const auto doc = open(request_.drawing1, openedHere);
+        if (!doc)
+            return;
+        d1.list = sheetsOf(*doc);
+        std::optional<size_t> chosen;
+        if (request_.sheet)
+            chosen = choose(*doc, d1, parseSheetSpec(*request_.sheet, namesOf(d1.list)), 1);
+        std::vector<size_t> rendered;
+        if (!failed()) {
+            rendered = wanted(d1, chosen);
+            renderSheets(*doc, request_.drawing1, 1, false, rendered, d1);
+            doc->ForceRebuild();
+            d2.list = sheetsOf(*doc);
+            renderSheets(*doc, request_.drawing1, 2, true, rendered, d2);
+        }
+        // The design's detached compare closes the drawing at the end in any case.
+        host_.CloseDoc(doc->GetTitle());
+        if (failed())
+            return;
+        std::vector<SheetPair> pairs;
+        if (chosen)
+            pairs.push_back({chosen, chosen, PairedBy::Given});
+        else
+            pairs = pairInOrder(pairingSheets(d1, rendered), pairingSheets(d2, rendered));
+        noteEmpty(d1, rendered, result_.empty1);
+        compareAll(pairs, d1, d2);
+    }
+
+    static void noteEmpty(const DrawingSheets& d, const std::vector<size_t>& rendered, std::vector<SheetSeen>& into) {
+        std::vector<char> was(d.list.size(), 0);
+        for (size_t i : rendered)
+            if (i < was.size())
+                was[i] = 1;
+        for (size_t i = 0; i < d.list.size(); ++i)
+            if (!was[i] && d.list[i].empty)
+                into.push_back(d.sheets[i].seen);
+    }
+
+    void compareAll(const std::vector<SheetPair>& pairs, const DrawingSheets& d1, const DrawingSheets& d2) {
+        size_t matched = 0;
+        for (const SheetPair& p : pairs)
+            matched += p.sheet1 && p.sheet2 ? 1 : 0;
+        result_.singleSet = matched == 1 && pairs.size() == 1;
+        std::vector<SetNaming> naming;
+        for (const SheetPair& p : pairs)
+            if (p.sheet1 && p.sheet2)
+                naming.push_back({d1.list[*p.sheet1].name, d2.list[*p.sheet2].name, *p.sheet1 + 1, *p.sheet2 + 1});
+        const std::vector<std::string> bases =
+            result_.singleSet ? std::vector<std::string>{request_.resultsBase} : setBases(request_.resultsBase, naming);
+
+        std::vector<RunFileSet> sets;
+        size_t k = 0;
+        for (const SheetPair& p : pairs) {
+            PairResult r;
+            r.pairedBy = p.pairedBy;
+            if (p.sheet1)
+                r.sheet1 = d1.sheets[*p.sheet1].seen;
+            if (p.sheet2)
+                r.sheet2 = d2.sheets[*p.sheet2].seen;
+            if (p.sheet1 && p.sheet2) {
+                compareOne(d1.sheets[*p.sheet1], d2.sheets[*p.sheet2], bases[k++], r);
+                if (r.files.size() == 3)
+                    sets.push_back({r.sheet1->name, r.sheet2->name, r.files[2]});
+            } else {
+                r.error = p.sheet1 ? d1.sheets[*p.sheet1].seen.error : d2.sheets[*p.sheet2].seen.error;
+            }
+            // A run of one pair fails as the design's compare does when it can't render.
+            if (result_.singleSet && !r.compared && !r.error.empty())
+                fail(kMsgCompareFailed, r.error);
+            result_.pairs.push_back(std::move(r));
+        }
+        if (!result_.singleSet && !sets.empty()) {
+            const std::string runFile = request_.resultsBase + ".run.json";
+            try {
+                writeRunFile(runFile, {request_.drawing1, request_.drawing2, sets});
+                result_.runFile = runFile;
+                result_.filesWritten.push_back(runFile);
+            } catch (const std::exception& e) {
+                if (!result_.pairs.empty() && result_.pairs.front().error.empty()) {
+                    result_.pairs.front().error = e.what();
+                    result_.pairs.front().writeFailed = true;
+                }
+            }
+        }
+    }
+
+    void compareOne(const Rendered& a, const Rendered& b, const std::string& base, PairResult& r) {
+        if (a.bitmap.empty() || b.bitmap.empty()) {
+            r.error = !a.seen.error.empty() ? a.seen.error : b.seen.error;
+            return;
+        }
+        say(result_.singleSet ? std::string("comparing ...")
+                              : "comparing " + a.seen.name + " with " + b.seen.name + " ...");
+        try {
+            engine::clsBitmap draw1, draw2, compare;
+            draw1.SetBitmap2(a.bitmap);
+            draw2.SetBitmap2(b.bitmap);
+            compare.SetBitmap2(b.bitmap);
+            automation::Variant add = automation::Variant::fromInt32(0);
+            automation::Variant remove = automation::Variant::fromInt32(0);
+            automation::Variant added = automation::emptyDifferenceList();
+            automation::Variant removed = automation::emptyDifferenceList();
+            compare.Compare(&draw2, &draw1, add, remove, added, removed);
+            compare.OverlayAdded(kAddColor, added);
+            compare.OverlayRemoved(kRemoveColor, removed);
+            r.width = compare.Width();
+            r.height = compare.Height();
+            r.additions = compare.lastAdditions() ? static_cast<int64_t>(compare.lastAdditions()->size()) : 0;
+            r.removals = compare.lastRemovals() ? static_cast<int64_t>(compare.lastRemovals()->size()) : 0;
+            r.compared = true;
+            say(result_.singleSet ? std::string("writing the result files ...")
+                                  : "writing " + fileNameOf(base) + ".Compare.BMP ...");
+            write(draw1, base + ".Original.BMP", r);
+            write(draw2, base + ".Revised.BMP", r);
+            write(compare, base + ".Compare.BMP", r);
+        } catch (const std::exception& e) {
+            if (r.error.empty())
+                r.error = e.what();
+        }
+    }
+
+    void write(const engine::clsBitmap& b, const std::string& path, PairResult& r) {
+        try {
+            engine::WriteBmpFile(path, pixelsOf(b));
+            r.files.push_back(path);
+            result_.filesWritten.push_back(path);
+        } catch (const std::exception& e) {
+            if (r.error.empty())
+                r.error = e.what();
+            r.writeFailed = true;
+        }
+    }
+
+    host::HostApplication& host_;
+    const RunRequest& request_;
+    RunResult result_;
+};
+
+} // namespace
+
+int RunResult::exitCode() const {
+    if (!reason.empty())
+        return 2;
+    bool renderFailed = false, notWritten = false, differs = false;
+    for (const PairResult& p : pairs) {
+        if (!p.error.empty() && !p.writeFailed)
+            renderFailed = true;
+        if (p.writeFailed)
+            notWritten = true;
+        if (!p.matched() || p.bothBlank() || p.additions != 0 || p.removals != 0)
+            differs = true;
+    }
+    if (renderFailed)
+        return 2;
+    if (notWritten)
+        return 3;
+    return differs ? 1 : 0;
+}
+
+int64_t RunResult::additions() const {
+    int64_t n = 0;
+    for (const PairResult& p : pairs)
+        n += p.additions;
+    return n;
+}
+
+int64_t RunResult::removals() const {
+    int64_t n = 0;
+    for (const PairResult& p : pairs)
+        n += p.removals;
+    return n;
+}
+
+RunResult runSheets(host::HostApplication& host, const RunRequest& request) {
+    return SheetRunner(host, request).run();
+}
+
+} // namespace comparison

@@ -1,0 +1,47 @@
+#pragma once
+
+// A sheet's rendering reduced to a small ink mask, for telling which sheets of two
+// drawings show the same thing and whether a rendering holds any ink at all.
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+struct BottomUpPixels;
+}
+
+namespace comparison {
+
+class SheetThumbnail {
+public:
+    // Renderings are reduced to about this many cells across.
+    static constexpr int32_t kCellsAcross = 250;
+    // Ink counts as matched when the other sheet has ink this many cells away or nearer.
+    static constexpr int32_t kNearCells = 2;
+
+    SheetThumbnail() = default;
+    // A cell holds ink when any pixel of the rendering inside it is not white, so a
+    // thumbnail is blank exactly when the whole rendering is.
+    static SheetThumbnail of(const engine::BottomUpPixels& picture);
+
+    bool blank() const { return inkCells_ == 0; }
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    bool ink(int32_t x, int32_t y) const; // cells from the top left
+
+    // The smaller of the two shares: of this sheet's ink cells near ink of `other`, and
+    // of `other`'s near ink of this one. 1 for two blank sheets, 0 for one blank sheet
+    // or thumbnails of different sizes.
+    double likeness(const SheetThumbnail& other) const;
+
+private:
+    static int64_t inkNear(const SheetThumbnail& a, const SheetThumbnail& b);
+    void makeNear();
+
+    int32_t width_ = 0, height_ = 0, words_ = 0;
+    int64_t inkCells_ = 0;
+    std::vector<uint64_t> ink_;  // bit rows, top row first, `words_` a row
+    std::vector<uint64_t> near_; // ink_ grown by kNearCells in every direction
+};
+
+} // namespace comparison
