@@ -1,7 +1,7 @@
 // `tavrello compare` and `tavrello view` as a user runs them: one child process per
 // case, each with its own settings folder and TEMP.
 
-#include "support/BmpFixture.h"
+#include "TavrelloProcess.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -22,67 +22,11 @@
 #include <string>
 
 using namespace testsupport;
-namespace fs = std::filesystem;
+using namespace apptest;
 
 namespace {
 
-struct Outcome {
-    int exitCode;
-    std::string out, err;
-};
-
-std::string sample(const char* name) {
-    const char* source = std::getenv("TAVRELLO_SOURCE_DIR");
-    return std::string(source ? source : TAVRELLO_SOURCE_TREE) + "/examples/" + name;
-}
-
-class CompareCommand : public testing::Test {
-protected:
-    QProcess* start(const QStringList& args) {
-        auto* p = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.path().string()));
-        env.insert("TEMP", QString::fromStdString(temp.path().string()));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        p->setProcessEnvironment(env);
-        p->start(TAVRELLO_EXE, args);
-        return p;
-    }
-    static Outcome finish(QProcess* p) {
-        p->waitForFinished(120000);
-        Outcome r{p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1,
-                  p->readAllStandardOutput().toStdString(), p->readAllStandardError().toStdString()};
-        delete p;
-        return r;
-    }
-    Outcome tavrello(const QStringList& args) { return finish(start(args)); }
-
-    QString base(const char* name) const { return QString::fromStdString(out.file(name)); }
-    int resultFiles(const char* name) const {
-        int n = 0;
-        for (const char* suffix : {".Original.BMP", ".Revised.BMP", ".Compare.BMP"})
-            n += fs::exists(out.file(name) + suffix) ? 1 : 0;
-        return n;
-    }
-    // Width and height from a BMP file's header.
-    static std::pair<int32_t, int32_t> bmpSize(const std::string& path) {
-        std::ifstream f(path, std::ios::binary);
-        char header[26] = {};
-        f.read(header, sizeof header);
-        int32_t w = 0, h = 0;
-        std::memcpy(&w, header + 18, 4);
-        std::memcpy(&h, header + 22, 4);
-        return {w, h};
-    }
-    void storeResolution(const char* value) {
-        QSettings s(QString::fromStdString(config.file("Tavrello/Tavrello.ini")), QSettings::IniFormat);
-        s.setValue("Options/Resolution", value);
-    }
-
-    TempDir config, temp, out;
-};
+using CompareCommand = TavrelloProcess;
 
 TEST_F(CompareCommand, ExitCodesSayWhetherTheDrawingsDifferAndWhatFailed) {
     const QString a = QString::fromStdString(sample("bracket_A.svg"));
