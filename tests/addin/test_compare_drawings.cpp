@@ -5,6 +5,9 @@
 #include "drawhost/BuiltInHost.h"
 #include "host/DrawingRendering.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <filesystem>
 #include <fstream>
 
@@ -112,6 +115,39 @@ TEST_F(CompareDrawings, ThroughAutomationTheByReferenceArgumentsComeBackUnchange
     const auto result = app->invokeByName("CompareDrawings", automation::InvokeKind::Method, args);
     EXPECT_EQ(result.toInt32(), 0);
     EXPECT_EQ(args[2].toString(), base);
+    EXPECT_EQ(resultFiles().size(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+// The design's comparison compares the current sheets only, whatever the other sheets
+// hold: drawings whose first pages agree and whose second pages differ are the same.
+TEST_F(CompareDrawings, ComparesTheCurrentSheetsOnly) {
+    if (QStandardPaths::findExecutable("pdfunite").isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdfunite) is not installed";
+    const std::string real = std::string(std::getenv("TAVRELLO_SOURCE_DIR")) + "/tests/data/real/";
+    const std::string a = real + "pdf-schematic-two-pages/A_16n_schematic_28a305e.pdf";
+    const std::string b = real + "pdf-schematic-two-pages/B_16n_schematic_48e60a4.pdf";
+    const std::string firstPage = out.file("first.pdf"), drawing2 = out.file("d2.pdf");
+    ASSERT_EQ(QProcess::execute("pdfseparate", {"-l", "1", QString::fromStdString(a),
+                                                QString::fromStdString(out.file("p%d.pdf"))}),
+              0);
+    ASSERT_EQ(QProcess::execute("pdfseparate", {"-f", "2", QString::fromStdString(b),
+                                                QString::fromStdString(out.file("q%d.pdf"))}),
+              0);
+    ASSERT_EQ(QProcess::execute("pdfunite", {QString::fromStdString(out.file("p1.pdf")),
+                                             QString::fromStdString(out.file("q2.pdf")),
+                                             QString::fromStdString(drawing2)}),
+              0);
+    host::addin::ComparisonRequest request;
+    request.Filename1 = a;
+    request.Filename2 = drawing2;
+    request.Results = base;
+    const auto outcome = app->runComparison(request);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.additions + outcome.removals, 0) << "a sheet other than the current one was compared";
     EXPECT_EQ(resultFiles().size(), 3u);
 }
 

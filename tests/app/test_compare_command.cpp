@@ -204,3 +204,29 @@ TEST(CompareProgress, ATerminalIsToldEachStage) {
 }
 
 } // namespace
+
+namespace {
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A run of one sheet pair writes what the viewer's own compare command writes, byte for
+// byte, whichever format the drawings are.
+TEST_F(CompareCommand, OneSetIsTheViewersResultSetByteForByte) {
+    for (const char* format : {"pdf", "svg"}) {
+        const QString a = QString::fromStdString(sample((std::string("bracket_A.") + format).c_str()));
+        const QString b = QString::fromStdString(sample((std::string("bracket_B.") + format).c_str()));
+        ASSERT_EQ(tavrello({"compare", a, b, "--results", base("sheets"), "--resolution", "1"}).exitCode, 1) << format;
+        ASSERT_EQ(tavrello({"compare", a, b, "--results", base("viewer"), "--resolution", "1", "--show"}).exitCode, 1)
+            << format;
+        for (const char* suffix : {".Original.BMP", ".Revised.BMP", ".Compare.BMP"}) {
+            const std::string mine = bytesOf(out.file("sheets") + suffix);
+            EXPECT_GT(mine.size(), 54u) << format << suffix;
+            EXPECT_TRUE(mine == bytesOf(out.file("viewer") + suffix)) << format << suffix;
+        }
+    }
+}
+
+} // namespace
