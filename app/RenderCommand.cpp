@@ -3,6 +3,7 @@
 // it. Exit 0, or 2 with the reason on standard error.
 
 #include "Subcommand.h"
+#include "comparison/SheetSpec.h"
 #include "drawhost/BuiltInHost.h"
 #include "host/DrawingRendering.h"
 #include "host/HostObject.h"
@@ -53,6 +54,17 @@ std::string absolute(const QString& path) {
     return QDir::current().absoluteFilePath(path).toStdString();
 }
 
+// A sheet by its exact name, else by its 1-based index, as `compare --sheet` takes it.
+bool activateSheet(host::HostDocument& doc, const std::string& term) {
+    if (doc.ActivateSheet(term))
+        return true;
+    std::vector<std::string> names;
+    for (const auto& s : doc.GetSheetList())
+        names.push_back(s.name);
+    const auto index = comparison::findSheet(term, names);
+    return index && doc.ActivateSheet(names[*index]);
+}
+
 int render(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -65,7 +77,7 @@ int render(const QStringList& arguments) {
     QCommandLineOption size("size", "The picture's size in pixels, e.g. 4500x3375.", "WxH");
     QCommandLineOption resolution(
         "resolution", "A resolution step as in the viewer's options: 1 = 1000x750 up to 8 = 4500x3375.", "1..8");
-    QCommandLineOption sheet("sheet", "The sheet to render (default: the one current when the drawing opens).", "NAME");
+    QCommandLineOption sheet("sheet", "The sheet to render, by name or 1-based index (default: the one current when the drawing opens).", "NAME");
     QCommandLineOption output(QStringList{"o", "output"}, "The BMP file to write.", "OUT.bmp");
     parser.addOptions({size, resolution, sheet, output});
     if (!parser.parse(arguments))
@@ -130,7 +142,7 @@ int render(const QStringList& arguments) {
             reason = app->LastErrorText();
             if (reason.empty())
                 reason = "the host could not open " + path + " (error " + std::to_string(errors) + ")";
-        } else if (parser.isSet(sheet) && !doc->ActivateSheet(parser.value(sheet).toStdString())) {
+        } else if (parser.isSet(sheet) && !activateSheet(*doc, parser.value(sheet).toStdString())) {
             reason = "the drawing has no sheet named '" + parser.value(sheet).toStdString() +
                      "' ('tavrello sheets' lists them)";
             app->CloseDoc(doc->GetTitle());
