@@ -209,7 +209,8 @@ int32_t missingDrawingMessage(const std::string& path1, const std::string& path2
 // Every sheet of both drawings through comparison/, with the built-in host.
 int compareSheets(comparison::RunRequest request, const std::optional<int>& resolution, bool json) {
     const viewer::RenderSize size = viewer::RenderSizeOfStep(
-        resolution ? *resolution : viewer::ResolutionStep(sys::SettingsStore::get("Resolution", viewer::kDefaultResolution)));
+        resolution ? *resolution
+                   : viewer::ResolutionStep(sys::SettingsStore::get("Resolution", viewer::kDefaultResolution)));
     request.width = size.width;
     request.height = size.height;
 
@@ -221,9 +222,9 @@ int compareSheets(comparison::RunRequest request, const std::optional<int>& reso
     if (const int32_t missing = missingDrawingMessage(request.drawing1, request.drawing2)) {
         run.messageId = missing;
         run.reason = missing == 37 ? request.drawing2 + " is not an existing file"
-                     : missing == 36 ? request.drawing1 + " is not an existing file"
-                                     : "neither " + request.drawing1 + " nor " + request.drawing2 +
-                                           " is an existing file";
+                     : missing == 36
+                         ? request.drawing1 + " is not an existing file"
+                         : "neither " + request.drawing1 + " nor " + request.drawing2 + " is an existing file";
     } else {
         if (::isatty(STDERR_FILENO) == 1)
             request.progress = [](const std::string& line) {

@@ -27,7 +27,8 @@ void writeRunFile(const std::string& path, const RunFile& run) {
     QJsonArray sets;
     for (const RunFileSet& s : run.sets)
         sets.append(QJsonObject{{"sheet1", q(s.sheet1)}, {"sheet2", q(s.sheet2)}, {"compare", q(s.compareFile)}});
-    const QJsonObject o{{"schema", kSchema}, {"drawing1", q(run.drawing1)}, {"drawing2", q(run.drawing2)}, {"sets", sets}};
+    const QJsonObject o{
+        {"schema", kSchema}, {"drawing1", q(run.drawing1)}, {"drawing2", q(run.drawing2)}, {"sets", sets}};
     const QByteArray bytes = QJsonDocument(o).toJson(QJsonDocument::Indented);
     engine::AtomicFile file(path);
     file.write(bytes.constData(), static_cast<size_t>(bytes.size()));

@@ -93,7 +93,8 @@ QJsonObject summaryJson(const RunResult& run, const std::string& message) {
     for (const PairResult& p : run.pairs) {
         if (!p.matched()) {
             const SheetSeen& s = p.sheet1 ? *p.sheet1 : *p.sheet2;
-            QJsonObject o{{"drawing", p.sheet1 ? 1 : 2}, {"sheet", q(s.name)}, {"index", static_cast<qint64>(s.index + 1)}};
+            QJsonObject o{
+                {"drawing", p.sheet1 ? 1 : 2}, {"sheet", q(s.name)}, {"index", static_cast<qint64>(s.index + 1)}};
             o.insert("error", s.error.empty() ? QJsonValue() : QJsonValue(q(s.error)));
             unmatched.append(o);
             continue;
@@ -116,7 +117,8 @@ QJsonObject summaryJson(const RunResult& run, const std::string& message) {
     }
     for (int which = 1; which <= 2; ++which)
         for (const SheetSeen& s : which == 1 ? run.empty1 : run.empty2)
-            empty.append(QJsonObject{{"drawing", which}, {"sheet", q(s.name)}, {"index", static_cast<qint64>(s.index + 1)}});
+            empty.append(
+                QJsonObject{{"drawing", which}, {"sheet", q(s.name)}, {"index", static_cast<qint64>(s.index + 1)}});
 
     const PairResult* first = nullptr;
     for (const PairResult& p : run.pairs)

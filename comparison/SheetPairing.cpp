@@ -114,7 +114,8 @@ std::vector<SheetPair> inReadingOrder(std::vector<SheetPair> pairs) {
 
 } // namespace
 
-std::vector<SheetPair> pairInOrder(const std::vector<PairingSheet>& drawing1, const std::vector<PairingSheet>& drawing2) {
+std::vector<SheetPair> pairInOrder(const std::vector<PairingSheet>& drawing1,
+                                   const std::vector<PairingSheet>& drawing2) {
     const std::vector<size_t> a = comparable(drawing1), b = comparable(drawing2);
     std::vector<SheetPair> pairs;
     for (size_t k = 0; k < std::max(a.size(), b.size()); ++k) {

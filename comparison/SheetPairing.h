@@ -51,7 +51,8 @@ std::vector<SheetPair> pairSheets(const std::vector<PairingSheet>& drawing1, con
 
 // Every sheet with the sheet of the same index, for a drawing compared with its own
 // rebuild; empty sheets left out.
-std::vector<SheetPair> pairInOrder(const std::vector<PairingSheet>& drawing1, const std::vector<PairingSheet>& drawing2);
+std::vector<SheetPair> pairInOrder(const std::vector<PairingSheet>& drawing1,
+                                   const std::vector<PairingSheet>& drawing2);
 
 // The assignment of rows to columns with the greatest total gain, where `gain[i][j]`
 // below zero forbids a pair and any row or column may stay unassigned. Returns the

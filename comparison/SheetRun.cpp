@@ -161,10 +161,10 @@ private:
                 indices.size() == 1 ? (which == 1 ? host::kBaseFileName : host::kCurrentFileName)
                                     : "drawing" + std::to_string(which) + ".sheet" + std::to_string(i + 1) + ".bmp";
             const std::string bitmap = request_.renderingsFolder + "/" + file;
-            std::string what = "rendering " +
-                               (again ? std::string("drawing 1 again after a rebuild")
-                                      : "drawing " + std::to_string(which)) +
-                               " (" + fileNameOf(path) + ")";
+            std::string what =
+                "rendering " +
+                (again ? std::string("drawing 1 again after a rebuild") : "drawing " + std::to_string(which)) + " (" +
+                fileNameOf(path) + ")";
             if (indices.size() > 1 || d.list.size() > 1)
                 what += ", sheet " + std::to_string(i + 1) + " of " + std::to_string(d.list.size()) + " (" +
                         d.list[i].name + "),";

@@ -18,9 +18,9 @@
 namespace comparison {
 
 struct RunRequest {
-    std::string drawing1; // absolute paths
-    std::string drawing2; // the same as drawing1 when detached
-    bool detached = false; // drawing 2 is drawing 1 after a rebuild
+    std::string drawing1;         // absolute paths
+    std::string drawing2;         // the same as drawing1 when detached
+    bool detached = false;        // drawing 2 is drawing 1 after a rebuild
     std::string resultsBase;      // BASE of BASE.Original.BMP, ...
     std::string renderingsFolder; // where the renderings go (an existing folder)
     int32_t width = 0, height = 0;
@@ -34,8 +34,8 @@ struct SheetSeen {
     std::string name;
     size_t index = 0; // 0-based
     bool empty = false;
-    bool blank = false;   // rendered, and every pixel is white
-    std::string error;    // why it could not be rendered; empty when it was
+    bool blank = false; // rendered, and every pixel is white
+    std::string error;  // why it could not be rendered; empty when it was
 };
 
 struct PairResult {
@@ -58,7 +58,7 @@ struct RunResult {
     std::vector<SheetSeen> empty1, empty2; // empty sheets, left out of pairing
     bool singleSet = false;                // the one set is named BASE.Original.BMP, ...
     std::vector<std::string> filesWritten;
-    std::string runFile;                   // BASE.run.json, when written
+    std::string runFile; // BASE.run.json, when written
     // A failure before any sheet was compared: the design's message id and text, and
     // the reason (the host's LastErrorText or the error's message).
     int32_t messageId = 0;

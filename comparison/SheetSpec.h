@@ -11,9 +11,9 @@
 namespace comparison {
 
 struct SheetChoice {
-    bool current = false;  // each drawing's current sheet
-    std::string drawing1;  // the term naming drawing 1's sheet
-    std::string drawing2;  // the term naming drawing 2's sheet
+    bool current = false; // each drawing's current sheet
+    std::string drawing1; // the term naming drawing 1's sheet
+    std::string drawing2; // the term naming drawing 2's sheet
 };
 
 // Splits `spec` against drawing 1's sheet names: the whole text when it is one of them

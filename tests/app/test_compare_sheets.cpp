@@ -22,7 +22,8 @@ namespace {
 class CompareSheets : public TavrelloProcess {
 protected:
     static void SetUpTestSuite() {
-        if (QStandardPaths::findExecutable("pdfunite").isEmpty() || QStandardPaths::findExecutable("pdfseparate").isEmpty())
+        if (QStandardPaths::findExecutable("pdfunite").isEmpty() ||
+            QStandardPaths::findExecutable("pdfseparate").isEmpty())
             return;
         pages_ = new TempDir;
         const std::string real = sourceTree() + "/tests/data/real/";
@@ -42,7 +43,8 @@ protected:
     }
 
     static void separate(const std::string& pdf, const std::string& prefix) {
-        QProcess::execute("pdfseparate", {QString::fromStdString(pdf), QString::fromStdString(pages_->file(prefix + "%d.pdf"))});
+        QProcess::execute("pdfseparate",
+                          {QString::fromStdString(pdf), QString::fromStdString(pages_->file(prefix + "%d.pdf"))});
     }
     // A PDF of the named pages ("a1", "b2", "g1", ...).
     QString unite(const char* name, const std::vector<std::string>& pages) {
@@ -62,10 +64,12 @@ protected:
     static std::string pairing(const QJsonObject& o) {
         std::string s;
         for (const QJsonValue& v : o["sheets"].toArray())
-            s += (s.empty() ? "" : " ") + std::to_string(v["index1"].toInt()) + "-" + std::to_string(v["index2"].toInt());
+            s += (s.empty() ? "" : " ") + std::to_string(v["index1"].toInt()) + "-" +
+                 std::to_string(v["index2"].toInt());
         for (const QJsonValue& v : o["unmatched"].toArray())
-            s += std::string(s.empty() ? "" : " ") + (v["drawing"].toInt() == 1 ? std::to_string(v["index"].toInt()) + "-"
-                                                                                  : "-" + std::to_string(v["index"].toInt()));
+            s += std::string(s.empty() ? "" : " ") + (v["drawing"].toInt() == 1
+                                                          ? std::to_string(v["index"].toInt()) + "-"
+                                                          : "-" + std::to_string(v["index"].toInt()));
         return s;
     }
 
@@ -82,7 +86,11 @@ TEST_F(CompareSheets, PairsMovedDroppedAndAddedPagesByWhatTheyShow) {
     };
     const Case cases[] = {
         {"the same pages", {"a1", "a2", "a1"}, {"a1", "a2", "a1"}, "1-1 2-2 3-3", 0},
-        {"pages swapped, one dropped, one changed", {"a1", "a2", "g1", "brA1"}, {"b2", "b1", "brB1"}, "1-2 2-1 4-3 3-", 1},
+        {"pages swapped, one dropped, one changed",
+         {"a1", "a2", "g1", "brA1"},
+         {"b2", "b1", "brB1"},
+         "1-2 2-1 4-3 3-",
+         1},
         {"a one-page drawing gains a page", {"a1"}, {"a1", "g1"}, "1-1 -2", 1},
     };
     int k = 0;
@@ -90,7 +98,8 @@ TEST_F(CompareSheets, PairsMovedDroppedAndAddedPagesByWhatTheyShow) {
         const std::string n = std::to_string(k++);
         const QString d1 = unite(("d1-" + n + ".pdf").c_str(), c.drawing1);
         const QString d2 = unite(("d2-" + n + ".pdf").c_str(), c.drawing2);
-        const Outcome r = tavrello({"compare", d1, d2, "--results", base(("r" + n).c_str()), "--resolution", "1", "--json"});
+        const Outcome r =
+            tavrello({"compare", d1, d2, "--results", base(("r" + n).c_str()), "--resolution", "1", "--json"});
         EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.err;
         const QJsonObject o = json(r);
         EXPECT_EQ(pairing(o), c.pairing) << c.what << "\n" << r.out;
@@ -133,7 +142,8 @@ TEST_F(CompareSheets, AGivenPairIsOneSetWithTheUsualNames) {
         {"current", 1, "Sheet1", "Sheet1"},
     };
     for (const Case& c : cases) {
-        const Outcome r = tavrello({"compare", d1, d2, "--results", base("given"), "--resolution", "1", "--sheet", c.spec, "--json"});
+        const Outcome r =
+            tavrello({"compare", d1, d2, "--results", base("given"), "--resolution", "1", "--sheet", c.spec, "--json"});
         EXPECT_EQ(r.exitCode, c.exitCode) << c.spec << "\n" << r.err;
         const QJsonArray sheets = json(r)["sheets"].toArray();
         ASSERT_EQ(sheets.size(), 1) << c.spec << r.out;
@@ -145,7 +155,8 @@ TEST_F(CompareSheets, AGivenPairIsOneSetWithTheUsualNames) {
     // The pair 1:2 of these drawings is one sheet and its revision: fewer differences
     // than sheet 1 against sheet 1, which are different sheets.
     const auto count = [&](const char* spec) {
-        const QJsonObject o = json(tavrello({"compare", d1, d2, "--results", base("n"), "--resolution", "1", "--sheet", spec, "--json"}));
+        const QJsonObject o =
+            json(tavrello({"compare", d1, d2, "--results", base("n"), "--resolution", "1", "--sheet", spec, "--json"}));
         return o["additions"].toInt() + o["removals"].toInt();
     };
     EXPECT_LT(count("1:2"), count("1:1"));

@@ -34,8 +34,8 @@ SheetThumbnail thumbnailOf(const std::string& path, size_t index) {
     const drawhost::RasterView v = raster.view();
     std::vector<uint32_t> bottomUp(static_cast<size_t>(v.width) * v.height);
     for (int32_t y = 0; y < v.height; ++y)
-        std::memcpy(&bottomUp[static_cast<size_t>(v.height - 1 - y) * v.width], v.pixels + static_cast<size_t>(y) * v.stride,
-                    static_cast<size_t>(v.width) * 4);
+        std::memcpy(&bottomUp[static_cast<size_t>(v.height - 1 - y) * v.width],
+                    v.pixels + static_cast<size_t>(y) * v.stride, static_cast<size_t>(v.width) * 4);
     return SheetThumbnail::of({reinterpret_cast<const uint8_t*>(bottomUp.data()), v.width, v.height, 4});
 }
 

@@ -16,9 +16,8 @@ TEST(SheetSpec, NamesWinOverIndicesAndColonsSplitOnlyWhereTheLeftNamesASheet) {
         const char* drawing2;
     };
     const Case cases[] = {
-        {"current", true, "", ""},     {"Plan", false, "Plan", "Plan"},   {"A:B", false, "A:B", "A:B"},
-        {"1:3", false, "1", "3"},      {"Plan:Detail", false, "Plan", "Detail"},
-        {"Nope:1", false, "Nope:1", "Nope:1"},
+        {"current", true, "", ""}, {"Plan", false, "Plan", "Plan"},          {"A:B", false, "A:B", "A:B"},
+        {"1:3", false, "1", "3"},  {"Plan:Detail", false, "Plan", "Detail"}, {"Nope:1", false, "Nope:1", "Nope:1"},
     };
     for (const Case& c : cases) {
         const SheetChoice choice = parseSheetSpec(c.spec, names1);
@@ -36,8 +35,8 @@ TEST(SheetSpec, NamesWinOverIndicesAndColonsSplitOnlyWhereTheLeftNamesASheet) {
 
 TEST(ResultSetName, SheetNamesBecomeSafePartsOfFileNames) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Sheet1", "Sheet1"},     {"A/B C", "A_B_C"},  {"..", "_."},       {".hidden", "_hidden"},
-        {"", "sheet"},            {"Größe", "Größe"},  {"a:b*c?", "a_b_c_"}, {"rev+1.2-x", "rev+1.2-x"},
+        {"Sheet1", "Sheet1"}, {"A/B C", "A_B_C"}, {"..", "_."},         {".hidden", "_hidden"},
+        {"", "sheet"},        {"Größe", "Größe"}, {"a:b*c?", "a_b_c_"}, {"rev+1.2-x", "rev+1.2-x"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(safeSheetName(in), out) << in;

@@ -59,7 +59,8 @@ std::string describe(const std::vector<SheetPair>& pairs) {
 }
 
 std::string pair(const std::vector<Page>& a, const std::vector<Page>& b) {
-    return describe(pairSheets(sheets(a), sheets(b), [&](size_t i, size_t j) { return alike(a[i].content, b[j].content); }));
+    return describe(
+        pairSheets(sheets(a), sheets(b), [&](size_t i, size_t j) { return alike(a[i].content, b[j].content); }));
 }
 
 std::vector<Page> numbered(const std::vector<std::string>& contents) {
@@ -82,8 +83,7 @@ TEST(SheetPairing, PairsLikeAPersonWould) {
         {"same pages in order", numbered({"a", "b", "c"}), numbered({"a", "b'", "c"}), "1-1 2-2 3-3"},
         {"pages 1 and 2 swapped, page 6 gone, page 7 changed",
          numbered({"p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9", "p10"}),
-         numbered({"p2", "p1", "p3", "p4", "p5", "p7'", "p8", "p9", "p10"}),
-         "1-2 2-1 3-3 4-4 5-5 6- 7-6 8-7 9-8 10-9"},
+         numbered({"p2", "p1", "p3", "p4", "p5", "p7'", "p8", "p9", "p10"}), "1-2 2-1 3-3 4-4 5-5 6- 7-6 8-7 9-8 10-9"},
         {"a page inserted", numbered({"a", "b"}), numbered({"a", "n", "b"}), "1-1 2-3 -2"},
         {"a one-page drawing gains a page", numbered({"a"}), numbered({"a", "n"}), "1-1 -2"},
         {"nothing alike pairs nothing", numbered({"a", "b"}), numbered({"x", "y"}), "1- 2- -1 -2"},
