@@ -71,16 +71,14 @@ int main(int argc, char** argv) {
     // get a QApplication, on the offscreen platform when there is no display. Without
     // a command the viewer opens.
     const app::Subcommand* chosen = app::findSubcommand(argc >= 2 ? argv[1] : "view");
-    const bool widgets = chosen && chosen->widgets;
-    const bool offscreenRun = chosen && chosen->offscreenUnlessShown && !hasArgument(argc, argv, "--show");
+    const bool shown = hasArgument(argc, argv, "--show");
+    const bool widgets = chosen && chosen->widgets && (!chosen->widgetsOnlyWhenShown || shown);
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments << QString::fromLocal8Bit(argv[i]);
     // Asked before the offscreen platform is chosen below, which would hide that there
     // is no display.
-    const bool headless = offscreenRun || ui::DialogService::headlessWanted(rawArguments);
-    if (offscreenRun)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool headless = ui::DialogService::headlessWanted(rawArguments);
     if (widgets && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

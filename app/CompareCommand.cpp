@@ -43,6 +43,8 @@ constexpr int kExitSame = 0;
 constexpr int kExitDifferent = 1;
 constexpr int kExitError = 2;
 constexpr int kExitNotWritten = 3;
+// The resolution step of a run that names none: 2000 x 1500.
+constexpr int kDefaultStep = 3;
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "tavrello compare: %s\n", why.c_str());
@@ -292,9 +294,9 @@ int compare(const QStringList& arguments) {
     parser.addPositionalArgument("DRAWING2", "drawing 2, the revised drawing (not with --detached)");
     QCommandLineOption results("results", "Base name of the result sets: a path without suffix.", "BASE");
     QCommandLineOption resolution("resolution",
-                                  "Rendering resolution for this run: 1 = 1000x750 up to 8 = 4500x3375 (default: "
-                                  "the viewer's setting). The stored setting is not changed.",
-                                  "1..8");
+                                  "Rendering resolution for this run: 1 = 1000x750 up to 8 = 4500x3375 (default 3 = "
+                                  "2000x1500), or 'stored' for the viewer's setting, which is never changed.",
+                                  "1..8|stored");
     QCommandLineOption sheet("sheet",
                              "Compare one sheet pair: 'current', a sheet name or a 1-based index (the same sheet "
                              "in both drawings), or NAME1:NAME2 / I:J (default: every sheet).",
@@ -327,12 +329,16 @@ int compare(const QStringList& arguments) {
     if (parser.isSet(show) && parser.isSet(sheet) && parser.value(sheet) != "current")
         return fail("--show compares the current sheets, as the viewer's Compare does; leave out --sheet");
 
-    std::optional<int> step;
-    if (parser.isSet(resolution)) {
+    // A fixed step unless asked otherwise, so that a job's counts never change when
+    // someone moves the viewer's slider; "stored" takes the viewer's setting.
+    std::optional<int> step = kDefaultStep;
+    if (parser.isSet(resolution) && parser.value(resolution) == "stored") {
+        step.reset();
+    } else if (parser.isSet(resolution)) {
         bool ok = false;
         step = parser.value(resolution).toInt(&ok);
         if (!ok || *step < 1 || *step > 8)
-            return fail("--resolution wants a whole number from 1 to 8, got '" +
+            return fail("--resolution wants a whole number from 1 to 8 or 'stored', got '" +
                         parser.value(resolution).toStdString() + "'");
     }
     std::optional<std::string> renderingsDir;
@@ -377,7 +383,7 @@ int compare(const QStringList& arguments) {
 
 void registerCompare() {
     Subcommand c{"compare", compare, true};
-    c.offscreenUnlessShown = true;
+    c.widgetsOnlyWhenShown = true;
     subcommands().push_back(c);
 }
 

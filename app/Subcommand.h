@@ -16,9 +16,10 @@ struct Subcommand {
     // Runs under a QApplication (windows, the offscreen platform when there is no
     // display) instead of a QCoreApplication.
     bool widgets = false;
-    // Runs on the offscreen platform and without dialogs (messages to standard error)
-    // unless "--show" is among its arguments.
-    bool offscreenUnlessShown = false;
+    // Needs the widget toolkit only when "--show" is among its arguments: without it
+    // the command runs under a QCoreApplication, with no window and no dialog
+    // (messages to standard error).
+    bool widgetsOnlyWhenShown = false;
 };
 
 // Each subcommand file adds itself to this list when its program starts.

@@ -101,10 +101,15 @@ TEST_F(CompareCommand, JsonParsesAndResolutionEightGivesFullSizeFiles) {
             << file.toString().toStdString();
 }
 
-TEST_F(CompareCommand, ResolutionIsAnOverrideThatLeavesTheSettingAlone) {
+// The stored setting counts only when asked for, so that moving the viewer's slider
+// never changes what a job reports.
+TEST_F(CompareCommand, ResolutionIsFixedUnlessStoredIsAskedForAndTheSettingIsLeftAlone) {
     storeResolution("1");
     const QString a = QString::fromStdString(sample("bracket_A.svg"));
-    const Outcome fromSetting = tavrello({"compare", a, a, "--results", base("s"), "--json"});
+    const Outcome fixed = tavrello({"compare", a, a, "--results", base("f"), "--json"});
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(fixed.out)).object()["width"].toInt(), 2000)
+        << fixed.out << fixed.err;
+    const Outcome fromSetting = tavrello({"compare", a, a, "--results", base("s"), "--json", "--resolution", "stored"});
     EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(fromSetting.out)).object()["width"].toInt(), 1000)
         << fromSetting.out << fromSetting.err;
     const Outcome overridden = tavrello({"compare", a, a, "--results", base("o"), "--json", "--resolution", "2"});
@@ -215,7 +220,7 @@ std::string bytesOf(const std::string& path) {
 // A run of one sheet pair writes what the viewer's own compare command writes, byte for
 // byte, whichever format the drawings are.
 TEST_F(CompareCommand, OneSetIsTheViewersResultSetByteForByte) {
-    for (const char* format : {"pdf", "svg"}) {
+    for (const char* format : {"pdf", "svg", "dxf"}) {
         const QString a = QString::fromStdString(sample((std::string("bracket_A.") + format).c_str()));
         const QString b = QString::fromStdString(sample((std::string("bracket_B.") + format).c_str()));
         ASSERT_EQ(tavrello({"compare", a, b, "--results", base("sheets"), "--resolution", "1"}).exitCode, 1) << format;
