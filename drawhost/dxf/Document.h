@@ -200,6 +200,8 @@ struct Header {
     double dimScale = 1, dimArrowSize = 0.18;
     bool hasLimits = false;
     Vec2 limMin, limMax;
+    bool hasPaperLimits = false; // $PLIMMIN / $PLIMMAX: the paper of an R12 paper space
+    Vec2 pLimMin, pLimMax;
 };
 
 struct Document {

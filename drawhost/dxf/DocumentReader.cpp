@@ -183,6 +183,11 @@ private:
                 (g.code == 10 ? doc_.header.limMin.x : doc_.header.limMin.y) = g.number, doc_.header.hasLimits = true;
             else if (var == "$LIMMAX" && (g.code == 10 || g.code == 20))
                 (g.code == 10 ? doc_.header.limMax.x : doc_.header.limMax.y) = g.number;
+            else if ((var == "$PLIMMIN" || var == "$PLIMMAX") && (g.code == 10 || g.code == 20)) {
+                Vec2& corner = var == "$PLIMMIN" ? doc_.header.pLimMin : doc_.header.pLimMax;
+                (g.code == 10 ? corner.x : corner.y) = g.number;
+                doc_.header.hasPaperLimits = true;
+            }
         }
         ensureCodec();
     }
@@ -543,6 +548,10 @@ private:
                 case 69: d.id = int32_t(g.number); break;
                 }
             });
+            bool hasView = false;
+            each([&](const Group& g) { hasView |= g.code == 45; });
+            if (!hasView)
+                readViewportExtendedData(s, d);
             ent.data = d;
         } else if (type == "WIPEOUT") {
             ent.data = readWipeout(s);
@@ -553,6 +562,40 @@ private:
         return ent;
     }
 
+    // R12 writers give a viewport's view only in its "ACAD" extended data, where the
+    // order of the groups is the meaning: version (1070), view target and direction
+    // (1010), then twist, view height, view centre X and Y (1040), and further values
+    // that a top view does not need. Anything of another shape is left alone.
+    void readViewportExtendedData(Span s, ViewportE& d) {
+        const Group* g = s.b + 1;
+        while (g < s.e && !(g->code == 1001 && upperName(g->text) == "ACAD"))
+            ++g;
+        if (g == s.e)
+            return;
+        constexpr int kExpected[] = {1070, 1010, 1010, 1040, 1040, 1040, 1040};
+        double reals[4] = {};
+        size_t next = 0;
+        for (++g; g < s.e && g->code != 1001 && next < std::size(kExpected); ++g) {
+            if (g->code == 1002 || g->code == 1020 || g->code == 1030)
+                continue; // braces, and the Y and Z of the points
+            if (g->code == 1000) {
+                if (upperName(g->text) != "MVIEW")
+                    return;
+                continue;
+            }
+            if (g->code != kExpected[next])
+                return;
+            if (g->code == 1040)
+                reals[next - 3] = g->number;
+            ++next;
+        }
+        if (next < std::size(kExpected))
+            return;
+        // Extended data keeps the program's own angle, in radians; group 51 is in degrees.
+        d.twistDeg = reals[0] * 180 / kPi;
+        d.viewHeight = reals[1];
+        d.viewCentre = {reals[2], reals[3]};
+    }
 
     PolylineE readLwPolyline(Span s) {
         PolylineE d;

@@ -54,7 +54,17 @@ struct Sheet {
     Scene scene;
     const char* units = "mm";
     bool paper = false;
+    bool empty = false; // holds nothing but, at most, the layout's own viewport
+    Bounds paperLimits; // sheet units; empty unless the header gives the paper
 };
+
+// Nothing to draw: the layout's own viewport (id 1) stands for the paper itself.
+bool holdsNothing(const std::vector<const Entity*>& entities) {
+    return std::all_of(entities.begin(), entities.end(), [](const Entity* e) {
+        const auto* vp = std::get_if<ViewportE>(&e->data);
+        return vp && vp->id == 1;
+    });
+}
 
 class DxfDrawing final : public drawhost::Drawing {
 public:
@@ -68,7 +78,9 @@ public:
         std::vector<SheetInfo> out;
         for (const Sheet& s : sheets_) {
             Bounds b = viewOf(s);
-            out.push_back(SheetInfo{s.name, b.maxX - b.minX, b.maxY - b.minY, s.units});
+            SheetInfo info{s.name, b.maxX - b.minX, b.maxY - b.minY, s.units};
+            info.empty = s.empty;
+            out.push_back(std::move(info));
         }
         return out;
     }
@@ -140,9 +152,12 @@ public:
     }
 
 private:
-    // The drawn extents, or a unit square when nothing is drawn.
+    // The paper where the header gives it, grown to take in whatever is drawn beyond
+    // it; else the drawn extents, or a unit square when nothing is drawn.
     static Bounds viewOf(const Sheet& s) {
         Bounds b = s.scene.bounds;
+        if (!s.paperLimits.empty())
+            b.add(s.paperLimits);
         if (b.empty()) {
             b = Bounds{};
             b.add(Vec2{0, 0});
@@ -189,6 +204,7 @@ private:
         model.name = "Model";
         model.units = modelUnits.name;
         model.scene = builder.build(modelEntities, modelUnits.mm, nullptr);
+        model.empty = modelEntities.empty();
         sheets_.push_back(std::move(model));
 
         std::vector<const Layout*> layouts;
@@ -223,6 +239,7 @@ private:
                         entities.push_back(&e);
             }
             s.scene = builder.build(entities, mm, &sheets_[0].scene);
+            s.empty = holdsNothing(entities);
             sheets_.push_back(std::move(s));
         }
         if (!activeUsed && !activePaper.empty()) {
@@ -231,12 +248,36 @@ private:
             s.name = "Layout1";
             s.paper = true;
             s.scene = builder.build(activePaper, 1, &sheets_[0].scene);
+            s.empty = holdsNothing(activePaper);
+            s.paperLimits = paperLimitsOf(doc.header);
             activeIndex_ = sheets_.size();
             sheets_.push_back(std::move(s));
         }
-        initial_ = 0;
-        if (doc.header.tileMode == 0 && sheets_.size() > 1)
-            initial_ = activeIndex_ ? activeIndex_ : 1;
+        initial_ = initialSheetOf(doc.header);
+    }
+
+    // Without LAYOUT objects the header's paper limits are the only paper size there is.
+    static Bounds paperLimitsOf(const Header& h) {
+        Bounds b;
+        if (h.hasPaperLimits && h.pLimMax.x > h.pLimMin.x && h.pLimMax.y > h.pLimMin.y) {
+            b.add(h.pLimMin);
+            b.add(h.pLimMax);
+        }
+        return b;
+    }
+
+    // Model, or the active layout when $TILEMODE is 0; an empty sheet is never current,
+    // so then Model, or the first sheet that holds something (Model when none does).
+    size_t initialSheetOf(const Header& h) const {
+        size_t chosen = 0;
+        if (h.tileMode == 0 && sheets_.size() > 1)
+            chosen = activeIndex_ ? activeIndex_ : 1;
+        if (!sheets_[chosen].empty)
+            return chosen;
+        for (size_t i = 0; i < sheets_.size(); ++i)
+            if (!sheets_[i].empty)
+                return i;
+        return 0;
     }
 
     std::string name_;

@@ -1,6 +1,8 @@
 // Renders one sheet of a DXF file to a PNG (or a 24-bit BMP when OUT ends in .bmp), for
 // the comparison against ezdxf and the benchmark: dxf_render IN.dxf OUT WIDTHxHEIGHT [SHEET]. Lists the sheets with
-// dxf_render IN.dxf --sheets. Exit 0 on success, 1 on a drawing error, 2 on bad usage.
+// dxf_render IN.dxf --sheets (name, the current one starred, width, height, units, and
+// "empty" for a sheet that holds nothing). Exit 0 on success, 1 on a drawing error, 2 on
+// bad usage.
 
 #include "drawhost/dxf/DxfDrawing.h"
 
@@ -94,8 +96,9 @@ int main(int argc, char** argv) {
             auto d = drawhost::dxf::openDxfDrawing(argv[1]);
             auto sheets = d->sheets();
             for (size_t i = 0; i < sheets.size(); ++i)
-                std::printf("%s%s\t%g\t%g\t%s\n", i == d->initialSheet() ? "*" : "", sheets[i].name.c_str(),
-                            sheets[i].width, sheets[i].height, sheets[i].units.c_str());
+                std::printf("%s%s\t%g\t%g\t%s%s\n", i == d->initialSheet() ? "*" : "", sheets[i].name.c_str(),
+                            sheets[i].width, sheets[i].height, sheets[i].units.c_str(),
+                            sheets[i].empty ? "\tempty" : "");
             return 0;
         } catch (const drawhost::DrawingError& e) {
             std::fprintf(stderr, "error %d: %s\n", e.code(), e.what());

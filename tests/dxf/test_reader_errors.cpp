@@ -106,34 +106,38 @@ std::string realDrawing(const char* rel) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// Every prefix and many corrupted copies of a real file either open and render or give
-// a DrawingError: the reader never reads past its buffer, crashes or hangs.
+// Every prefix and many corrupted copies of a real file (and of the R12 fixture, whose
+// viewport extended data is read by position) either open and render or give a
+// DrawingError: the reader never reads past its buffer, crashes or hangs.
 TEST(ReaderRobustness, TruncatedAndCorruptedRealFilesNeverCrash) {
-    std::string text = realDrawing("singles/X05_ezdxf_dimension_in_block.dxf");
-    ASSERT_FALSE(text.empty());
-    std::mt19937 rnd(5);
-    int opened = 0, refused = 0;
-    auto attempt = [&](const std::string& t) {
-        try {
-            auto d = open(t);
-            for (size_t s = 0; s < d->sheets().size(); ++s)
-                render(*d, s, 40, 30);
-            ++opened;
-        } catch (const drawhost::DrawingError&) {
-            ++refused;
+    for (const char* rel : {"singles/X05_ezdxf_dimension_in_block.dxf", "../../dxf/fixtures/r12_viewport_B.dxf"}) {
+        SCOPED_TRACE(rel);
+        std::string text = realDrawing(rel);
+        ASSERT_FALSE(text.empty());
+        std::mt19937 rnd(5);
+        int opened = 0, refused = 0;
+        auto attempt = [&](const std::string& t) {
+            try {
+                auto d = open(t);
+                for (size_t s = 0; s < d->sheets().size(); ++s)
+                    render(*d, s, 40, 30);
+                ++opened;
+            } catch (const drawhost::DrawingError&) {
+                ++refused;
+            }
+        };
+        for (int k = 0; k < 60; ++k)
+            attempt(text.substr(0, rnd() % text.size()));
+        const char junk[] = {'\0', '\r', '\n', '-', '9', 'e', ' ', '\xff', '0'};
+        for (int k = 0; k < 60; ++k) {
+            std::string t = text;
+            for (int j = 0; j < 20; ++j)
+                t[rnd() % t.size()] = junk[rnd() % sizeof junk];
+            attempt(t);
         }
-    };
-    for (int k = 0; k < 60; ++k)
-        attempt(text.substr(0, rnd() % text.size()));
-    const char junk[] = {'\0', '\r', '\n', '-', '9', 'e', ' ', '\xff', '0'};
-    for (int k = 0; k < 60; ++k) {
-        std::string t = text;
-        for (int j = 0; j < 20; ++j)
-            t[rnd() % t.size()] = junk[rnd() % sizeof junk];
-        attempt(t);
+        EXPECT_EQ(opened + refused, 120);
+        EXPECT_GT(refused, 0);
     }
-    EXPECT_EQ(opened + refused, 120);
-    EXPECT_GT(refused, 0);
 }
 
 } // namespace

@@ -72,6 +72,80 @@ TEST(Sheets, ViewportShowsModelSpaceAtItsScaleClippedToItsFrame) {
     EXPECT_FALSE(r.ink(22, 22));
 }
 
+// Which sheets hold nothing, and which sheet is current then.
+TEST(Sheets, EmptySheetsAreMarkedAndNeverCurrentWhileAnotherHoldsSomething) {
+    const std::string paperLine = line(0, 0, 20, 5, "67\n1\n");
+    const std::string ownViewport = "0\nVIEWPORT\n8\n0\n67\n1\n10\n50\n20\n50\n40\n100\n41\n100\n68\n1\n69\n1\n";
+    const std::string offViewport = "0\nVIEWPORT\n8\n0\n67\n1\n10\n50\n20\n50\n40\n80\n41\n80\n68\n0\n69\n2\n"
+                                    "12\n0\n22\n0\n45\n80\n";
+    auto tileMode = [](int mode) { return groups({{9, "$TILEMODE"}, {70, std::to_string(mode)}}); };
+    // LAYOUT objects: Layout1 is the active one (*Paper_Space), Layout2 keeps its
+    // entities in the block *Paper_Space0.
+    auto withLayouts = [](std::string text, const std::string& layout2Entities) {
+        std::string tables = groups({{0, "TABLE"},
+                                     {2, "BLOCK_RECORD"},
+                                     {0, "BLOCK_RECORD"},
+                                     {5, "1F"},
+                                     {2, "*Model_Space"},
+                                     {0, "BLOCK_RECORD"},
+                                     {5, "20"},
+                                     {2, "*Paper_Space"},
+                                     {0, "BLOCK_RECORD"},
+                                     {5, "21"},
+                                     {2, "*Paper_Space0"},
+                                     {0, "ENDTAB"}});
+        std::string objects = section("OBJECTS", layoutObject("Model", 0, "1F") + layoutObject("Layout1", 1, "20") +
+                                                     layoutObject("Layout2", 2, "21"));
+        std::string blocks = section("BLOCKS", block("*Paper_Space0", layout2Entities));
+        size_t entities = text.find("0\nSECTION\n2\nENTITIES\n");
+        text.insert(entities, section("TABLES", tables) + blocks);
+        return text.substr(0, text.size() - 6) + objects + groups({{0, "EOF"}});
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::pair<std::string, bool>> sheets; // name, empty
+        std::string current;
+    };
+    const Case cases[] = {
+        {"R12 paper space holding only its own viewport",
+         drawing(line(0, 0, 10, 10) + ownViewport, "", "", tileMode(0)),
+         {{"Model", false}, {"Layout1", true}},
+         "Model"},
+        {"R12 paper space holding a viewport that is off",
+         drawing(line(0, 0, 10, 10) + offViewport, "", "", tileMode(0)),
+         {{"Model", false}, {"Layout1", false}},
+         "Layout1"},
+        {"empty active layout, another holding a line",
+         withLayouts(drawing(line(0, 0, 10, 10), "", "", tileMode(0)), line(0, 0, 5, 5)),
+         {{"Model", false}, {"Layout1", true}, {"Layout2", false}},
+         "Model"},
+        {"empty model space, $TILEMODE 1",
+         drawing(paperLine, "", "", tileMode(1)),
+         {{"Model", true}, {"Layout1", false}},
+         "Layout1"},
+        {"empty model space and active layout",
+         withLayouts(drawing(ownViewport, "", "", tileMode(0)), line(0, 0, 5, 5)),
+         {{"Model", true}, {"Layout1", true}, {"Layout2", false}},
+         "Layout2"},
+        {"nothing anywhere",
+         withLayouts(drawing("", "", "", tileMode(0)), ""),
+         {{"Model", true}, {"Layout1", true}, {"Layout2", true}},
+         "Model"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = open(c.text);
+        auto sheets = d->sheets();
+        ASSERT_EQ(sheets.size(), c.sheets.size());
+        for (size_t i = 0; i < sheets.size(); ++i) {
+            EXPECT_EQ(sheets[i].name, c.sheets[i].first);
+            EXPECT_EQ(sheets[i].empty, c.sheets[i].second) << sheets[i].name;
+        }
+        EXPECT_EQ(sheets[d->initialSheet()].name, c.current);
+    }
+}
+
 TEST(Sheets, EmptyDrawingStillHasAModelSheetThatRendersWhite) {
     auto d = open(drawing(""));
     ASSERT_EQ(d->sheets().size(), 1u);
@@ -105,6 +179,35 @@ TEST(RealDrawings, OpenRenderAndReopenTheSame) {
         Raster ra = render(*a, a->initialSheet(), 400, 300);
         EXPECT_GT(ra.inkCount(), 200u) << rel;
         EXPECT_EQ(ra.px, render(*b, b->initialSheet(), 400, 300).px) << rel;
+    }
+}
+
+// Writers add default layouts that nobody drew on: listed, marked empty, never current.
+TEST(RealDrawings, UnusedDefaultLayoutsAreEmpty) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> emptyLayouts;
+    };
+    const Case cases[] = {
+        {"dxf-panel-hole-diameter/A_16n-131-top_25421ec.dxf", {}},
+        {"dxf-panel-hole-diameter/B_16n-131-top_f1f75fb.dxf", {"Layout1"}},
+        {"dxf-eurorack-panel-holes/A_E951_Panel_Rev_2_9899c43.dxf", {}},
+        {"singles/X03_freecad_A4_Landscape_ISO7200.dxf", {}},
+        {"singles/X05_ezdxf_dimension_in_block.dxf", {"Layout1", "Layout2"}},
+        {"singles/X06_ezdxf_hatches_1.dxf", {"Layout1", "Layout2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto d = drawhost::dxf::openDxfDrawing(realDrawingPath(c.file));
+        auto sheets = d->sheets();
+        ASSERT_EQ(sheets.size(), 1 + c.emptyLayouts.size());
+        EXPECT_EQ(sheets[0].name, "Model");
+        EXPECT_FALSE(sheets[0].empty);
+        for (size_t i = 0; i < c.emptyLayouts.size(); ++i) {
+            EXPECT_EQ(sheets[i + 1].name, c.emptyLayouts[i]);
+            EXPECT_TRUE(sheets[i + 1].empty) << sheets[i + 1].name;
+        }
+        EXPECT_EQ(d->initialSheet(), 0u);
     }
 }
 

@@ -114,12 +114,15 @@ TEST(MText, AttachmentPlacesTheBoxFromCapTopToTheLastDescender) {
         VerticalBox b = boxOf(runs, font);
         double capTop = b.top, descender = b.bottom;
         EXPECT_NEAR(runs.front().glyphToLocal.f - capTop, -2.5, 1e-9) << "the cap height is the text height";
-        if (!std::isnan(c.expectTop))
+        if (!std::isnan(c.expectTop)) {
             EXPECT_NEAR(capTop, c.expectTop, 1e-9) << c.attachment << " " << c.text;
-        if (!std::isnan(c.expectMiddle))
+        }
+        if (!std::isnan(c.expectMiddle)) {
             EXPECT_NEAR((capTop + descender) / 2, c.expectMiddle, 1e-9) << c.attachment << " " << c.text;
-        if (!std::isnan(c.expectBottom))
+        }
+        if (!std::isnan(c.expectBottom)) {
             EXPECT_NEAR(descender, c.expectBottom, 1e-9) << c.attachment << " " << c.text;
+        }
     }
 }
 
