@@ -30,11 +30,12 @@ int sheets(const QStringList& arguments) {
     parser.setApplicationDescription(
         "Lists the sheets of a drawing (PDF pages, DXF layouts; one sheet for SVG and raster\n"
         "files) with their sizes in the drawing's units (pt, mm, in, px, ...). The sheet that\n"
-        "is current when the drawing opens, and so is rendered, is marked '(current)'.\n\n"
+        "is current when the drawing opens, and so is rendered, is marked '(current)'; a sheet\n"
+        "with nothing on it, which a comparison leaves out, '(empty)'.\n\n"
         "Exit codes: 0 listed, 2 error (the reason on standard error).");
     parser.addHelpOption();
     parser.addPositionalArgument("DRAWING", "the drawing file");
-    QCommandLineOption json("json", "Print a JSON array of {name, width, height, units, current}.");
+    QCommandLineOption json("json", "Print a JSON array of {name, width, height, units, current, empty, name_made_up}.");
     parser.addOption(json);
     if (!parser.parse(arguments))
         return fail(parser.errorText().toStdString());
@@ -61,13 +62,15 @@ int sheets(const QStringList& arguments) {
                                          {"width", list[i].width},
                                          {"height", list[i].height},
                                          {"units", QString::fromStdString(list[i].units)},
-                                         {"current", i == current}});
+                                         {"current", i == current},
+                                         {"empty", list[i].empty},
+                                         {"name_made_up", list[i].nameMadeUp}});
             std::fputs(QJsonDocument(array).toJson(QJsonDocument::Compact).constData(), stdout);
             std::fputc('\n', stdout);
         } else {
             for (size_t i = 0; i < list.size(); ++i)
-                std::printf("%s\t%.6g x %.6g %s%s\n", list[i].name.c_str(), list[i].width, list[i].height,
-                            list[i].units.c_str(), i == current ? "\t(current)" : "");
+                std::printf("%s\t%.6g x %.6g %s%s%s\n", list[i].name.c_str(), list[i].width, list[i].height,
+                            list[i].units.c_str(), i == current ? "\t(current)" : "", list[i].empty ? "\t(empty)" : "");
         }
         return 0;
     } catch (const std::exception& e) {

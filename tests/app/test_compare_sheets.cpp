@@ -196,3 +196,24 @@ TEST_F(CompareSheets, DetachedPairsEverySheetWithItself) {
 }
 
 } // namespace
+
+namespace {
+
+// A paper-space layout seen only through an old-style viewport: both revisions render,
+// and the labels the revision adds are differences, not "no differences".
+TEST_F(TavrelloProcess, APaperSpaceLayoutThroughAnOldStyleViewportIsCompared) {
+    const QString a = QString::fromStdString(sourceTree() + "/tests/dxf/fixtures/r12_viewport_A.dxf");
+    const QString b = QString::fromStdString(sourceTree() + "/tests/dxf/fixtures/r12_viewport_B.dxf");
+    const Outcome r = tavrello({"compare", a, b, "--results", base("r12"), "--resolution", "1", "--json"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    // The model and the layout that shows it, each paired by its name.
+    ASSERT_EQ(o["sheets"].toArray().size(), 2) << r.out;
+    const QJsonValue layout = o["sheets"][1];
+    EXPECT_EQ(layout["sheet1"].toString(), "Layout1");
+    EXPECT_FALSE(layout["blank1"].toBool());
+    EXPECT_FALSE(layout["blank2"].toBool());
+    EXPECT_GT(layout["additions"].toInt(), 0);
+}
+
+} // namespace
