@@ -77,7 +77,9 @@ int render(const QStringList& arguments) {
     QCommandLineOption size("size", "The picture's size in pixels, e.g. 4500x3375.", "WxH");
     QCommandLineOption resolution(
         "resolution", "A resolution step as in the viewer's options: 1 = 1000x750 up to 8 = 4500x3375.", "1..8");
-    QCommandLineOption sheet("sheet", "The sheet to render, by name or 1-based index (default: the one current when the drawing opens).", "NAME");
+    QCommandLineOption sheet(
+        "sheet", "The sheet to render, by name or 1-based index (default: the one current when the drawing opens).",
+        "NAME");
     QCommandLineOption output(QStringList{"o", "output"}, "The BMP file to write.", "OUT.bmp");
     parser.addOptions({size, resolution, sheet, output});
     if (!parser.parse(arguments))

@@ -35,7 +35,8 @@ int sheets(const QStringList& arguments) {
         "Exit codes: 0 listed, 2 error (the reason on standard error).");
     parser.addHelpOption();
     parser.addPositionalArgument("DRAWING", "the drawing file");
-    QCommandLineOption json("json", "Print a JSON array of {name, width, height, units, current, empty, name_made_up}.");
+    QCommandLineOption json("json",
+                            "Print a JSON array of {name, width, height, units, current, empty, name_made_up}.");
     parser.addOption(json);
     if (!parser.parse(arguments))
         return fail(parser.errorText().toStdString());

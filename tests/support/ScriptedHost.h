@@ -25,6 +25,7 @@ struct ScriptedDrawing {
     std::string sheet = "Sheet1";
     std::vector<uint8_t> bmp;             // what SaveBMP writes; empty: it writes nothing
     std::vector<uint8_t> bmpAfterRebuild; // written after ForceRebuild when not empty
+    std::vector<std::string> sheetList;   // what GetSheetList lists; empty: the host lists none
 };
 
 // A drawing with the default title and sheet.
@@ -70,6 +71,7 @@ public:
     int32_t GetBlockingState() override;
     int32_t GetType() override;
     std::shared_ptr<automation::DispatchObject> GetActiveSketch2() override;
+    std::vector<host::SheetDescription> GetSheetList() override;
 
 private:
     std::string call(const std::string& what);
@@ -262,7 +264,19 @@ inline std::shared_ptr<host::HostSheet> ScriptedDocument::GetCurrentSheet() {
 }
 inline bool ScriptedDocument::ActivateSheet(const std::string& name) {
     call("ActivateSheet(" + name + ")");
+    for (const std::string& listed : d_.sheetList)
+        if (listed == name)
+            d_.sheet = name;
     return true;
+}
+inline std::vector<host::SheetDescription> ScriptedDocument::GetSheetList() {
+    if (d_.sheetList.empty())
+        return {};
+    call("GetSheetList()");
+    std::vector<host::SheetDescription> out;
+    for (const std::string& name : d_.sheetList)
+        out.push_back({name, 100, 75, "mm"});
+    return out;
 }
 inline bool ScriptedDocument::SelectByID(const std::string& name, const std::string& type, double x, double y,
                                          double z) {
