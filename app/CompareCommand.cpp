@@ -7,6 +7,7 @@
 #include "ProgressHost.h"
 #include "Subcommand.h"
 
+#include "comparison/PairPictures.h"
 #include "comparison/RunReport.h"
 #include "comparison/SheetRun.h"
 #include "drawhost/BuiltInHost.h"
@@ -208,8 +209,16 @@ int32_t missingDrawingMessage(const std::string& path1, const std::string& path2
     return 0;
 }
 
+// What a person reads beside the result sets: a PNG per pair, a PDF report of the run.
+struct Outputs {
+    std::string png;    // --png; empty: none
+    std::string report; // --report; empty: none
+    bool exitZero = false;
+};
+
 // Every sheet of both drawings through comparison/, with the built-in host.
-int compareSheets(comparison::RunRequest request, const std::optional<int>& resolution, bool json) {
+int compareSheets(comparison::RunRequest request, const std::optional<int>& resolution, bool json,
+                  const Outputs& outputs) {
     const viewer::RenderSize size = viewer::RenderSizeOfStep(
         resolution ? *resolution
                    : viewer::ResolutionStep(sys::SettingsStore::get("Resolution", viewer::kDefaultResolution)));
@@ -221,6 +230,7 @@ int compareSheets(comparison::RunRequest request, const std::optional<int>& reso
     host::LoadStrings(); // a failure prints whatever texts are in memory
 
     comparison::RunResult run;
+    std::vector<std::string> extraFiles, notWritten;
     if (const int32_t missing = missingDrawingMessage(request.drawing1, request.drawing2)) {
         run.messageId = missing;
         run.reason = missing == 37 ? request.drawing2 + " is not an existing file"
@@ -233,6 +243,27 @@ int compareSheets(comparison::RunRequest request, const std::optional<int>& reso
                 std::fprintf(stderr, "%s\n", line.c_str());
                 std::fflush(stderr);
             };
+        std::unique_ptr<comparison::ReportWriter> report;
+        if (!outputs.report.empty()) {
+            try {
+                report = std::make_unique<comparison::ReportWriter>(outputs.report, request.drawing1, request.drawing2);
+            } catch (const std::exception& e) {
+                notWritten.push_back(e.what());
+            }
+        }
+        request.onCompared = [&](const comparison::PairResult& pair, const comparison::PairPixels& pixels) {
+            try {
+                if (!outputs.png.empty()) {
+                    const std::string path = comparison::pngPathFor(outputs.png, pair, pixels.singleSet);
+                    comparison::writeDifferencePng(path, pixels);
+                    extraFiles.push_back(path);
+                }
+                if (report)
+                    report->addPair(pair, pixels);
+            } catch (const std::exception& e) {
+                notWritten.push_back(e.what());
+            }
+        };
         std::shared_ptr<host::HostApplication> app;
         try {
             app = host::startHost();
@@ -247,6 +278,24 @@ int compareSheets(comparison::RunRequest request, const std::optional<int>& reso
             } catch (...) {
             }
         }
+        if (report) {
+            try {
+                for (const comparison::PairResult& p : run.pairs) {
+                    if (!p.matched())
+                        report->addNote((p.sheet1 ? p.sheet1->name : p.sheet2->name) + ": only in drawing " +
+                                            (p.sheet1 ? "1" : "2"),
+                                        p.error.empty() ? "No sheet of the other drawing shows what this one shows."
+                                                        : "It could not be rendered: " + p.error);
+                    else if (!p.compared)
+                        report->addNote(p.sheet1->name + " <-> " + p.sheet2->name, "Not compared: " + p.error);
+                }
+                report->finish();
+                extraFiles.push_back(report->path());
+            } catch (const std::exception& e) {
+                notWritten.push_back(e.what());
+            }
+        }
+        run.filesWritten.insert(run.filesWritten.end(), extraFiles.begin(), extraFiles.end());
     }
 
     const std::string message = run.messageId != 0 ? messageText(run.messageId) : std::string();
@@ -269,7 +318,14 @@ int compareSheets(comparison::RunRequest request, const std::optional<int>& reso
         std::fprintf(stderr, "tavrello compare: sheet %s of drawing %d: %s\n", s.name.c_str(), p.sheet1 ? 1 : 2,
                      p.error.c_str());
     }
-    return run.exitCode();
+    for (const std::string& why : notWritten)
+        std::fprintf(stderr, "tavrello compare: %s\n", why.c_str());
+    int code = run.exitCode();
+    if (!notWritten.empty() && code < kExitError)
+        code = kExitNotWritten;
+    // Scripts and tools that read the summary (git's diff drivers) take any non-zero
+    // status for a failure.
+    return outputs.exitZero && code == kExitDifferent ? kExitSame : code;
 }
 
 int compare(const QStringList& arguments) {
@@ -309,7 +365,14 @@ int compare(const QStringList& arguments) {
                                   "removed afterwards).",
                                   "DIR");
     QCommandLineOption detached("detached", "Compare DRAWING before and after the host rebuilds it.");
-    parser.addOptions({results, resolution, sheet, json, show, renderings, detached});
+    QCommandLineOption png("png",
+                           "Write a difference picture a person reads: the changes in their colours over a faint "
+                           "grey copy of drawing 1 (one per pair: FILE.<sheet1>-<sheet2>.png when several).",
+                           "FILE.png");
+    QCommandLineOption report("report", "Write a PDF report: one page per sheet pair with its picture and counts.",
+                              "FILE.pdf");
+    QCommandLineOption exitZero("exit-zero", "Exit 0 whenever the comparison ran, also when the drawings differ.");
+    parser.addOptions({results, resolution, sheet, json, show, renderings, detached, png, report, exitZero});
     if (!parser.parse(arguments))
         return fail(parser.errorText().toStdString());
     if (parser.isSet("help")) {
@@ -322,8 +385,17 @@ int compare(const QStringList& arguments) {
         return fail("--detached takes exactly one DRAWING, got " + std::to_string(drawings.size()));
     if (!isDetached && drawings.size() != 2)
         return fail("expected DRAWING1 and DRAWING2, got " + std::to_string(drawings.size()) + " argument(s)");
-    if (!parser.isSet(results) || parser.value(results).isEmpty())
-        return fail("no result set named: give --results BASE");
+    const bool outputsGiven = parser.isSet(png) || parser.isSet(report) || parser.isSet(json);
+    if (parser.isSet(results) && parser.value(results).isEmpty())
+        return fail("--results wants a base name: a path without suffix");
+    if (!parser.isSet(results) && !outputsGiven)
+        return fail("no result set named: give --results BASE (or --png, --report or --json)");
+    if (parser.isSet(show) && (parser.isSet(png) || parser.isSet(report) || !parser.isSet(results)))
+        return fail("--show writes the viewer's result set only: give --results BASE, without --png or --report");
+    if (parser.isSet(png) && !parser.value(png).endsWith(".png", Qt::CaseInsensitive))
+        return fail("--png wants a file name ending in .png, got '" + parser.value(png).toStdString() + "'");
+    if (parser.isSet(report) && !parser.value(report).endsWith(".pdf", Qt::CaseInsensitive))
+        return fail("--report wants a file name ending in .pdf, got '" + parser.value(report).toStdString() + "'");
     if (parser.isSet(sheet) && parser.value(sheet).isEmpty())
         return fail("--sheet wants 'current', a sheet name, an index or NAME1:NAME2");
     if (parser.isSet(show) && parser.isSet(sheet) && parser.value(sheet) != "current")
@@ -349,7 +421,7 @@ int compare(const QStringList& arguments) {
     }
     const std::string drawing1 = absolute(drawings[0]);
     const std::string drawing2 = isDetached ? drawing1 : absolute(drawings[1]);
-    const std::string base = absolute(parser.value(results));
+    const std::string base = parser.isSet(results) ? absolute(parser.value(results)) : std::string();
 
     RenderingsFolder folder;
     std::string whyNot;
@@ -365,7 +437,8 @@ int compare(const QStringList& arguments) {
         request.Filename2 = drawing2;
         request.Results = base;
         request.Options = isDetached ? 1 : 0;
-        return compareInViewer(request, parser.isSet(json));
+        const int code = compareInViewer(request, parser.isSet(json));
+        return parser.isSet(exitZero) && code == kExitDifferent ? kExitSame : code;
     }
 
     comparison::RunRequest request;
@@ -376,7 +449,13 @@ int compare(const QStringList& arguments) {
     request.renderingsFolder = folder.path();
     if (parser.isSet(sheet))
         request.sheet = parser.value(sheet).toStdString();
-    return compareSheets(request, step, parser.isSet(json));
+    Outputs outputs;
+    if (parser.isSet(png))
+        outputs.png = absolute(parser.value(png));
+    if (parser.isSet(report))
+        outputs.report = absolute(parser.value(report));
+    outputs.exitZero = parser.isSet(exitZero);
+    return compareSheets(request, step, parser.isSet(json), outputs);
 }
 
 } // namespace

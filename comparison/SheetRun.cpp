@@ -320,7 +320,7 @@ private:
                 fail(kMsgCompareFailed, r.error);
             result_.pairs.push_back(std::move(r));
         }
-        if (!result_.singleSet && !sets.empty()) {
+        if (!result_.singleSet && !sets.empty() && !request_.resultsBase.empty()) {
             const std::string runFile = request_.resultsBase + ".run.json";
             try {
                 writeRunFile(runFile, {request_.drawing1, request_.drawing2, sets});
@@ -359,11 +359,20 @@ private:
             r.additions = compare.lastAdditions() ? static_cast<int64_t>(compare.lastAdditions()->size()) : 0;
             r.removals = compare.lastRemovals() ? static_cast<int64_t>(compare.lastRemovals()->size()) : 0;
             r.compared = true;
-            say(result_.singleSet ? std::string("writing the result files ...")
-                                  : "writing " + fileNameOf(base) + ".Compare.BMP ...");
-            write(draw1, base + ".Original.BMP", r);
-            write(draw2, base + ".Revised.BMP", r);
-            write(compare, base + ".Compare.BMP", r);
+            if (!request_.resultsBase.empty()) {
+                say(result_.singleSet ? std::string("writing the result files ...")
+                                      : "writing " + fileNameOf(base) + ".Compare.BMP ...");
+                write(draw1, base + ".Original.BMP", r);
+                write(draw2, base + ".Revised.BMP", r);
+                write(compare, base + ".Compare.BMP", r);
+            }
+            if (request_.onCompared) {
+                static const std::vector<automation::DifferenceEntry> none;
+                const PairPixels pixels{
+                    pixelsOf(draw1), compare.lastAdditions() ? &compare.lastAdditions()->entries() : &none,
+                    compare.lastRemovals() ? &compare.lastRemovals()->entries() : &none, result_.singleSet};
+                request_.onCompared(r, pixels);
+            }
         } catch (const std::exception& e) {
             if (r.error.empty())
                 r.error = e.what();

@@ -7,7 +7,9 @@
 
 #include "SheetPairing.h"
 
+#include "engine/BmpWriter.h"
 #include "host/HostApplication.h"
+#include "platform/automation/DifferenceList.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,16 +19,30 @@
 
 namespace comparison {
 
+struct PairResult;
+
+// What a compared pair leaves in memory for pictures made beside the result set:
+// drawing 1 as rendered and the two lists (x from 1 at the left, y from 1 at the top).
+struct PairPixels {
+    engine::BottomUpPixels drawing1;
+    const std::vector<automation::DifferenceEntry>* additions = nullptr;
+    const std::vector<automation::DifferenceEntry>* removals = nullptr;
+    bool singleSet = false; // the run compares this pair only
+};
+
 struct RunRequest {
     std::string drawing1;         // absolute paths
     std::string drawing2;         // the same as drawing1 when detached
     bool detached = false;        // drawing 2 is drawing 1 after a rebuild
-    std::string resultsBase;      // BASE of BASE.Original.BMP, ...
+    std::string resultsBase;      // BASE of BASE.Original.BMP, ...; empty: no result sets written
     std::string renderingsFolder; // where the renderings go (an existing folder)
     int32_t width = 0, height = 0;
     std::optional<std::string> sheet; // --sheet SPEC; none: every sheet
     // Called with a line of progress ("rendering drawing 1 (a.pdf) at ..."); may be empty.
     std::function<void(const std::string&)> progress;
+    // Called for every compared pair while its pictures are in memory; may be empty.
+    // It must not throw: what fails in it is the caller's to report.
+    std::function<void(const PairResult&, const PairPixels&)> onCompared;
 };
 
 // One sheet of one drawing as the run saw it.

@@ -66,7 +66,10 @@ TEST(DiffBitmaps, ErrorsExitWith2AndSayWhy) {
     TempDir dir;
     const QString a = QString::fromStdString(writeAsciiBmp(dir, "a.bmp", {"#..."}));
     writeFile(dir.file("text.bmp"), {'h', 'e', 'l', 'l', 'o'});
-    struct Case { QStringList args; const char* message; };
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
     const Case cases[] = {
         {{"diff-bitmaps", a, QString::fromStdString(dir.file("missing.bmp"))}, "error 53"},
         {{"diff-bitmaps", a, QString::fromStdString(dir.file("text.bmp"))}, "error 321"},
