@@ -3,6 +3,7 @@
 
 #include "Subcommand.h"
 
+#include "comparison/RunFile.h"
 #include "host/addin/Application.h"
 #include "platform/ui/DialogService.h"
 #include "viewer/frmPixViewer.h"
@@ -52,11 +53,13 @@ int view(const QStringList& arguments) {
     parser.setApplicationDescription(
         "Opens the viewer window; with a result set's BASE.Compare.BMP, opens that set\n"
         "(BASE.Original.BMP and BASE.Revised.BMP are found beside it) as File > Open Results\n"
-        "does. The command ends when the window is closed.\n\n"
+        "does; with the BASE.run.json of a compare of several sheet pairs, its first set.\n"
+        "The command ends when the window is closed.\n\n"
         "Exit codes: 0 the window was closed (or the picture written), 2 bad arguments, a\n"
         "missing file, or no display.");
     parser.addHelpOption();
-    parser.addPositionalArgument("RESULT", "a result set's BASE.Compare.BMP (optional)", "[BASE.Compare.BMP]");
+    parser.addPositionalArgument("RESULT", "a result set's BASE.Compare.BMP, or a run's BASE.run.json (optional)",
+                                 "[BASE.Compare.BMP|BASE.run.json]");
     QCommandLineOption screenshot("screenshot",
                                   "Do not wait for the user: write a PNG picture of the window and end "
                                   "(works without a display).",
@@ -77,6 +80,15 @@ int view(const QStringList& arguments) {
         resultPath = QDir::cleanPath(QDir::current().absoluteFilePath(files[0]));
         if (!QFileInfo(resultPath).isFile())
             return fail("file not found: " + resultPath.toStdString());
+        // A run of several sheet pairs opens at its first set.
+        if (resultPath.endsWith(".run.json")) {
+            const auto run = comparison::readRunFile(resultPath.toStdString());
+            if (!run || run->sets.empty())
+                return fail(resultPath.toStdString() + " is not a run file of tavrello compare, or lists no set");
+            resultPath = QString::fromStdString(run->sets.front().compareFile);
+            if (!QFileInfo(resultPath).isFile())
+                return fail("file not found: " + resultPath.toStdString() + " (the first set of the run)");
+        }
     }
     if (!parser.isSet(screenshot) && !hasScreen())
         return fail("no display to show the viewer on (DISPLAY or WAYLAND_DISPLAY is not set); "
