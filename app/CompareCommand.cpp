@@ -58,38 +58,6 @@ std::string absolute(const QString& path) {
     return QDir::cleanPath(QDir::current().absoluteFilePath(path)).toStdString();
 }
 
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                out += buffer;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
-}
-
 // The text of the message the compare command showed (34 to 38).
 std::string messageText(int32_t id) {
     if (const std::string* text = host::stringText(static_cast<uint32_t>(id)))
@@ -132,36 +100,33 @@ private:
     bool owned_ = false;
 };
 
-void printSummary(const host::addin::ComparisonOutcome& outcome, const std::string& notWritten) {
-    if (outcome.compared)
-        std::printf("%d x %d: %lld additions, %lld removals\n", outcome.width, outcome.height,
-                    static_cast<long long>(outcome.additions), static_cast<long long>(outcome.removals));
-    for (const std::string& file : outcome.filesWritten)
-        std::printf("wrote %s\n", file.c_str());
-    // The message itself is on standard error already (the headless message box).
-    if (outcome.messageId != 0) {
-        if (!outcome.failureReason.empty())
-            std::fprintf(stderr, "tavrello compare: %s\n", outcome.failureReason.c_str());
-    } else if (!notWritten.empty()) {
-        std::fprintf(stderr, "tavrello compare: %s\n", notWritten.c_str());
+// The viewer's outcome as a run of one pair, so that both paths print alike.
+comparison::RunResult asRun(const host::addin::ComparisonOutcome& outcome, const std::string& notWritten) {
+    comparison::RunResult run;
+    run.singleSet = true;
+    run.messageId = outcome.messageId;
+    run.reason = outcome.messageId != 0 ? outcome.failureReason : std::string();
+    run.filesWritten = outcome.filesWritten;
+    if (outcome.compared) {
+        comparison::PairResult p;
+        comparison::SheetSeen current;
+        current.name = "current";
+        p.sheet1 = current;
+        p.sheet2 = current;
+        p.pairedBy = comparison::PairedBy::Given;
+        p.width = outcome.width;
+        p.height = outcome.height;
+        p.additions = outcome.additions;
+        p.removals = outcome.removals;
+        p.compared = true;
+        p.files = outcome.filesWritten;
+        p.error = notWritten;
+        p.writeFailed = !notWritten.empty();
+        run.pairs.push_back(std::move(p));
+    } else if (outcome.messageId == 0) {
+        run.reason = notWritten;
     }
-}
-
-void printJson(const host::addin::ComparisonOutcome& outcome, const std::string& notWritten) {
-    std::string files = "[";
-    for (size_t i = 0; i < outcome.filesWritten.size(); ++i)
-        files += (i ? "," : "") + jsonString(outcome.filesWritten[i]);
-    files += "]";
-    std::string message = "null";
-    if (outcome.messageId != 0)
-        message = jsonString(messageText(outcome.messageId));
-    else if (!notWritten.empty())
-        message = jsonString(notWritten);
-    std::printf("{\"width\":%d,\"height\":%d,\"additions\":%lld,\"removals\":%lld,\"files\":%s,\"message\":%s,"
-                "\"message_id\":%d,\"reason\":%s}\n",
-                outcome.width, outcome.height, static_cast<long long>(outcome.additions),
-                static_cast<long long>(outcome.removals), files.c_str(), message.c_str(), outcome.messageId,
-                outcome.failureReason.empty() ? "null" : jsonString(outcome.failureReason).c_str());
+    return run;
 }
 
 // The design's path, through the viewer's compare command in a window: the current
@@ -181,13 +146,23 @@ int compareInViewer(const host::addin::ComparisonRequest& request, bool json) {
 
     std::string notWritten;
     if (outcome.messageId == 0 && outcome.compared && outcome.filesWritten.size() < 3)
-        notWritten = "not all result files could be written under " + request.Results + " (does its folder exist?)";
+        notWritten = "not all result files could be written under " + request.Results;
     else if (outcome.messageId == 0 && !outcome.compared)
         notWritten = "the comparison did not run: the viewer window was closed";
-    if (json)
-        printJson(outcome, notWritten);
-    else
-        printSummary(outcome, notWritten);
+    const comparison::RunResult run = asRun(outcome, notWritten);
+    const std::string message = run.messageId != 0 ? messageText(run.messageId) : std::string();
+    if (json) {
+        std::fputs(QJsonDocument(comparison::summaryJson(run, message)).toJson(QJsonDocument::Compact).constData(),
+                   stdout);
+        std::fputc('\n', stdout);
+    } else {
+        std::fputs(comparison::summaryText(run).c_str(), stdout);
+    }
+    // The message itself is on standard error already (the message box).
+    if (!outcome.failureReason.empty())
+        std::fprintf(stderr, "tavrello compare: %s\n", outcome.failureReason.c_str());
+    else if (!notWritten.empty())
+        std::fprintf(stderr, "tavrello compare: %s\n", notWritten.c_str());
 
     if (outcome.messageId != 0 || !outcome.compared)
         return kExitError;
