@@ -46,6 +46,7 @@ constexpr int kExitError = 2;
 constexpr int kExitNotWritten = 3;
 // The resolution step of a run that names none: 2000 x 1500.
 constexpr int kDefaultStep = 3;
+constexpr double kMinDpi = 10, kMaxDpi = 2400;
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "tavrello compare: %s\n", why.c_str());
@@ -287,7 +288,7 @@ int compareSheets(comparison::RunRequest request, const std::optional<int>& reso
     if (!run.reason.empty())
         std::fprintf(stderr, "tavrello compare: %s\n", run.reason.c_str());
     for (const comparison::PairResult& p : run.pairs) {
-        if (p.error.empty())
+        if (p.error.empty() || p.error == run.reason)
             continue;
         const auto& s = p.sheet1 ? *p.sheet1 : *p.sheet2;
         std::fprintf(stderr, "tavrello compare: sheet %s of drawing %d: %s\n", s.name.c_str(), p.sheet1 ? 1 : 2,
@@ -328,6 +329,11 @@ int compare(const QStringList& arguments) {
                                   "Rendering resolution for this run: 1 = 1000x750 up to 8 = 4500x3375 (default 3 = "
                                   "2000x1500), or 'stored' for the viewer's setting, which is never changed.",
                                   "1..8|stored");
+    QCommandLineOption dpi("dpi",
+                           "Render each sheet of drawing 1 at N dots per inch of its own size (an A0 sheet at 150 "
+                           "dpi is 4967 x 7022 pixels), and the sheet of drawing 2 it pairs with at the same size; "
+                           "instead of --resolution.",
+                           "N");
     QCommandLineOption sheet("sheet",
                              "Compare one sheet pair: 'current', a sheet name or a 1-based index (the same sheet "
                              "in both drawings), or NAME1:NAME2 / I:J (default: every sheet).",
@@ -347,7 +353,7 @@ int compare(const QStringList& arguments) {
     QCommandLineOption report("report", "Write a PDF report: one page per sheet pair with its picture and counts.",
                               "FILE.pdf");
     QCommandLineOption exitZero("exit-zero", "Exit 0 whenever the comparison ran, also when the drawings differ.");
-    parser.addOptions({results, resolution, sheet, json, show, renderings, detached, png, report, exitZero});
+    parser.addOptions({results, resolution, dpi, sheet, json, show, renderings, detached, png, report, exitZero});
     if (!parser.parse(arguments))
         return fail(parser.errorText().toStdString());
     if (parser.isSet("help")) {
@@ -388,6 +394,18 @@ int compare(const QStringList& arguments) {
             return fail("--resolution wants a whole number from 1 to 8 or 'stored', got '" +
                         parser.value(resolution).toStdString() + "'");
     }
+    std::optional<double> dotsPerInch;
+    if (parser.isSet(dpi)) {
+        bool ok = false;
+        dotsPerInch = parser.value(dpi).toDouble(&ok);
+        if (!ok || *dotsPerInch < kMinDpi || *dotsPerInch > kMaxDpi)
+            return fail("--dpi wants a number from " + std::to_string(static_cast<int>(kMinDpi)) + " to " +
+                        std::to_string(static_cast<int>(kMaxDpi)) + ", got '" + parser.value(dpi).toStdString() + "'");
+        if (parser.isSet(resolution))
+            return fail("give --dpi or --resolution, not both");
+        if (parser.isSet(show))
+            return fail("--show renders as the viewer does, at its resolution: leave out --dpi");
+    }
     std::optional<std::string> renderingsDir;
     if (parser.isSet(renderings)) {
         renderingsDir = absolute(parser.value(renderings));
@@ -424,6 +442,7 @@ int compare(const QStringList& arguments) {
     request.renderingsFolder = folder.path();
     if (parser.isSet(sheet))
         request.sheet = parser.value(sheet).toStdString();
+    request.dpi = dotsPerInch;
     Outputs outputs;
     if (parser.isSet(png))
         outputs.png = absolute(parser.value(png));

@@ -2,6 +2,7 @@
 
 #include "ResultSetName.h"
 #include "RunFile.h"
+#include "SheetSize.h"
 #include "SheetSpec.h"
 #include "SheetThumbnail.h"
 
@@ -26,10 +27,13 @@ constexpr int32_t kRemoveColor = 0xFF0000;
 struct Rendered {
     SheetSeen seen;
     std::string bitmap; // the rendering's file; empty when not rendered
+    PixelSize size;     // what it was rendered at
     SheetThumbnail thumbnail;
 };
 
 struct DrawingSheets {
+    std::string path;
+    int which = 1;
     std::vector<host::SheetDescription> list;
     std::vector<Rendered> sheets; // one per entry of `list`
 };
@@ -143,8 +147,17 @@ private:
         return std::nullopt;
     }
 
+    // The pixel size a sheet renders at; nothing (and `whyNot`) when it can't be had.
+    std::optional<PixelSize> sizeFor(const host::SheetDescription& sheet, std::string& whyNot) const {
+        if (!request_.dpi)
+            return PixelSize{request_.width, request_.height};
+        return sizeAtDpi(sheet, *request_.dpi, whyNot);
+    }
+
     void renderSheets(host::HostDocument& doc, const std::string& path, int which, bool again,
                       const std::vector<size_t>& indices, DrawingSheets& d) {
+        d.path = path;
+        d.which = which;
         d.sheets.resize(d.list.size());
         for (size_t i = 0; i < d.list.size(); ++i) {
             d.sheets[i].seen.name = d.list[i].name;
@@ -160,7 +173,12 @@ private:
             const std::string file =
                 indices.size() == 1 ? (which == 1 ? host::kBaseFileName : host::kCurrentFileName)
                                     : "drawing" + std::to_string(which) + ".sheet" + std::to_string(i + 1) + ".bmp";
-            const std::string bitmap = request_.renderingsFolder + "/" + file;
+            std::string why;
+            const std::optional<PixelSize> size = sizeFor(d.list[i], why);
+            if (!size) {
+                r.seen.error = why;
+                continue;
+            }
             std::string what =
                 "rendering " +
                 (again ? std::string("drawing 1 again after a rebuild") : "drawing " + std::to_string(which)) + " (" +
@@ -168,24 +186,46 @@ private:
             if (indices.size() > 1 || d.list.size() > 1)
                 what += ", sheet " + std::to_string(i + 1) + " of " + std::to_string(d.list.size()) + " (" +
                         d.list[i].name + "),";
-            say(what + " at " + std::to_string(request_.width) + " x " + std::to_string(request_.height) + " ...");
-            try {
-                doc.ActivateSheet(d.list[i].name);
-                std::string why;
-                if (!host::RenderDrawing(host_, path, fileNameOf(path), bitmap, static_cast<int16_t>(request_.width),
-                                         static_cast<int16_t>(request_.height), 1, 0, &why)) {
-                    r.seen.error = why;
-                    continue;
-                }
-                engine::clsBitmap picture;
-                picture.SetBitmap2(bitmap);
-                r.thumbnail = SheetThumbnail::of(pixelsOf(picture));
-                r.seen.blank = r.thumbnail.blank();
-                r.bitmap = bitmap;
-            } catch (const std::exception& e) {
-                r.seen.error = e.what();
-            }
+            say(what + " at " + std::to_string(size->width) + " x " + std::to_string(size->height) + " ...");
+            renderOne(doc, path, d.list[i].name, request_.renderingsFolder + "/" + file, *size, r);
         }
+    }
+
+    void renderOne(host::HostDocument& doc, const std::string& path, const std::string& sheet,
+                   const std::string& bitmap, PixelSize size, Rendered& r) {
+        try {
+            doc.ActivateSheet(sheet);
+            std::string why;
+            if (!host::RenderDrawing(host_, path, fileNameOf(path), bitmap, static_cast<int16_t>(size.width),
+                                     static_cast<int16_t>(size.height), 1, 0, &why)) {
+                r.seen.error = why;
+                return;
+            }
+            engine::clsBitmap picture;
+            picture.SetBitmap2(bitmap);
+            r.thumbnail = SheetThumbnail::of(pixelsOf(picture));
+            r.seen.blank = r.thumbnail.blank();
+            r.seen.error.clear();
+            r.bitmap = bitmap;
+            r.size = size;
+        } catch (const std::exception& e) {
+            r.seen.error = e.what();
+        }
+    }
+
+    // Drawing 2's sheet again at the size of the sheet of drawing 1 it pairs with,
+    // when the two sheets differ in size at the run's dpi.
+    void renderAgainAt(DrawingSheets& d, size_t index, PixelSize size) {
+        bool openedHere = false;
+        const auto doc = open(d.path, openedHere);
+        if (!doc)
+            return;
+        Rendered& r = d.sheets[index];
+        say("rendering drawing " + std::to_string(d.which) + " (" + fileNameOf(d.path) + "), sheet " + r.seen.name +
+            ", again at " + std::to_string(size.width) + " x " + std::to_string(size.height) + " ...");
+        renderOne(*doc, d.path, r.seen.name, r.bitmap, size, r);
+        if (openedHere)
+            host_.CloseDoc(doc->GetTitle());
     }
 
     static std::vector<PairingSheet> pairingSheets(const DrawingSheets& d, const std::vector<size_t>& rendered) {
@@ -287,7 +327,7 @@ private:
                 into.push_back(d.sheets[i].seen);
     }
 
-    void compareAll(const std::vector<SheetPair>& pairs, const DrawingSheets& d1, const DrawingSheets& d2) {
+    void compareAll(const std::vector<SheetPair>& pairs, DrawingSheets& d1, DrawingSheets& d2) {
         size_t matched = 0;
         for (const SheetPair& p : pairs)
             matched += p.sheet1 && p.sheet2 ? 1 : 0;
@@ -309,7 +349,18 @@ private:
             if (p.sheet2)
                 r.sheet2 = d2.sheets[*p.sheet2].seen;
             if (p.sheet1 && p.sheet2) {
-                compareOne(d1.sheets[*p.sheet1], d2.sheets[*p.sheet2], bases[k++], r);
+                Rendered& a = d1.sheets[*p.sheet1];
+                Rendered& b = d2.sheets[*p.sheet2];
+                if (!a.bitmap.empty() && !b.bitmap.empty() && !(a.size == b.size)) {
+                    renderAgainAt(d2, *p.sheet2, a.size);
+                    if (!(a.size == b.size)) {
+                        if (b.seen.error.empty())
+                            b.seen.error = "could not be rendered at the size of drawing 1's sheet";
+                        b.bitmap.clear();
+                    }
+                    r.sheet2 = b.seen;
+                }
+                compareOne(a, b, bases[k++], r);
                 if (r.files.size() == 3)
                     sets.push_back({r.sheet1->name, r.sheet2->name, r.files[2]});
             } else {

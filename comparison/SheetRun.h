@@ -31,12 +31,15 @@ struct PairPixels {
 };
 
 struct RunRequest {
-    std::string drawing1;         // absolute paths
-    std::string drawing2;         // the same as drawing1 when detached
-    bool detached = false;        // drawing 2 is drawing 1 after a rebuild
-    std::string resultsBase;      // BASE of BASE.Original.BMP, ...; empty: no result sets written
-    std::string renderingsFolder; // where the renderings go (an existing folder)
-    int32_t width = 0, height = 0;
+    std::string drawing1;          // absolute paths
+    std::string drawing2;          // the same as drawing1 when detached
+    bool detached = false;         // drawing 2 is drawing 1 after a rebuild
+    std::string resultsBase;       // BASE of BASE.Original.BMP, ...; empty: no result sets written
+    std::string renderingsFolder;  // where the renderings go (an existing folder)
+    int32_t width = 0, height = 0; // the pixel size every sheet renders at
+    // Instead: each sheet of drawing 1 at this many dots per inch of its own size, and
+    // the sheet of drawing 2 it pairs with at the same pixel size.
+    std::optional<double> dpi;
     std::optional<std::string> sheet; // --sheet SPEC; none: every sheet
     // Called with a line of progress ("rendering drawing 1 (a.pdf) at ..."); may be empty.
     std::function<void(const std::string&)> progress;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace comparison {
@@ -37,21 +38,29 @@ SheetThumbnail SheetThumbnail::of(const engine::BottomUpPixels& picture) {
     SheetThumbnail t;
     if (picture.width <= 0 || picture.height <= 0)
         return t;
-    const int32_t cell = std::max<int32_t>(1, (picture.width + kCellsAcross - 1) / kCellsAcross);
-    t.width_ = (picture.width + cell - 1) / cell;
-    t.height_ = (picture.height + cell - 1) / cell;
+    // The grid depends on the picture's shape only, so that renderings of one sheet at
+    // different sizes (a revision on the same paper at another dpi) can be set side by
+    // side: cell c spans the columns from c * width / cells on.
+    t.width_ = std::min(kCellsAcross, picture.width);
+    t.height_ = std::clamp<int32_t>(
+        static_cast<int32_t>(std::lround(static_cast<double>(t.width_) * picture.height / picture.width)), 1,
+        picture.height);
     t.words_ = (t.width_ + 63) / 64;
     t.ink_.assign(static_cast<size_t>(t.words_) * t.height_, 0);
+    std::vector<int32_t> columnStart(static_cast<size_t>(t.width_) + 1);
+    for (int32_t c = 0; c <= t.width_; ++c)
+        columnStart[static_cast<size_t>(c)] = static_cast<int32_t>(static_cast<int64_t>(c) * picture.width / t.width_);
     const size_t rowBytes = static_cast<size_t>(picture.width) * picture.channels;
     for (int32_t y = 0; y < picture.height; ++y) {
         // Scan line 1 is the bottom row.
         const uint8_t* row = picture.bits + static_cast<size_t>(picture.height - 1 - y) * rowBytes;
-        uint64_t* out = t.ink_.data() + static_cast<size_t>(y / cell) * t.words_;
+        const auto cellRow = static_cast<int32_t>(static_cast<int64_t>(y) * t.height_ / picture.height);
+        uint64_t* out = t.ink_.data() + static_cast<size_t>(cellRow) * t.words_;
         for (int32_t cx = 0; cx < t.width_; ++cx) {
             if (out[cx >> 6] >> (cx & 63) & 1)
                 continue;
-            const int32_t x0 = cx * cell;
-            const int32_t n = std::min(cell, picture.width - x0);
+            const int32_t x0 = columnStart[static_cast<size_t>(cx)];
+            const int32_t n = columnStart[static_cast<size_t>(cx) + 1] - x0;
             if (!allWhite(row + static_cast<size_t>(x0) * picture.channels, n, picture.channels))
                 out[cx >> 6] |= uint64_t(1) << (cx & 63);
         }

@@ -14,7 +14,8 @@ namespace comparison {
 
 class SheetThumbnail {
 public:
-    // Renderings are reduced to about this many cells across.
+    // Renderings are reduced to this many cells across (fewer for narrower pictures),
+    // and as many down as keeps the picture's shape.
     static constexpr int32_t kCellsAcross = 250;
     // Ink counts as matched when the other sheet has ink this many cells away or nearer.
     static constexpr int32_t kNearCells = 2;
@@ -31,7 +32,7 @@ public:
 
     // The smaller of the two shares: of this sheet's ink cells near ink of `other`, and
     // of `other`'s near ink of this one. 1 for two blank sheets, 0 for one blank sheet
-    // or thumbnails of different sizes.
+    // or pictures of different shapes.
     double likeness(const SheetThumbnail& other) const;
 
 private:

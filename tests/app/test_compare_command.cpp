@@ -235,3 +235,40 @@ TEST_F(CompareCommand, OneSetIsTheViewersResultSetByteForByte) {
 }
 
 } // namespace
+
+namespace {
+
+// --dpi renders a sheet at its own size: A4 landscape at 100 dpi is 1169 x 827 pixels,
+// and drawing 2's sheet of another size is rendered at drawing 1's.
+TEST_F(CompareCommand, DpiRendersEachPairAtDrawingOnesOwnSize) {
+    const QString a4 = QString::fromStdString(sample("bracket_A.svg"));
+    const QString b4 = QString::fromStdString(sample("bracket_B.pdf"));
+    const QString panel = QString::fromStdString(
+        sourceTree() + "/tests/data/real/dxf-eurorack-panel-holes/A_E951_Panel_Rev_2_9899c43.dxf");
+    struct Case {
+        const char* what;
+        QString drawing1, drawing2;
+        const char* dpi;
+        int exitCode;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"A4 at 100 dpi", a4, b4, "100", 1, 1169, 827},
+        {"a panel of 50.6 x 128.5 mm at 200 dpi, the A4 sheet fitted into it", panel, a4, "200", 1, 398, 1012},
+        {"too large", a4, a4, "2400", 2, 0, 0},
+        {"not a number", a4, a4, "fine", 2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = tavrello({"compare", c.drawing1, c.drawing2, "--dpi", c.dpi, "--json"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.err;
+        if (c.exitCode != 1)
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+        EXPECT_EQ(o["width"].toInt(), c.width) << c.what;
+        EXPECT_EQ(o["height"].toInt(), c.height) << c.what;
+    }
+    const Outcome both = tavrello({"compare", a4, a4, "--dpi", "100", "--resolution", "2", "--json"});
+    EXPECT_EQ(both.exitCode, 2);
+}
+
+} // namespace
