@@ -25,10 +25,11 @@ std::string real(const std::string& rel) {
     return std::string(source ? source : TAVRELLO_SOURCE_TREE) + "/tests/data/real/" + rel;
 }
 
-// Sheet `index` of a drawing rendered as a comparison at resolution 3 renders it.
-SheetThumbnail thumbnailOf(const std::string& path, size_t index) {
+// Sheet `index` of a drawing rendered as a comparison renders it (at resolution 3 unless
+// told otherwise).
+SheetThumbnail thumbnailOf(const std::string& path, size_t index, int32_t width = 2000, int32_t height = 1500) {
     const auto drawing = drawhost::openDrawing(path);
-    drawhost::Raster raster(2000, 1500);
+    drawhost::Raster raster(width, height);
     drawing->render(index, raster.view());
     // The engine's layout is bottom-up.
     const drawhost::RasterView v = raster.view();
@@ -57,6 +58,8 @@ TEST(SheetLikeness, RevisionsClearTheBarAndOtherSheetsOfTheSameDrawingDoNot) {
                                          {"a schematic page and the gantry sheet", a1.likeness(gantry)}})
         EXPECT_LE(likeness, comparison::kMinContentLikeness - 0.1) << what;
     EXPECT_DOUBLE_EQ(a1.likeness(a1), 1.0);
+    // The same sheet rendered at another size of the same shape (another dpi).
+    EXPECT_GE(a1.likeness(thumbnailOf(a, 0, 1500, 1125)), 0.95);
 }
 
 TEST(SheetLikeness, BlankIsExactlyAllWhite) {
