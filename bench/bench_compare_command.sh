@@ -2,9 +2,8 @@
 # Whole-process wall time of `tavrello compare A B --results BASE` on the sample pairs
 # at resolution 3 (2000 x 1500) and 8 (4500 x 3375), against the same work done by the
 # separate tools: `tavrello render` of both drawings plus `tavrello diff-bitmaps` of the
-# two renderings. compare does more (it also writes the three result files and loads
-# the viewer window offscreen), so the ratio says what the window and the result files
-# cost. Median of 5 warm runs each.
+# two renderings. compare does more (it pairs the sheets and writes the three result
+# files), so the ratio says what those cost. Median of 5 warm runs each.
 # Usage: bench/bench_compare_command.sh BUILD_DIR. COMPARE_BENCH_RUNS changes the count.
 set -euo pipefail
 build=${1:-build/release}

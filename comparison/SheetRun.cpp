@@ -29,6 +29,9 @@ struct Rendered {
     std::string bitmap; // the rendering's file; empty when not rendered
     PixelSize size;     // what it was rendered at
     SheetThumbnail thumbnail;
+    // The rendering loaded, kept from the rendering to the comparison when its drawing
+    // has this one sheet to compare, so that it is read once; else read again.
+    std::shared_ptr<engine::clsBitmap> picture;
 };
 
 struct DrawingSheets {
@@ -187,12 +190,12 @@ private:
                 what += ", sheet " + std::to_string(i + 1) + " of " + std::to_string(d.list.size()) + " (" +
                         d.list[i].name + "),";
             say(what + " at " + std::to_string(size->width) + " x " + std::to_string(size->height) + " ...");
-            renderOne(doc, path, d.list[i].name, request_.renderingsFolder + "/" + file, *size, r);
+            renderOne(doc, path, d.list[i].name, request_.renderingsFolder + "/" + file, *size, indices.size() == 1, r);
         }
     }
 
     void renderOne(host::HostDocument& doc, const std::string& path, const std::string& sheet,
-                   const std::string& bitmap, PixelSize size, Rendered& r) {
+                   const std::string& bitmap, PixelSize size, bool keep, Rendered& r) {
         try {
             doc.ActivateSheet(sheet);
             std::string why;
@@ -201,9 +204,10 @@ private:
                 r.seen.error = why;
                 return;
             }
-            engine::clsBitmap picture;
-            picture.SetBitmap2(bitmap);
-            r.thumbnail = SheetThumbnail::of(pixelsOf(picture));
+            auto picture = std::make_shared<engine::clsBitmap>();
+            picture->SetBitmap2(bitmap);
+            r.thumbnail = SheetThumbnail::of(pixelsOf(*picture));
+            r.picture = keep ? std::move(picture) : nullptr;
             r.seen.blank = r.thumbnail.blank();
             r.seen.error.clear();
             r.bitmap = bitmap;
@@ -223,7 +227,7 @@ private:
         Rendered& r = d.sheets[index];
         say("rendering drawing " + std::to_string(d.which) + " (" + fileNameOf(d.path) + "), sheet " + r.seen.name +
             ", again at " + std::to_string(size.width) + " x " + std::to_string(size.height) + " ...");
-        renderOne(*doc, d.path, r.seen.name, r.bitmap, size, r);
+        renderOne(*doc, d.path, r.seen.name, r.bitmap, size, r.picture != nullptr, r);
         if (openedHere)
             host_.CloseDoc(doc->GetTitle());
     }
@@ -386,7 +390,15 @@ private:
         }
     }
 
-    void compareOne(const Rendered& a, const Rendered& b, const std::string& base, PairResult& r) {
+    static std::shared_ptr<engine::clsBitmap> loaded(Rendered& r) {
+        if (r.picture)
+            return std::move(r.picture);
+        auto picture = std::make_shared<engine::clsBitmap>();
+        picture->SetBitmap2(r.bitmap);
+        return picture;
+    }
+
+    void compareOne(Rendered& a, Rendered& b, const std::string& base, PairResult& r) {
         if (a.bitmap.empty() || b.bitmap.empty()) {
             r.error = !a.seen.error.empty() ? a.seen.error : b.seen.error;
             return;
@@ -394,15 +406,23 @@ private:
         say(result_.singleSet ? std::string("comparing ...")
                               : "comparing " + a.seen.name + " with " + b.seen.name + " ...");
         try {
-            engine::clsBitmap draw1, draw2, compare;
-            draw1.SetBitmap2(a.bitmap);
-            draw2.SetBitmap2(b.bitmap);
-            compare.SetBitmap2(b.bitmap);
+            const std::shared_ptr<engine::clsBitmap> draw1 = loaded(a);
+            const std::shared_ptr<engine::clsBitmap> draw2 = loaded(b);
+            const bool writeSet = !request_.resultsBase.empty();
+            // Drawing 2 is written as rendered first: it then takes the differences
+            // itself, which Compare allows, so that no third copy is read or made.
+            if (writeSet) {
+                say(result_.singleSet ? std::string("writing the result files ...")
+                                      : "writing " + fileNameOf(base) + ".Compare.BMP ...");
+                write(*draw1, base + ".Original.BMP", r);
+                write(*draw2, base + ".Revised.BMP", r);
+            }
+            engine::clsBitmap& compare = *draw2;
             automation::Variant add = automation::Variant::fromInt32(0);
             automation::Variant remove = automation::Variant::fromInt32(0);
             automation::Variant added = automation::emptyDifferenceList();
             automation::Variant removed = automation::emptyDifferenceList();
-            compare.Compare(&draw2, &draw1, add, remove, added, removed);
+            compare.Compare(draw2.get(), draw1.get(), add, remove, added, removed);
             compare.OverlayAdded(kAddColor, added);
             compare.OverlayRemoved(kRemoveColor, removed);
             r.width = compare.Width();
@@ -410,17 +430,12 @@ private:
             r.additions = compare.lastAdditions() ? static_cast<int64_t>(compare.lastAdditions()->size()) : 0;
             r.removals = compare.lastRemovals() ? static_cast<int64_t>(compare.lastRemovals()->size()) : 0;
             r.compared = true;
-            if (!request_.resultsBase.empty()) {
-                say(result_.singleSet ? std::string("writing the result files ...")
-                                      : "writing " + fileNameOf(base) + ".Compare.BMP ...");
-                write(draw1, base + ".Original.BMP", r);
-                write(draw2, base + ".Revised.BMP", r);
+            if (writeSet)
                 write(compare, base + ".Compare.BMP", r);
-            }
             if (request_.onCompared) {
                 static const std::vector<automation::DifferenceEntry> none;
                 const PairPixels pixels{
-                    pixelsOf(draw1), compare.lastAdditions() ? &compare.lastAdditions()->entries() : &none,
+                    pixelsOf(*draw1), compare.lastAdditions() ? &compare.lastAdditions()->entries() : &none,
                     compare.lastRemovals() ? &compare.lastRemovals()->entries() : &none, result_.singleSet};
                 request_.onCompared(r, pixels);
             }
