@@ -1,0 +1,40 @@
+#pragma once
+
+#include "InkMask.h"
+#include "Rect.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace analysis {
+
+// How far a whole-sheet shift is looked for in a picture `width` pixels wide: 2 % of
+// the width, rounded down, at least 1 pixel (90 at 4500, 20 at 1000).
+int32_t shiftRange(int32_t width);
+
+// The whole-sheet translation of drawing 2 against drawing 1 within +-maxShift in
+// either direction: the shift at which the most ink of drawing 2 falls on ink of
+// drawing 1 (the popcount of the AND of the masks; ink1 is framed to ink2's size).
+// Of equal overlaps the smaller shift wins: by max(|dx|, |dy|), then |dx| + |dy|, then
+// dy, then dx, so (0, 0) before any other. Two masks without common ink give (0, 0).
+//
+// How: OR-reduced copies of the masks (2x, 4x, ...) are searched exhaustively at the
+// coarsest size where the range is at most 8 of its pixels, then the best is refined
+// +-2 pixels on each finer size down to the full one. An overlap search rather than
+// phase correlation: on drawings (thin lines on white) it finds 1-pixel shifts exactly,
+// and it costs less than the three 2-D FFTs phase correlation needs at this size
+// (bench/README.md has the figures). Error 5 for maxShift < 0.
+Shift estimateShift(const InkMask& ink1, const InkMask& ink2, int32_t maxShift);
+
+// Whether drawing 2 looks shifted, as a hint to compare with the shift: only when the
+// exact differences (additions + removals) are more than 5 % of the ink of both
+// drawings, and when, on sampled rows, the best shift followed by a 1-pixel tolerance
+// would leave at most 20 % of the differences found there. Never (0, 0).
+//
+// Made to cost a small part of a comparison: the search runs on 8x (and coarser)
+// reduced masks, the full-size refinement on every 16th row (dx) and every 8th word
+// column (dy), and the check on every 16th row; the shift it gives can be 1 pixel off
+// where estimateShift is exact. Error 5 for maxShift < 0 or exactDifferences < 0.
+std::optional<Shift> suggestShift(const InkMask& ink1, const InkMask& ink2, int64_t exactDifferences, int32_t maxShift);
+
+} // namespace analysis

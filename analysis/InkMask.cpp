@@ -1,0 +1,327 @@
+#include "InkMask.h"
+
+#include "AnalysisError.h"
+#include "BitRows.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace analysis {
+
+using namespace bitrows;
+
+namespace {
+
+std::string sizeText(int64_t w, int64_t h) {
+    return std::to_string(w) + " x " + std::to_string(h);
+}
+
+void checkPicture(const PictureView& p) {
+    if (p.width < 0 || p.height < 0)
+        throw AnalysisError(err::InvalidCall, "Invalid procedure call: a picture of " + sizeText(p.width, p.height) +
+                                                  " pixels has a negative size");
+    if (p.channels != 3 && p.channels != 4)
+        throw AnalysisError(err::InvalidCall, "Invalid procedure call: a picture has " + std::to_string(p.channels) +
+                                                  " bytes a pixel; 3 or 4 are read");
+    if (!p.bits && p.width > 0 && p.height > 0)
+        throw AnalysisError(err::InvalidCall, "Invalid procedure call: a picture of " + sizeText(p.width, p.height) +
+                                                  " pixels has no pixels");
+}
+
+// --- finding ink in rows of B, G, R(, X) pixels
+
+// Four pixels of three bytes: from the 12 bits "byte k is not 0xFF" to 4 bits "pixel
+// i is ink". A table, because the bytes of a pixel straddle no power-of-two boundary.
+constexpr std::array<uint8_t, 4096> kInkOfFour = [] {
+    std::array<uint8_t, 4096> t{};
+    for (uint32_t m = 0; m < 4096; ++m)
+        for (uint32_t i = 0; i < 4; ++i)
+            if ((m >> (3 * i)) & 7)
+                t[m] |= static_cast<uint8_t>(1u << i);
+    return t;
+}();
+
+// 16 pixels: the 48 (C = 3) or 64 (C = 4) bits "byte k is not 0xFF" to 16 bits ink.
+template <int C> inline uint64_t inkOfSixteen(uint64_t nonWhiteBytes) {
+    if constexpr (C == 3) {
+        return uint64_t(kInkOfFour[nonWhiteBytes & 0xFFF]) | uint64_t(kInkOfFour[(nonWhiteBytes >> 12) & 0xFFF]) << 4 |
+               uint64_t(kInkOfFour[(nonWhiteBytes >> 24) & 0xFFF]) << 8 |
+               uint64_t(kInkOfFour[(nonWhiteBytes >> 36) & 0xFFF]) << 12;
+    } else {
+        // The fourth byte does not count; then one bit a nibble, gathered.
+        uint64_t x = nonWhiteBytes & 0x7777777777777777ull;
+        x = (x | x >> 1 | x >> 2) & 0x1111111111111111ull;
+        x = (x | x >> 3) & 0x0303030303030303ull;
+        x = (x | x >> 6) & 0x000F000F000F000Full;
+        x = (x | x >> 12) & 0x000000FF000000FFull;
+        return (x | x >> 24) & 0xFFFF;
+    }
+}
+
+inline bool inkAt(const uint8_t* p) {
+    return (p[0] & p[1] & p[2]) != 0xFF;
+}
+
+#ifdef __SSE2__
+// Bit k set: byte k of the 16 pixels at p is not 0xFF.
+template <int C> inline uint64_t nonWhiteBytes(const uint8_t* p) {
+    const __m128i ones = _mm_set1_epi8(-1);
+    uint64_t white = 0;
+    for (int k = 0; k < C; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        white |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ones)))) << (16 * k);
+    }
+    return ~white & (C == 3 ? (uint64_t(1) << 48) - 1 : ~uint64_t(0));
+}
+
+// The 64 pixels at p are all white (the fourth byte of 32-bit pixels aside). ANDing
+// the bytes costs one instruction a load, so blank paper goes at the speed of memory.
+template <int C> inline bool allWhite64(const uint8_t* p) {
+    __m128i acc = _mm_set1_epi8(-1);
+    for (int k = 0; k < 4 * C; ++k)
+        acc = _mm_and_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)));
+    if constexpr (C == 4)
+        acc = _mm_or_si128(acc, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_set1_epi8(-1))) == 0xFFFF;
+}
+#endif
+
+// The ink of `n` pixels from p into the (zeroed) words of `out`.
+template <int C> void inkOfRow(const uint8_t* p, int32_t n, uint64_t* out) {
+    int32_t x = 0;
+#ifdef __SSE2__
+    for (; x + 64 <= n; x += 64, p += 64 * C) {
+        if (allWhite64<C>(p))
+            continue;
+        uint64_t word = 0;
+        for (int b = 0; b < 4; ++b)
+            word |= inkOfSixteen<C>(nonWhiteBytes<C>(p + 16 * C * b)) << (16 * b);
+        out[x / kWordBits] = word;
+    }
+    for (; x + 16 <= n; x += 16, p += 16 * C)
+        out[x / kWordBits] |= inkOfSixteen<C>(nonWhiteBytes<C>(p)) << (x % kWordBits);
+#endif
+    for (; x < n; ++x, p += C)
+        if (inkAt(p))
+            out[x / kWordBits] |= uint64_t(1) << (x % kWordBits);
+}
+
+// --- compacting a word for `reduced`: bit j of the result is the OR of bits
+// [f j, f (j + 1)) of x.
+inline uint64_t compactWord(uint64_t x, int32_t f) {
+    switch (f) {
+    case 1:
+        return x;
+    case 2:
+        x = (x | x >> 1) & 0x5555555555555555ull;
+        x = (x | x >> 1) & 0x3333333333333333ull;
+        x = (x | x >> 2) & 0x0F0F0F0F0F0F0F0Full;
+        x = (x | x >> 4) & 0x00FF00FF00FF00FFull;
+        x = (x | x >> 8) & 0x0000FFFF0000FFFFull;
+        return (x | x >> 16) & 0xFFFFFFFFull;
+    case 4:
+        x = (x | x >> 1 | x >> 2 | x >> 3) & 0x1111111111111111ull;
+        x = (x | x >> 3) & 0x0303030303030303ull;
+        x = (x | x >> 6) & 0x000F000F000F000Full;
+        x = (x | x >> 12) & 0x000000FF000000FFull;
+        return (x | x >> 24) & 0xFFFF;
+    case 8:
+        x |= x >> 1;
+        x |= x >> 2;
+        x |= x >> 4;
+        // The eight bits at 8 j land at 56 + j; no two partial products meet.
+        return ((x & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56;
+    case 16:
+        x |= x >> 1;
+        x |= x >> 2;
+        x |= x >> 4;
+        x |= x >> 8;
+        return (x & 1) | (x >> 15 & 2) | (x >> 30 & 4) | (x >> 45 & 8);
+    case 32:
+        return uint64_t((x & 0xFFFFFFFFull) != 0) | uint64_t((x >> 32) != 0) << 1;
+    default:
+        return x != 0;
+    }
+}
+
+} // namespace
+
+InkMask::InkMask(int32_t width, int32_t height) : width_(width), height_(height), words_(0) {
+    if (width < 0 || height < 0)
+        throw AnalysisError(err::InvalidCall,
+                            "Invalid procedure call: an ink mask of " + sizeText(width, height) + " pixels");
+    words_ = wordsFor(width);
+    try {
+        bits_.assign(words_ * static_cast<size_t>(height), 0);
+    } catch (const std::bad_alloc&) {
+        throw AnalysisError(err::OutOfMemory,
+                            "Out of memory for an ink mask of " + sizeText(width, height) + " pixels");
+    }
+}
+
+InkMask InkMask::of(const PictureView& picture) {
+    return of(picture, picture.width, picture.height);
+}
+
+InkMask InkMask::of(const PictureView& picture, int32_t width, int32_t height) {
+    checkPicture(picture);
+    InkMask mask(width, height);
+    const int32_t rows = std::min(height, picture.height);
+    const int32_t cols = std::min(width, picture.width);
+    for (int32_t y = 0; y < rows; ++y) {
+        if (picture.channels == 3)
+            inkOfRow<3>(picture.rowFromTop(y), cols, mask.row(y));
+        else
+            inkOfRow<4>(picture.rowFromTop(y), cols, mask.row(y));
+    }
+    return mask;
+}
+
+bool InkMask::test(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return false;
+    return (row(y)[x / kWordBits] >> (x % kWordBits)) & 1;
+}
+
+void InkMask::set(int32_t x, int32_t y) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        throw AnalysisError(err::SubscriptOutOfRange, "Subscript out of range: pixel (" + std::to_string(x) + ", " +
+                                                          std::to_string(y) + ") of an ink mask of " +
+                                                          sizeText(width_, height_));
+    row(y)[x / kWordBits] |= uint64_t(1) << (x % kWordBits);
+}
+
+int64_t InkMask::count() const {
+    return popcountWords(bits_.data(), bits_.size());
+}
+
+void InkMask::clearPadding() {
+    if (words_ == 0)
+        return;
+    const uint64_t keep = lastWordMask(width_);
+    for (int32_t y = 0; y < height_; ++y)
+        row(y)[words_ - 1] &= keep;
+}
+
+InkMask InkMask::dilated(int32_t n) const {
+    if (n < 0)
+        throw AnalysisError(err::InvalidCall, "Invalid procedure call: an ink mask cannot be dilated by " +
+                                                  std::to_string(n) + " pixels");
+    // Beyond the larger side a dilation adds nothing more.
+    n = std::min(n, std::max(width_, height_));
+    InkMask across = *this;
+    if (n == 0 || words_ == 0 || height_ == 0)
+        return across;
+    const auto words = static_cast<int64_t>(words_);
+
+    // Across each row: a set dilated by c and then ORed with itself moved by +-s (s <= c
+    // + 1) is dilated by c + s, so log2(n) passes reach n.
+    std::vector<uint64_t> left(words_), right(words_);
+    for (int32_t y = 0; y < height_; ++y) {
+        uint64_t* r = across.row(y);
+        for (int32_t covered = 0; covered < n;) {
+            const int32_t s = std::min(covered + 1, n - covered);
+            if (s < kWordBits) {
+                uint64_t previous = 0;
+                for (int64_t i = 0; i < words; ++i) {
+                    const uint64_t a = r[i];
+                    const uint64_t next = i + 1 < words ? r[i + 1] : 0;
+                    r[i] = a | a << s | previous >> (kWordBits - s) | a >> s | next << (kWordBits - s);
+                    previous = a;
+                }
+            } else {
+                readMoved(r, left.data(), words, s);
+                readMoved(r, right.data(), words, -static_cast<int64_t>(s));
+                for (int64_t i = 0; i < words; ++i)
+                    r[i] |= left[i] | right[i];
+            }
+            covered += s;
+        }
+    }
+    across.clearPadding();
+
+    // Down the columns, the same doubling over whole rows.
+    InkMask a = std::move(across), b(width_, height_);
+    for (int32_t covered = 0; covered < n;) {
+        const int32_t s = std::min(covered + 1, n - covered);
+        for (int32_t y = 0; y < height_; ++y) {
+            uint64_t* out = b.row(y);
+            const uint64_t* mid = a.row(y);
+            const uint64_t* up = y - s >= 0 ? a.row(y - s) : nullptr;
+            const uint64_t* down = y + s < height_ ? a.row(y + s) : nullptr;
+            if (up && down) {
+                for (size_t i = 0; i < words_; ++i)
+                    out[i] = mid[i] | up[i] | down[i];
+            } else {
+                const uint64_t* other = up ? up : down;
+                for (size_t i = 0; i < words_; ++i)
+                    out[i] = mid[i] | (other ? other[i] : 0);
+            }
+        }
+        std::swap(a, b);
+        covered += s;
+    }
+    return a;
+}
+
+InkMask InkMask::shifted(int32_t dx, int32_t dy) const {
+    InkMask out(width_, height_);
+    const auto words = static_cast<int64_t>(words_);
+    for (int32_t y = 0; y < height_; ++y) {
+        const int64_t from = static_cast<int64_t>(y) - dy;
+        if (from < 0 || from >= height_)
+            continue;
+        readMoved(row(static_cast<int32_t>(from)), out.row(y), words, -static_cast<int64_t>(dx));
+    }
+    out.clearPadding();
+    return out;
+}
+
+InkMask InkMask::reduced(int32_t factor) const {
+    if (factor < 1 || factor > kWordBits || !std::has_single_bit(static_cast<uint32_t>(factor)))
+        throw AnalysisError(err::InvalidCall, "Invalid procedure call: an ink mask can be reduced by a power of two "
+                                              "from 1 to 64, not by " +
+                                                  std::to_string(factor));
+    if (factor == 1)
+        return *this;
+    InkMask out((width_ + factor - 1) / factor, (height_ + factor - 1) / factor);
+    const int32_t perWord = kWordBits / factor; // result bits from one source word
+    std::vector<uint64_t> combined(words_);
+    for (int32_t ry = 0; ry < out.height_; ++ry) {
+        const int32_t y0 = ry * factor, y1 = std::min(height_, y0 + factor);
+        std::copy(row(y0), row(y0) + words_, combined.begin());
+        for (int32_t y = y0 + 1; y < y1; ++y) {
+            const uint64_t* r = row(y);
+            for (size_t i = 0; i < words_; ++i)
+                combined[i] |= r[i];
+        }
+        uint64_t* o = out.row(ry);
+        for (size_t i = 0; i < words_; ++i) {
+            const uint64_t bits = compactWord(combined[i], factor);
+            const size_t at = i * static_cast<size_t>(perWord);
+            o[at / kWordBits] |= bits << (at % kWordBits);
+        }
+    }
+    return out;
+}
+
+InkMask InkMask::framed(int32_t width, int32_t height) const {
+    if (width == width_ && height == height_)
+        return *this;
+    InkMask out(width, height);
+    const size_t words = std::min(words_, out.words_);
+    for (int32_t y = 0; y < std::min(height, height_); ++y)
+        std::memcpy(out.row(y), row(y), words * sizeof(uint64_t));
+    out.clearPadding();
+    return out;
+}
+
+} // namespace analysis

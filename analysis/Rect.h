@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace analysis {
+
+// A rectangle in bitmap pixels, 0-based from the top-left, half-open: columns
+// x0 <= x < x1 and rows y0 <= y < y1. x0 == x1 or y0 == y1 is empty.
+struct Rect {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// A whole-sheet translation of drawing 2 against drawing 1 in bitmap pixels. Positive:
+// drawing 2 lies right (dx) and down (dy) of drawing 1, so what drawing 1 has at
+// (x, y) drawing 2 has at (x + dx, y + dy).
+struct Shift {
+    int32_t dx = 0, dy = 0;
+    bool operator==(const Shift&) const = default;
+};
+
+} // namespace analysis
