@@ -353,7 +353,17 @@ int compare(const QStringList& arguments) {
     QCommandLineOption report("report", "Write a PDF report: one page per sheet pair with its picture and counts.",
                               "FILE.pdf");
     QCommandLineOption exitZero("exit-zero", "Exit 0 whenever the comparison ran, also when the drawings differ.");
-    parser.addOptions({results, resolution, dpi, sheet, json, show, renderings, detached, png, report, exitZero});
+    QCommandLineOption align("align", "Find how far drawing 2 is shifted as a whole and compare after the shift.");
+    QCommandLineOption tolerance("tolerance",
+                                 "Do not count a difference that lies within N pixels of ink of the other drawing "
+                                 "(0 to 5; default 0, exact).",
+                                 "N");
+    QCommandLineOption ignore("ignore",
+                              "Leave out the differences inside a box of the sheet: x0,y0,x1,y1 from the top-left in "
+                              "the sheet's units, or with 'mm' or '%' after it; repeatable.",
+                              "BOX");
+    parser.addOptions({results, resolution, dpi, sheet, json, show, renderings, detached, png, report, exitZero, align,
+                       tolerance, ignore});
     if (!parser.parse(arguments))
         return fail(parser.errorText().toStdString());
     if (parser.isSet("help")) {
@@ -394,6 +404,24 @@ int compare(const QStringList& arguments) {
             return fail("--resolution wants a whole number from 1 to 8 or 'stored', got '" +
                         parser.value(resolution).toStdString() + "'");
     }
+    comparison::AnalysisOptions analysisOptions;
+    analysisOptions.align = parser.isSet(align);
+    if (parser.isSet(tolerance)) {
+        bool ok = false;
+        analysisOptions.tolerance = parser.value(tolerance).toInt(&ok);
+        if (!ok || analysisOptions.tolerance < 0 || analysisOptions.tolerance > 5)
+            return fail("--tolerance wants a whole number of pixels from 0 to 5, got '" +
+                        parser.value(tolerance).toStdString() + "'");
+    }
+    for (const QString& text : parser.values(ignore)) {
+        std::string why;
+        const auto box = comparison::parseIgnoreBox(text.toStdString(), why);
+        if (!box)
+            return fail(why);
+        analysisOptions.ignore.push_back(*box);
+    }
+    if (parser.isSet(show) && analysisOptions.any())
+        return fail("--show compares as the viewer does: set alignment, tolerance and ignore boxes in its options");
     std::optional<double> dotsPerInch;
     if (parser.isSet(dpi)) {
         bool ok = false;
@@ -443,6 +471,7 @@ int compare(const QStringList& arguments) {
     if (parser.isSet(sheet))
         request.sheet = parser.value(sheet).toStdString();
     request.dpi = dotsPerInch;
+    request.analysis = analysisOptions;
     Outputs outputs;
     if (parser.isSet(png))
         outputs.png = absolute(parser.value(png));

@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+#include <cstdio>
+
 namespace comparison {
 
 namespace {
@@ -20,6 +22,49 @@ std::string counts(const PairResult& p) {
     if (p.sheet2->blank)
         line += " (drawing 2 blank)";
     return line;
+}
+
+std::string number(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", v);
+    return buffer;
+}
+
+// What the analysis adds below a pair's counts: what was dropped, the shift, the
+// regions (the first few one by one).
+std::string analysisLines(const PairResult& p) {
+    const PairAnalysis& a = p.analysis;
+    std::string out;
+    if (a.shift)
+        out += a.shift->dx == 0 && a.shift->dy == 0
+                   ? std::string("  drawing 2 is not shifted against drawing 1\n")
+                   : "  drawing 2 lies " + describeShift(*a.shift) + " of drawing 1; compared with the shift undone\n";
+    if (a.toleratedAdditions + a.toleratedRemovals > 0)
+        out += "  tolerated: " + std::to_string(a.toleratedAdditions) + " additions, " +
+               std::to_string(a.toleratedRemovals) + " removals\n";
+    if (a.ignoredAdditions + a.ignoredRemovals > 0)
+        out += "  ignored: " + std::to_string(a.ignoredAdditions) + " additions, " + std::to_string(a.ignoredRemovals) +
+               " removals\n";
+    if (a.suggestedShift)
+        out += "  drawing 2 appears shifted by " + describeShift(*a.suggestedShift) +
+               "; --align compares after the shift\n";
+    if (!p.compared || a.regions.empty())
+        return out;
+    out += "  " + std::to_string(a.regions.size()) + (a.regions.size() == 1 ? " change region" : " change regions");
+    out += a.regions.size() > kRegionsListed ? " (the first " + std::to_string(kRegionsListed) + "):\n" : ":\n";
+    for (size_t k = 0; k < a.regions.size() && k < kRegionsListed; ++k) {
+        const ReportedRegion& r = a.regions[k];
+        std::string where;
+        if (!a.units.empty())
+            where = number(r.unitBox[0]) + ", " + number(r.unitBox[1]) + " to " + number(r.unitBox[2]) + ", " +
+                    number(r.unitBox[3]) + " " + a.units;
+        else
+            where = "pixels " + std::to_string(r.pixels.x) + ", " + std::to_string(r.pixels.y) + " (" +
+                    std::to_string(r.pixels.width) + " x " + std::to_string(r.pixels.height) + ")";
+        out += "    " + std::to_string(k + 1) + ". " + where + ": " + std::to_string(r.pixels.additions) +
+               " additions, " + std::to_string(r.pixels.removals) + " removals\n";
+    }
+    return out;
 }
 
 std::string pairLine(const PairResult& p) {
@@ -42,6 +87,50 @@ QJsonValue sheetName(const std::optional<SheetSeen>& s) {
 QJsonValue sheetIndex(const std::optional<SheetSeen>& s) {
     return s ? QJsonValue(static_cast<qint64>(s->index + 1)) : QJsonValue();
 }
+QJsonValue shiftJson(const std::optional<analysis::Shift>& s) {
+    return s ? QJsonValue(QJsonArray{s->dx, s->dy}) : QJsonValue();
+}
+
+QJsonArray regionsJson(const PairAnalysis& a) {
+    QJsonArray out;
+    for (const ReportedRegion& r : a.regions) {
+        QJsonObject o{{"x", r.pixels.x},
+                      {"y", r.pixels.y},
+                      {"width", r.pixels.width},
+                      {"height", r.pixels.height},
+                      {"additions", static_cast<qint64>(r.pixels.additions)},
+                      {"removals", static_cast<qint64>(r.pixels.removals)}};
+        o.insert("unit_box", a.units.empty()
+                                 ? QJsonValue()
+                                 : QJsonValue(QJsonArray{r.unitBox[0], r.unitBox[1], r.unitBox[2], r.unitBox[3]}));
+        out.append(o);
+    }
+    return out;
+}
+
+// The analysis's fields of a pair; the shift fields only when there is a shift.
+void addAnalysis(QJsonObject& o, const PairAnalysis& a) {
+    o.insert("regions", regionsJson(a));
+    o.insert("tolerated_additions", static_cast<qint64>(a.toleratedAdditions));
+    o.insert("tolerated_removals", static_cast<qint64>(a.toleratedRemovals));
+    o.insert("ignored_additions", static_cast<qint64>(a.ignoredAdditions));
+    o.insert("ignored_removals", static_cast<qint64>(a.ignoredRemovals));
+    if (a.shift) {
+        o.insert("shift_px", shiftJson(a.shift));
+        if (!a.units.empty())
+            o.insert("shift_units", QJsonArray{a.shift->dx * a.unitsPerPixel, a.shift->dy * a.unitsPerPixel});
+    }
+    if (a.suggestedShift)
+        o.insert("suggested_shift", shiftJson(a.suggestedShift));
+}
+
+int64_t total(const RunResult& run, int64_t PairAnalysis::*field) {
+    int64_t n = 0;
+    for (const PairResult& p : run.pairs)
+        n += p.analysis.*field;
+    return n;
+}
+
 QJsonArray stringArray(const std::vector<std::string>& list) {
     QJsonArray a;
     for (const std::string& s : list)
@@ -56,13 +145,13 @@ std::string summaryText(const RunResult& run) {
     if (run.singleSet) {
         const PairResult& p = run.pairs.front();
         if (p.compared)
-            out += counts(p) + "\n";
+            out += counts(p) + "\n" + analysisLines(p);
     } else {
         size_t matched = 0, only1 = 0, only2 = 0;
         for (const PairResult& p : run.pairs) {
             if (p.matched()) {
                 ++matched;
-                out += pairLine(p) + "\n";
+                out += pairLine(p) + "\n" + analysisLines(p);
             }
         }
         for (const PairResult& p : run.pairs) {
@@ -99,7 +188,7 @@ QJsonObject summaryJson(const RunResult& run, const std::string& message) {
             unmatched.append(o);
             continue;
         }
-        sheets.append(QJsonObject{
+        QJsonObject pair{
             {"sheet1", sheetName(p.sheet1)},
             {"sheet2", sheetName(p.sheet2)},
             {"index1", sheetIndex(p.sheet1)},
@@ -113,7 +202,9 @@ QJsonObject summaryJson(const RunResult& run, const std::string& message) {
             {"blank2", p.sheet2->blank},
             {"files", stringArray(p.files)},
             {"error", p.error.empty() ? QJsonValue() : QJsonValue(q(p.error))},
-        });
+        };
+        addAnalysis(pair, p.analysis);
+        sheets.append(pair);
     }
     for (int which = 1; which <= 2; ++which)
         for (const SheetSeen& s : which == 1 ? run.empty1 : run.empty2)
@@ -136,10 +227,32 @@ QJsonObject summaryJson(const RunResult& run, const std::string& message) {
         {"message", message.empty() ? QJsonValue() : QJsonValue(q(message))},
         {"message_id", run.messageId != 0 ? QJsonValue(run.messageId) : QJsonValue()},
         {"reason", run.reason.empty() ? QJsonValue() : QJsonValue(q(run.reason))},
+        {"tolerated_additions", static_cast<qint64>(total(run, &PairAnalysis::toleratedAdditions))},
+        {"tolerated_removals", static_cast<qint64>(total(run, &PairAnalysis::toleratedRemovals))},
+        {"ignored_additions", static_cast<qint64>(total(run, &PairAnalysis::ignoredAdditions))},
+        {"ignored_removals", static_cast<qint64>(total(run, &PairAnalysis::ignoredRemovals))},
         {"sheets", sheets},
         {"unmatched", unmatched},
         {"empty", empty},
     };
+    return o;
+}
+
+QJsonObject sidecarJson(const PairResult& p, const AnalysisOptions& options) {
+    QJsonArray ignore;
+    for (const IgnoreBox& b : options.ignore)
+        ignore.append(q(b.text));
+    QJsonObject o{
+        {"schema", 1},
+        {"options", QJsonObject{{"align", options.align}, {"tolerance", options.tolerance}, {"ignore", ignore}}},
+        {"sheet1", sheetName(p.sheet1)},
+        {"sheet2", sheetName(p.sheet2)},
+        {"width", p.width},
+        {"height", p.height},
+        {"additions", static_cast<qint64>(p.additions)},
+        {"removals", static_cast<qint64>(p.removals)},
+    };
+    addAnalysis(o, p.analysis);
     return o;
 }
 

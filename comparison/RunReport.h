@@ -24,4 +24,10 @@ std::string summaryText(const RunResult& run);
 // message the run ended with (null when none), `notWritten` why files are missing.
 QJsonObject summaryJson(const RunResult& run, const std::string& message);
 
+// The sidecar of a result set compared with options (BASE.Compare.json): the options,
+// the shift, what was dropped, the counts and the regions, so that reopening the set
+// shows the same. Schema 1.
+QJsonObject sidecarJson(const PairResult& pair, const AnalysisOptions& options);
+inline constexpr const char* kSidecarSuffix = ".Compare.json";
+
 } // namespace comparison

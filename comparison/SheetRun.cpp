@@ -2,14 +2,21 @@
 
 #include "ResultSetName.h"
 #include "RunFile.h"
+#include "RunReport.h"
 #include "SheetSize.h"
 #include "SheetSpec.h"
 #include "SheetThumbnail.h"
 
+#include "analysis/Differences.h"
+#include "analysis/InkMask.h"
+#include "analysis/SheetUnits.h"
+#include "engine/AtomicFile.h"
 #include "engine/BmpWriter.h"
 #include "engine/clsBitmap.h"
 #include "host/DrawingRendering.h"
 #include "platform/automation/DifferenceList.h"
+
+#include <QJsonDocument>
 
 #include <cstdio>
 #include <exception>
@@ -26,8 +33,9 @@ constexpr int32_t kRemoveColor = 0xFF0000;
 
 struct Rendered {
     SheetSeen seen;
-    std::string bitmap; // the rendering's file; empty when not rendered
-    PixelSize size;     // what it was rendered at
+    host::SheetDescription sheet; // as the host lists it
+    std::string bitmap;           // the rendering's file; empty when not rendered
+    PixelSize size;               // what it was rendered at
     SheetThumbnail thumbnail;
     // The rendering loaded, kept from the rendering to the comparison when its drawing
     // has this one sheet to compare, so that it is read once; else read again.
@@ -166,6 +174,7 @@ private:
             d.sheets[i].seen.name = d.list[i].name;
             d.sheets[i].seen.index = i;
             d.sheets[i].seen.empty = d.list[i].empty;
+            d.sheets[i].sheet = d.list[i];
         }
         for (const size_t i : indices) {
             // A rebuild may have taken sheets away.
@@ -408,6 +417,16 @@ private:
         try {
             const std::shared_ptr<engine::clsBitmap> draw1 = loaded(a);
             const std::shared_ptr<engine::clsBitmap> draw2 = loaded(b);
+            // The ink of both, before drawing 2's picture takes the differences below.
+            const analysis::InkMask ink2 = analysis::InkMask::of(analysis::viewOf(*draw2));
+            const analysis::InkMask ink1 = analysis::InkMask::of(analysis::viewOf(*draw1), ink2.width(), ink2.height());
+            const int32_t range = analysis::shiftRange(ink2.width());
+            std::optional<analysis::Outcome> remaining;
+            if (request_.analysis.any()) {
+                remaining = filtered(ink1, ink2, range, a.sheet, r);
+                if (!remaining)
+                    return;
+            }
             const bool writeSet = !request_.resultsBase.empty();
             // Drawing 2 is written as rendered first: it then takes the differences
             // itself, which Compare allows, so that no third copy is read or made.
@@ -423,25 +442,106 @@ private:
             automation::Variant added = automation::emptyDifferenceList();
             automation::Variant removed = automation::emptyDifferenceList();
             compare.Compare(draw2.get(), draw1.get(), add, remove, added, removed);
+            const int64_t exact =
+                static_cast<int64_t>(compare.lastAdditions()->size() + compare.lastRemovals()->size());
+            PairAnalysis& an = r.analysis;
+            if (remaining) {
+                // The Compare image shows what remains, in drawing 1's coordinates.
+                an.filtered = true;
+                an.additions = std::move(remaining->additions);
+                an.removals = std::move(remaining->removals);
+                added = automation::makeDifferenceList(an.additions);
+                removed = automation::makeDifferenceList(an.removals);
+            }
             compare.OverlayAdded(kAddColor, added);
             compare.OverlayRemoved(kRemoveColor, removed);
+            const std::vector<automation::DifferenceEntry>& additions =
+                an.filtered ? an.additions : compare.lastAdditions()->entries();
+            const std::vector<automation::DifferenceEntry>& removals =
+                an.filtered ? an.removals : compare.lastRemovals()->entries();
             r.width = compare.Width();
             r.height = compare.Height();
-            r.additions = compare.lastAdditions() ? static_cast<int64_t>(compare.lastAdditions()->size()) : 0;
-            r.removals = compare.lastRemovals() ? static_cast<int64_t>(compare.lastRemovals()->size()) : 0;
+            r.additions = static_cast<int64_t>(additions.size());
+            r.removals = static_cast<int64_t>(removals.size());
             r.compared = true;
-            if (writeSet)
+            if (!request_.analysis.align)
+                an.suggestedShift = analysis::suggestShift(ink1, ink2, exact, range);
+            findRegions(additions, removals, a.sheet, r);
+            if (writeSet) {
                 write(compare, base + ".Compare.BMP", r);
+                if (request_.analysis.any())
+                    writeSidecar(base + kSidecarSuffix, r);
+                else
+                    std::remove((base + kSidecarSuffix).c_str()); // a set of an earlier run's options
+            }
             if (request_.onCompared) {
-                static const std::vector<automation::DifferenceEntry> none;
-                const PairPixels pixels{
-                    pixelsOf(*draw1), compare.lastAdditions() ? &compare.lastAdditions()->entries() : &none,
-                    compare.lastRemovals() ? &compare.lastRemovals()->entries() : &none, result_.singleSet};
+                const PairPixels pixels{pixelsOf(*draw1), &additions, &removals, result_.singleSet};
                 request_.onCompared(r, pixels);
             }
         } catch (const std::exception& e) {
             if (r.error.empty())
                 r.error = e.what();
+        }
+    }
+
+    // The differences that remain after the run's options; nothing (and the pair's
+    // error) when an ignore box can't be placed on drawing 1's sheet.
+    std::optional<analysis::Outcome> filtered(const analysis::InkMask& ink1, const analysis::InkMask& ink2,
+                                              int32_t range, const host::SheetDescription& sheet, PairResult& r) {
+        analysis::Options o;
+        o.tolerance = request_.analysis.tolerance;
+        if (request_.analysis.align) {
+            r.analysis.shift = analysis::estimateShift(ink1, ink2, range);
+            o.shift = r.analysis.shift;
+        }
+        for (const IgnoreBox& box : request_.analysis.ignore) {
+            std::string why;
+            const auto units = inSheetUnits(box, sheet, why);
+            if (!units) {
+                r.error = why;
+                return std::nullopt;
+            }
+            o.ignore.push_back(analysis::pixelRect(*units, sheet.width, sheet.height, ink2.width(), ink2.height()));
+        }
+        const analysis::Outcome out = analysis::differences(ink1, ink2, o);
+        r.analysis.toleratedAdditions = out.toleratedAdditions;
+        r.analysis.toleratedRemovals = out.toleratedRemovals;
+        r.analysis.ignoredAdditions = out.ignoredAdditions;
+        r.analysis.ignoredRemovals = out.ignoredRemovals;
+        return out;
+    }
+
+    // The change regions, with their boxes in the sheet's units where the host gave the
+    // sheet's size.
+    static void findRegions(const std::vector<automation::DifferenceEntry>& additions,
+                            const std::vector<automation::DifferenceEntry>& removals,
+                            const host::SheetDescription& sheet, PairResult& r) {
+        const bool sized = sheet.width > 0 && sheet.height > 0;
+        if (sized) {
+            r.analysis.units = sheet.units;
+            r.analysis.unitsPerPixel = 1.0 / analysis::sheetFit(sheet.width, sheet.height, r.width, r.height).scale;
+        }
+        for (const analysis::Region& region :
+             analysis::findRegions(additions, removals, r.width, r.height, analysis::regionGap(r.width))) {
+            ReportedRegion reported{region, {}};
+            if (sized)
+                reported.unitBox = analysis::unitBox(region, sheet.width, sheet.height, r.width, r.height);
+            r.analysis.regions.push_back(reported);
+        }
+    }
+
+    // Without it a reopened set would show the differences the options dropped.
+    void writeSidecar(const std::string& path, PairResult& r) {
+        try {
+            const QByteArray bytes = QJsonDocument(sidecarJson(r, request_.analysis)).toJson(QJsonDocument::Indented);
+            engine::AtomicFile file(path);
+            file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
+            file.commit();
+            result_.filesWritten.push_back(path);
+        } catch (const std::exception& e) {
+            if (r.error.empty())
+                r.error = e.what();
+            r.writeFailed = true;
         }
     }
 

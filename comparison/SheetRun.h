@@ -5,6 +5,7 @@
 // set of its own. The command line's compare runs this; the design's own path (the
 // viewer's compare command) stays the one that compares the current sheet.
 
+#include "ChangeAnalysis.h"
 #include "SheetPairing.h"
 
 #include "engine/BmpWriter.h"
@@ -41,6 +42,7 @@ struct RunRequest {
     // the sheet of drawing 2 it pairs with at the same pixel size.
     std::optional<double> dpi;
     std::optional<std::string> sheet; // --sheet SPEC; none: every sheet
+    AnalysisOptions analysis;         // off unless asked for
     // Called with a line of progress ("rendering drawing 1 (a.pdf) at ..."); may be empty.
     std::function<void(const std::string&)> progress;
     // Called for every compared pair while its pictures are in memory; may be empty.
@@ -63,6 +65,9 @@ struct PairResult {
     int32_t width = 0, height = 0;
     int64_t additions = 0, removals = 0;
     bool compared = false;
+    // The counts above are what remains after the analysis options; the regions, the
+    // shift and what was dropped are here.
+    PairAnalysis analysis;
     std::vector<std::string> files; // the pair's Original, Revised and Compare BMP, as written
     std::string error;              // a rendering, comparison or write failure
     bool writeFailed = false;
