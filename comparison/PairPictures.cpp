@@ -168,6 +168,16 @@ void ReportWriter::addPair(const PairResult& r, const PairPixels& pixels) {
     else if (r.sheet1->blank || r.sheet2->blank)
         counts += r.sheet1->blank ? "; drawing 1 blank" : "; drawing 2 blank";
     y = m.line(y, counts, 11) + 4;
+    const PairAnalysis& an = r.analysis;
+    if (an.shift && (an.shift->dx != 0 || an.shift->dy != 0))
+        y = m.line(y, "compared with drawing 2's shift of " + describeShift(*an.shift) + " undone", 9);
+    if (an.toleratedAdditions + an.toleratedRemovals + an.ignoredAdditions + an.ignoredRemovals > 0)
+        y = m.line(y, "tolerated " + std::to_string(an.toleratedAdditions + an.toleratedRemovals) + ", ignored " +
+                          std::to_string(an.ignoredAdditions + an.ignoredRemovals) + " differing pixels",
+                   9);
+    if (an.suggestedShift)
+        y = m.line(y, "drawing 2 appears shifted by " + describeShift(*an.suggestedShift) + " (--align)", 9);
+    y = m.line(y, std::to_string(an.regions.size()) + " change regions, outlined in orange", 9);
     if (!r.files.empty())
         y = m.line(y, "result set: " + fileNameOf(r.files.back()), 9) + 4;
 
@@ -182,6 +192,15 @@ void ReportWriter::addPair(const PairResult& r, const PairPixels& pixels) {
     cairo_pattern_set_filter(cairo_get_source(m.cr), CAIRO_FILTER_GOOD);
     cairo_paint(m.cr);
     cairo_restore(m.cr);
+    // Regions are outlined a little outside their box, so that thin changes stay visible.
+    cairo_set_source_rgb(m.cr, 1.0, 0.55, 0.0);
+    cairo_set_line_width(m.cr, 0.75);
+    for (const ReportedRegion& region : an.regions) {
+        const analysis::Region& b = region.pixels;
+        cairo_rectangle(m.cr, Impl::kMargin + b.x * scale - 2, y + b.y * scale - 2, b.width * scale + 4,
+                        b.height * scale + 4);
+    }
+    cairo_stroke(m.cr);
     cairo_set_source_rgb(m.cr, 0.6, 0.6, 0.6);
     cairo_set_line_width(m.cr, 0.5);
     cairo_rectangle(m.cr, Impl::kMargin, y, pixels.drawing1.width * scale, pixels.drawing1.height * scale);
