@@ -5,6 +5,7 @@
 // window.
 
 #include "ProgressHost.h"
+#include "StopCleanup.h"
 #include "Subcommand.h"
 
 #include "comparison/PairPictures.h"
@@ -66,6 +67,8 @@ std::string messageText(int32_t id) {
     return {};
 }
 
+constexpr const char* kRenderingsPrefix = "tavrello-compare-";
+
 // The folder the two renderings go to: DIR of --renderings, kept; otherwise a fresh
 // private folder inside the usual results folder, removed at the end, so that runs
 // side by side never share Compare.base.bmp.
@@ -79,13 +82,18 @@ public:
         const std::string parent = host::resultsFolderFromEnvironment(&whyNot);
         if (parent.empty())
             return false;
-        std::string pattern = parent + "/tavrello-compare-XXXXXX";
+        // The process id in the name tells a later run whether this one is gone.
+        removeLeftoversOfGoneRuns(parent, kRenderingsPrefix, {});
+        std::string pattern = parent + "/" + kRenderingsPrefix + std::to_string(::getpid()) + "-XXXXXX";
+        // Named before it exists, so that a stop at any moment finds it.
+        StopCleanup::watch(parent);
         if (!::mkdtemp(pattern.data())) {
             whyNot = "cannot make a folder for the renderings in " + parent + ": " + std::strerror(errno);
             return false;
         }
         path_ = pattern;
         owned_ = true;
+        StopCleanup::own(path_);
         return true;
     }
     ~RenderingsFolder() {
@@ -95,6 +103,7 @@ public:
         std::filesystem::remove_all(path_, ec);
     }
     const std::string& path() const { return path_; }
+    bool owned() const { return owned_; }
 
 private:
     std::string path_;
@@ -444,10 +453,21 @@ int compare(const QStringList& arguments) {
     const std::string drawing2 = isDetached ? drawing1 : absolute(drawings[1]);
     const std::string base = parser.isSet(results) ? absolute(parser.value(results)) : std::string();
 
+    StopCleanup::install();
     RenderingsFolder folder;
     std::string whyNot;
     if (!folder.make(renderingsDir, whyNot))
         return fail(whyNot);
+    // Every folder the run writes to holds nothing but complete files afterwards, also
+    // after a run that was stopped (here) or killed (by the next run).
+    std::vector<std::string> written{folder.path()};
+    for (const std::string& file : {base, parser.isSet(png) ? absolute(parser.value(png)) : std::string(),
+                                    parser.isSet(report) ? absolute(parser.value(report)) : std::string()})
+        if (!file.empty())
+            written.push_back(host::SplitPath(file).folder);
+    removeLeftoversOfGoneRuns({}, kRenderingsPrefix, written);
+    for (const std::string& f : written)
+        StopCleanup::watch(f);
 
     if (parser.isSet(show)) {
         // The compare command renders into the folder that "TEMP" names.

@@ -12,6 +12,7 @@
 #include "analysis/SheetUnits.h"
 #include "engine/AtomicFile.h"
 #include "engine/BmpWriter.h"
+#include "engine/ResultSetCommit.h"
 #include "engine/clsBitmap.h"
 #include "host/DrawingRendering.h"
 #include "platform/automation/DifferenceList.h"
@@ -380,7 +381,7 @@ private:
                 r.error = p.sheet1 ? d1.sheets[*p.sheet1].seen.error : d2.sheets[*p.sheet2].seen.error;
             }
             // A run of one pair fails as the design's compare does when it can't render.
-            if (result_.singleSet && !r.compared && !r.error.empty())
+            if (result_.singleSet && !r.compared && !r.writeFailed && !r.error.empty())
                 fail(kMsgCompareFailed, r.error);
             result_.pairs.push_back(std::move(r));
         }
@@ -414,6 +415,7 @@ private:
         }
         say(result_.singleSet ? std::string("comparing ...")
                               : "comparing " + a.seen.name + " with " + b.seen.name + " ...");
+        bool writing = false;
         try {
             const std::shared_ptr<engine::clsBitmap> draw1 = loaded(a);
             const std::shared_ptr<engine::clsBitmap> draw2 = loaded(b);
@@ -430,11 +432,19 @@ private:
             const bool writeSet = !request_.resultsBase.empty();
             // Drawing 2 is written as rendered first: it then takes the differences
             // itself, which Compare allows, so that no third copy is read or made.
+            engine::ResultSetCommit set;
+            // A set that can't be written is still compared, so the counts are known;
+            // nothing of it takes its place.
+            std::string notWritten;
             if (writeSet) {
                 say(result_.singleSet ? std::string("writing the result files ...")
                                       : "writing " + fileNameOf(base) + ".Compare.BMP ...");
-                write(*draw1, base + ".Original.BMP", r);
-                write(*draw2, base + ".Revised.BMP", r);
+                try {
+                    write(*draw1, set.stage(base + ".Original.BMP"));
+                    write(*draw2, set.stage(base + ".Revised.BMP"));
+                } catch (const std::exception& e) {
+                    notWritten = e.what();
+                }
             }
             engine::clsBitmap& compare = *draw2;
             automation::Variant add = automation::Variant::fromInt32(0);
@@ -467,13 +477,20 @@ private:
             if (!request_.analysis.align)
                 an.suggestedShift = analysis::suggestShift(ink1, ink2, exact, range);
             findRegions(additions, removals, a.sheet, r);
-            if (writeSet) {
-                write(compare, base + ".Compare.BMP", r);
+            if (!notWritten.empty()) {
+                r.error = notWritten;
+                r.writeFailed = true;
+            }
+            writing = writeSet && notWritten.empty();
+            if (writing) {
+                write(compare, set.stage(base + ".Compare.BMP"));
                 if (request_.analysis.any())
-                    writeSidecar(base + kSidecarSuffix, r);
+                    writeSidecar(set.stage(base + kSidecarSuffix), r);
                 else
                     std::remove((base + kSidecarSuffix).c_str()); // a set of an earlier run's options
+                commit(set, r);
             }
+            writing = false;
             if (request_.onCompared) {
                 const PairPixels pixels{pixelsOf(*draw1), &additions, &removals, result_.singleSet};
                 request_.onCompared(r, pixels);
@@ -481,6 +498,7 @@ private:
         } catch (const std::exception& e) {
             if (r.error.empty())
                 r.error = e.what();
+            r.writeFailed = writing;
         }
     }
 
@@ -531,29 +549,27 @@ private:
     }
 
     // Without it a reopened set would show the differences the options dropped.
-    void writeSidecar(const std::string& path, PairResult& r) {
-        try {
-            const QByteArray bytes = QJsonDocument(sidecarJson(r, request_.analysis)).toJson(QJsonDocument::Indented);
-            engine::AtomicFile file(path);
-            file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
-            file.commit();
-            result_.filesWritten.push_back(path);
-        } catch (const std::exception& e) {
-            if (r.error.empty())
-                r.error = e.what();
-            r.writeFailed = true;
-        }
+    static void writeSidecar(const std::string& staged, const PairResult& r, const AnalysisOptions& options) {
+        const QByteArray bytes = QJsonDocument(sidecarJson(r, options)).toJson(QJsonDocument::Indented);
+        engine::AtomicFile file(staged);
+        file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
+        file.commit();
+    }
+    void writeSidecar(const std::string& staged, const PairResult& r) const {
+        writeSidecar(staged, r, request_.analysis);
     }
 
-    void write(const engine::clsBitmap& b, const std::string& path, PairResult& r) {
-        try {
-            engine::WriteBmpFile(path, pixelsOf(b));
-            r.files.push_back(path);
-            result_.filesWritten.push_back(path);
-        } catch (const std::exception& e) {
-            if (r.error.empty())
-                r.error = e.what();
-            r.writeFailed = true;
+    static void write(const engine::clsBitmap& b, const std::string& staged) {
+        engine::WriteBmpFile(staged, pixelsOf(b));
+    }
+
+    // The set's files take their place together; the pair lists its three BMP files.
+    void commit(engine::ResultSetCommit& set, PairResult& r) {
+        set.commit();
+        for (const std::string& target : set.targets()) {
+            result_.filesWritten.push_back(target);
+            if (target.size() > 4 && target.compare(target.size() - 4, 4, ".BMP") == 0)
+                r.files.push_back(target);
         }
     }
 

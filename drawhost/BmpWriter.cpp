@@ -1,5 +1,7 @@
 #include "BmpWriter.h"
 
+#include "engine/TemporaryFiles.h"
+
 #include "Bands.h"
 #include "DrawingErrors.h"
 
@@ -197,7 +199,7 @@ void writeBmp24(const std::string& path, const Raster& raster) {
 void writeBmp24(const std::string& path, const RowSource& rows) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    std::string tmpl = (slash == std::string::npos ? std::string() : folder) + ".tavrello-bmp-XXXXXX";
+    std::string tmpl = engine::temporaryTemplate(path);
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         fail(path, "cannot create a temporary file in " + folder, errno);

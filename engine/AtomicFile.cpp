@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "TemporaryFiles.h"
+
 #include "platform/automation/AutomationError.h"
 
 #include <cerrno>
@@ -46,13 +48,6 @@ const char* reasonOf(int32_t number) {
     }
 }
 
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 mode_t creationMode() {
     // What a plain create would give: 0666 less the process's umask.
     const mode_t mask = ::umask(022);
@@ -65,9 +60,7 @@ mode_t creationMode() {
 AtomicFile::AtomicFile(std::string targetPath) : target_(std::move(targetPath)) {
     if (target_.empty() || target_.back() == '/')
         throw AutomationError(err::PathFileAccess, "Path/File access error: '" + target_ + "' is not a file name");
-    const std::string folder = folderOf(target_);
-    const std::string name = target_.substr(target_.find_last_of('/') + 1);
-    std::string tmpl = (folder == "/" ? std::string("/") : folder + "/") + "." + name + ".XXXXXX";
+    std::string tmpl = temporaryTemplate(target_);
     fd_ = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd_ < 0)
         fail("create a file in the folder of", errno);
