@@ -139,6 +139,20 @@ comparison::RunResult asRun(const host::addin::ComparisonOutcome& outcome, const
     return run;
 }
 
+// Prints the summary or the JSON of a run on standard output; the text of the design's
+// message it ended with, empty when none.
+std::string printRun(const comparison::RunResult& run, bool json) {
+    const std::string message = run.messageId != 0 ? messageText(run.messageId) : std::string();
+    if (json) {
+        std::fputs(QJsonDocument(comparison::summaryJson(run, message)).toJson(QJsonDocument::Compact).constData(),
+                   stdout);
+        std::fputc('\n', stdout);
+    } else {
+        std::fputs(comparison::summaryText(run).c_str(), stdout);
+    }
+    return message;
+}
+
 // The design's path, through the viewer's compare command in a window: the current
 // sheets only.
 int compareInViewer(const host::addin::ComparisonRequest& request, bool json) {
@@ -160,14 +174,7 @@ int compareInViewer(const host::addin::ComparisonRequest& request, bool json) {
     else if (outcome.messageId == 0 && !outcome.compared)
         notWritten = "the comparison did not run: the viewer window was closed";
     const comparison::RunResult run = asRun(outcome, notWritten);
-    const std::string message = run.messageId != 0 ? messageText(run.messageId) : std::string();
-    if (json) {
-        std::fputs(QJsonDocument(comparison::summaryJson(run, message)).toJson(QJsonDocument::Compact).constData(),
-                   stdout);
-        std::fputc('\n', stdout);
-    } else {
-        std::fputs(comparison::summaryText(run).c_str(), stdout);
-    }
+    const std::string message = printRun(run, json);
     // The message itself is on standard error already (the message box).
     if (!outcome.failureReason.empty())
         std::fprintf(stderr, "tavrello compare: %s\n", outcome.failureReason.c_str());
@@ -283,14 +290,7 @@ int compareSheets(comparison::RunRequest request, const std::optional<int>& reso
         run.filesWritten.insert(run.filesWritten.end(), extraFiles.begin(), extraFiles.end());
     }
 
-    const std::string message = run.messageId != 0 ? messageText(run.messageId) : std::string();
-    if (json) {
-        std::fputs(QJsonDocument(comparison::summaryJson(run, message)).toJson(QJsonDocument::Compact).constData(),
-                   stdout);
-        std::fputc('\n', stdout);
-    } else {
-        std::fputs(comparison::summaryText(run).c_str(), stdout);
-    }
+    const std::string message = printRun(run, json);
     // The reasons go to standard error, after the design's message when there is one.
     if (!message.empty())
         std::fprintf(stderr, "tavrello compare: %s\n", message.c_str());

@@ -172,8 +172,9 @@ void ReportWriter::addPair(const PairResult& r, const PairPixels& pixels) {
     if (an.shift && (an.shift->dx != 0 || an.shift->dy != 0))
         y = m.line(y, "compared with drawing 2's shift of " + describeShift(*an.shift) + " undone", 9);
     if (an.toleratedAdditions + an.toleratedRemovals + an.ignoredAdditions + an.ignoredRemovals > 0)
-        y = m.line(y, "tolerated " + std::to_string(an.toleratedAdditions + an.toleratedRemovals) + ", ignored " +
-                          std::to_string(an.ignoredAdditions + an.ignoredRemovals) + " differing pixels",
+        y = m.line(y,
+                   "tolerated " + std::to_string(an.toleratedAdditions + an.toleratedRemovals) + ", ignored " +
+                       std::to_string(an.ignoredAdditions + an.ignoredRemovals) + " differing pixels",
                    9);
     if (an.suggestedShift)
         y = m.line(y, "drawing 2 appears shifted by " + describeShift(*an.suggestedShift) + " (--align)", 9);

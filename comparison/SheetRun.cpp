@@ -1,23 +1,15 @@
 #include "SheetRun.h"
 
+#include "PairComparison.h"
+#include "RenderedSheet.h"
 #include "ResultSetName.h"
 #include "RunFile.h"
-#include "RunReport.h"
 #include "SheetSize.h"
 #include "SheetSpec.h"
 #include "SheetThumbnail.h"
 
-#include "analysis/Differences.h"
-#include "analysis/InkMask.h"
-#include "analysis/SheetUnits.h"
-#include "engine/AtomicFile.h"
-#include "engine/BmpWriter.h"
-#include "engine/ResultSetCommit.h"
 #include "engine/clsBitmap.h"
 #include "host/DrawingRendering.h"
-#include "platform/automation/DifferenceList.h"
-
-#include <QJsonDocument>
 
 #include <cstdio>
 #include <exception>
@@ -26,29 +18,6 @@
 namespace comparison {
 
 namespace {
-
-// The colours of the design's difference image: additions green, removals blue
-// (COLORREF, 0x00BBGGRR).
-constexpr int32_t kAddColor = 0x00FF00;
-constexpr int32_t kRemoveColor = 0xFF0000;
-
-struct Rendered {
-    SheetSeen seen;
-    host::SheetDescription sheet; // as the host lists it
-    std::string bitmap;           // the rendering's file; empty when not rendered
-    PixelSize size;               // what it was rendered at
-    SheetThumbnail thumbnail;
-    // The rendering loaded, kept from the rendering to the comparison when its drawing
-    // has this one sheet to compare, so that it is read once; else read again.
-    std::shared_ptr<engine::clsBitmap> picture;
-};
-
-struct DrawingSheets {
-    std::string path;
-    int which = 1;
-    std::vector<host::SheetDescription> list;
-    std::vector<Rendered> sheets; // one per entry of `list`
-};
 
 std::string fileNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -71,10 +40,6 @@ std::vector<std::string> namesOf(const std::vector<host::SheetDescription>& list
     for (const auto& s : list)
         names.push_back(s.name);
     return names;
-}
-
-engine::BottomUpPixels pixelsOf(const engine::clsBitmap& b) {
-    return {b.bits(), b.Width(), b.Height(), b.channels()};
 }
 
 class SheetRunner {
@@ -374,7 +339,7 @@ private:
                     }
                     r.sheet2 = b.seen;
                 }
-                compareOne(a, b, bases[k++], r);
+                PairComparison(request_, result_.singleSet, result_.filesWritten).run(a, b, bases[k++], r);
                 if (r.files.size() == 3)
                     sets.push_back({r.sheet1->name, r.sheet2->name, r.files[2]});
             } else {
@@ -397,179 +362,6 @@ private:
                     result_.pairs.front().writeFailed = true;
                 }
             }
-        }
-    }
-
-    static std::shared_ptr<engine::clsBitmap> loaded(Rendered& r) {
-        if (r.picture)
-            return std::move(r.picture);
-        auto picture = std::make_shared<engine::clsBitmap>();
-        picture->SetBitmap2(r.bitmap);
-        return picture;
-    }
-
-    void compareOne(Rendered& a, Rendered& b, const std::string& base, PairResult& r) {
-        if (a.bitmap.empty() || b.bitmap.empty()) {
-            r.error = !a.seen.error.empty() ? a.seen.error : b.seen.error;
-            return;
-        }
-        say(result_.singleSet ? std::string("comparing ...")
-                              : "comparing " + a.seen.name + " with " + b.seen.name + " ...");
-        bool writing = false;
-        try {
-            const std::shared_ptr<engine::clsBitmap> draw1 = loaded(a);
-            const std::shared_ptr<engine::clsBitmap> draw2 = loaded(b);
-            // The ink of both, before drawing 2's picture takes the differences below.
-            const analysis::InkMask ink2 = analysis::InkMask::of(analysis::viewOf(*draw2));
-            const analysis::InkMask ink1 = analysis::InkMask::of(analysis::viewOf(*draw1), ink2.width(), ink2.height());
-            const int32_t range = analysis::shiftRange(ink2.width());
-            std::optional<analysis::Outcome> remaining;
-            if (request_.analysis.any()) {
-                remaining = filtered(ink1, ink2, range, a.sheet, r);
-                if (!remaining)
-                    return;
-            }
-            const bool writeSet = !request_.resultsBase.empty();
-            // Drawing 2 is written as rendered first: it then takes the differences
-            // itself, which Compare allows, so that no third copy is read or made.
-            engine::ResultSetCommit set;
-            // A set that can't be written is still compared, so the counts are known;
-            // nothing of it takes its place.
-            std::string notWritten;
-            if (writeSet) {
-                say(result_.singleSet ? std::string("writing the result files ...")
-                                      : "writing " + fileNameOf(base) + ".Compare.BMP ...");
-                try {
-                    write(*draw1, set.stage(base + ".Original.BMP"));
-                    write(*draw2, set.stage(base + ".Revised.BMP"));
-                } catch (const std::exception& e) {
-                    notWritten = e.what();
-                }
-            }
-            engine::clsBitmap& compare = *draw2;
-            automation::Variant add = automation::Variant::fromInt32(0);
-            automation::Variant remove = automation::Variant::fromInt32(0);
-            automation::Variant added = automation::emptyDifferenceList();
-            automation::Variant removed = automation::emptyDifferenceList();
-            compare.Compare(draw2.get(), draw1.get(), add, remove, added, removed);
-            const int64_t exact =
-                static_cast<int64_t>(compare.lastAdditions()->size() + compare.lastRemovals()->size());
-            PairAnalysis& an = r.analysis;
-            if (remaining) {
-                // The Compare image shows what remains, in drawing 1's coordinates.
-                an.filtered = true;
-                an.additions = std::move(remaining->additions);
-                an.removals = std::move(remaining->removals);
-                added = automation::makeDifferenceList(an.additions);
-                removed = automation::makeDifferenceList(an.removals);
-            }
-            compare.OverlayAdded(kAddColor, added);
-            compare.OverlayRemoved(kRemoveColor, removed);
-            const std::vector<automation::DifferenceEntry>& additions =
-                an.filtered ? an.additions : compare.lastAdditions()->entries();
-            const std::vector<automation::DifferenceEntry>& removals =
-                an.filtered ? an.removals : compare.lastRemovals()->entries();
-            r.width = compare.Width();
-            r.height = compare.Height();
-            r.additions = static_cast<int64_t>(additions.size());
-            r.removals = static_cast<int64_t>(removals.size());
-            r.compared = true;
-            if (!request_.analysis.align)
-                an.suggestedShift = analysis::suggestShift(ink1, ink2, exact, range);
-            findRegions(additions, removals, a.sheet, r);
-            if (!notWritten.empty()) {
-                r.error = notWritten;
-                r.writeFailed = true;
-            }
-            writing = writeSet && notWritten.empty();
-            if (writing) {
-                write(compare, set.stage(base + ".Compare.BMP"));
-                if (request_.analysis.any())
-                    writeSidecar(set.stage(base + kSidecarSuffix), r);
-                else
-                    std::remove((base + kSidecarSuffix).c_str()); // a set of an earlier run's options
-                commit(set, r);
-            }
-            writing = false;
-            if (request_.onCompared) {
-                const PairPixels pixels{pixelsOf(*draw1), &additions, &removals, result_.singleSet};
-                request_.onCompared(r, pixels);
-            }
-        } catch (const std::exception& e) {
-            if (r.error.empty())
-                r.error = e.what();
-            r.writeFailed = writing;
-        }
-    }
-
-    // The differences that remain after the run's options; nothing (and the pair's
-    // error) when an ignore box can't be placed on drawing 1's sheet.
-    std::optional<analysis::Outcome> filtered(const analysis::InkMask& ink1, const analysis::InkMask& ink2,
-                                              int32_t range, const host::SheetDescription& sheet, PairResult& r) {
-        analysis::Options o;
-        o.tolerance = request_.analysis.tolerance;
-        if (request_.analysis.align) {
-            r.analysis.shift = analysis::estimateShift(ink1, ink2, range);
-            o.shift = r.analysis.shift;
-        }
-        for (const IgnoreBox& box : request_.analysis.ignore) {
-            std::string why;
-            const auto units = inSheetUnits(box, sheet, why);
-            if (!units) {
-                r.error = why;
-                return std::nullopt;
-            }
-            o.ignore.push_back(analysis::pixelRect(*units, sheet.width, sheet.height, ink2.width(), ink2.height()));
-        }
-        const analysis::Outcome out = analysis::differences(ink1, ink2, o);
-        r.analysis.toleratedAdditions = out.toleratedAdditions;
-        r.analysis.toleratedRemovals = out.toleratedRemovals;
-        r.analysis.ignoredAdditions = out.ignoredAdditions;
-        r.analysis.ignoredRemovals = out.ignoredRemovals;
-        return out;
-    }
-
-    // The change regions, with their boxes in the sheet's units where the host gave the
-    // sheet's size.
-    static void findRegions(const std::vector<automation::DifferenceEntry>& additions,
-                            const std::vector<automation::DifferenceEntry>& removals,
-                            const host::SheetDescription& sheet, PairResult& r) {
-        const bool sized = sheet.width > 0 && sheet.height > 0;
-        if (sized) {
-            r.analysis.units = sheet.units;
-            r.analysis.unitsPerPixel = 1.0 / analysis::sheetFit(sheet.width, sheet.height, r.width, r.height).scale;
-        }
-        for (const analysis::Region& region :
-             analysis::findRegions(additions, removals, r.width, r.height, analysis::regionGap(r.width))) {
-            ReportedRegion reported{region, {}};
-            if (sized)
-                reported.unitBox = analysis::unitBox(region, sheet.width, sheet.height, r.width, r.height);
-            r.analysis.regions.push_back(reported);
-        }
-    }
-
-    // Without it a reopened set would show the differences the options dropped.
-    static void writeSidecar(const std::string& staged, const PairResult& r, const AnalysisOptions& options) {
-        const QByteArray bytes = QJsonDocument(sidecarJson(r, options)).toJson(QJsonDocument::Indented);
-        engine::AtomicFile file(staged);
-        file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
-        file.commit();
-    }
-    void writeSidecar(const std::string& staged, const PairResult& r) const {
-        writeSidecar(staged, r, request_.analysis);
-    }
-
-    static void write(const engine::clsBitmap& b, const std::string& staged) {
-        engine::WriteBmpFile(staged, pixelsOf(b));
-    }
-
-    // The set's files take their place together; the pair lists its three BMP files.
-    void commit(engine::ResultSetCommit& set, PairResult& r) {
-        set.commit();
-        for (const std::string& target : set.targets()) {
-            result_.filesWritten.push_back(target);
-            if (target.size() > 4 && target.compare(target.size() - 4, 4, ".BMP") == 0)
-                r.files.push_back(target);
         }
     }
 

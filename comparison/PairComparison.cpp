@@ -1,0 +1,208 @@
+#include "PairComparison.h"
+
+#include "RunReport.h"
+
+#include "analysis/Differences.h"
+#include "analysis/SheetUnits.h"
+#include "engine/AtomicFile.h"
+#include "engine/BmpWriter.h"
+#include "engine/ResultSetCommit.h"
+#include "platform/automation/DifferenceList.h"
+
+#include <QJsonDocument>
+
+#include <cstdio>
+#include <exception>
+
+namespace comparison {
+
+namespace {
+
+// The colours of the design's difference image: additions green, removals blue
+// (COLORREF, 0x00BBGGRR).
+constexpr int32_t kAddColor = 0x00FF00;
+constexpr int32_t kRemoveColor = 0xFF0000;
+
+std::string fileNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+PairComparison::PairComparison(const RunRequest& request, bool singleSet, std::vector<std::string>& filesWritten)
+    : request_(request), singleSet_(singleSet), filesWritten_(filesWritten) {}
+
+void PairComparison::say(const std::string& line) const {
+    if (request_.progress)
+        request_.progress(line);
+}
+
+std::shared_ptr<engine::clsBitmap> PairComparison::loaded(Rendered& r) {
+    if (r.picture)
+        return std::move(r.picture);
+    auto picture = std::make_shared<engine::clsBitmap>();
+    picture->SetBitmap2(r.bitmap);
+    return picture;
+}
+
+void PairComparison::run(Rendered& a, Rendered& b, const std::string& base, PairResult& r) {
+    if (a.bitmap.empty() || b.bitmap.empty()) {
+        r.error = !a.seen.error.empty() ? a.seen.error : b.seen.error;
+        return;
+    }
+    say(singleSet_ ? std::string("comparing ...") : "comparing " + a.seen.name + " with " + b.seen.name + " ...");
+    bool writing = false;
+    try {
+        const std::shared_ptr<engine::clsBitmap> draw1 = loaded(a);
+        const std::shared_ptr<engine::clsBitmap> draw2 = loaded(b);
+        // The ink of both, before drawing 2's picture takes the differences below.
+        const analysis::InkMask ink2 = analysis::InkMask::of(analysis::viewOf(*draw2));
+        const analysis::InkMask ink1 = analysis::InkMask::of(analysis::viewOf(*draw1), ink2.width(), ink2.height());
+        const int32_t range = analysis::shiftRange(ink2.width());
+        std::optional<analysis::Outcome> remaining;
+        if (request_.analysis.any()) {
+            remaining = filtered(ink1, ink2, range, a.sheet, r);
+            if (!remaining)
+                return;
+        }
+        const bool writeSet = !request_.resultsBase.empty();
+        // Drawing 2 is written as rendered first: it then takes the differences
+        // itself, which Compare allows, so that no third copy is read or made.
+        engine::ResultSetCommit set;
+        // A set that can't be written is still compared, so the counts are known;
+        // nothing of it takes its place.
+        std::string notWritten;
+        if (writeSet) {
+            say(singleSet_ ? std::string("writing the result files ...")
+                           : "writing " + fileNameOf(base) + ".Compare.BMP ...");
+            try {
+                write(*draw1, set.stage(base + ".Original.BMP"));
+                write(*draw2, set.stage(base + ".Revised.BMP"));
+            } catch (const std::exception& e) {
+                notWritten = e.what();
+            }
+        }
+        engine::clsBitmap& compare = *draw2;
+        automation::Variant add = automation::Variant::fromInt32(0);
+        automation::Variant remove = automation::Variant::fromInt32(0);
+        automation::Variant added = automation::emptyDifferenceList();
+        automation::Variant removed = automation::emptyDifferenceList();
+        compare.Compare(draw2.get(), draw1.get(), add, remove, added, removed);
+        const int64_t exact = static_cast<int64_t>(compare.lastAdditions()->size() + compare.lastRemovals()->size());
+        PairAnalysis& an = r.analysis;
+        if (remaining) {
+            // The Compare image shows what remains, in drawing 1's coordinates.
+            an.filtered = true;
+            an.additions = std::move(remaining->additions);
+            an.removals = std::move(remaining->removals);
+            added = automation::makeDifferenceList(an.additions);
+            removed = automation::makeDifferenceList(an.removals);
+        }
+        compare.OverlayAdded(kAddColor, added);
+        compare.OverlayRemoved(kRemoveColor, removed);
+        const std::vector<automation::DifferenceEntry>& additions =
+            an.filtered ? an.additions : compare.lastAdditions()->entries();
+        const std::vector<automation::DifferenceEntry>& removals =
+            an.filtered ? an.removals : compare.lastRemovals()->entries();
+        r.width = compare.Width();
+        r.height = compare.Height();
+        r.additions = static_cast<int64_t>(additions.size());
+        r.removals = static_cast<int64_t>(removals.size());
+        r.compared = true;
+        if (!request_.analysis.align)
+            an.suggestedShift = analysis::suggestShift(ink1, ink2, exact, range);
+        findRegions(additions, removals, a.sheet, r);
+        if (!notWritten.empty()) {
+            r.error = notWritten;
+            r.writeFailed = true;
+        }
+        writing = writeSet && notWritten.empty();
+        if (writing) {
+            write(compare, set.stage(base + ".Compare.BMP"));
+            if (request_.analysis.any())
+                writeSidecar(set.stage(base + kSidecarSuffix), r);
+            else
+                std::remove((base + kSidecarSuffix).c_str()); // a set of an earlier run's options
+            commit(set, r);
+        }
+        writing = false;
+        if (request_.onCompared) {
+            const PairPixels pixels{pixelsOf(*draw1), &additions, &removals, singleSet_};
+            request_.onCompared(r, pixels);
+        }
+    } catch (const std::exception& e) {
+        if (r.error.empty())
+            r.error = e.what();
+        r.writeFailed = writing;
+    }
+}
+
+std::optional<analysis::Outcome> PairComparison::filtered(const analysis::InkMask& ink1, const analysis::InkMask& ink2,
+                                                          int32_t range, const host::SheetDescription& sheet,
+                                                          PairResult& r) {
+    analysis::Options o;
+    o.tolerance = request_.analysis.tolerance;
+    if (request_.analysis.align) {
+        r.analysis.shift = analysis::estimateShift(ink1, ink2, range);
+        o.shift = r.analysis.shift;
+    }
+    for (const IgnoreBox& box : request_.analysis.ignore) {
+        std::string why;
+        const auto units = inSheetUnits(box, sheet, why);
+        if (!units) {
+            r.error = why;
+            return std::nullopt;
+        }
+        o.ignore.push_back(analysis::pixelRect(*units, sheet.width, sheet.height, ink2.width(), ink2.height()));
+    }
+    const analysis::Outcome out = analysis::differences(ink1, ink2, o);
+    r.analysis.toleratedAdditions = out.toleratedAdditions;
+    r.analysis.toleratedRemovals = out.toleratedRemovals;
+    r.analysis.ignoredAdditions = out.ignoredAdditions;
+    r.analysis.ignoredRemovals = out.ignoredRemovals;
+    return out;
+}
+
+// The change regions, with their boxes in the sheet's units where the host gave the
+// sheet's size.
+void PairComparison::findRegions(const std::vector<automation::DifferenceEntry>& additions,
+                                 const std::vector<automation::DifferenceEntry>& removals,
+                                 const host::SheetDescription& sheet, PairResult& r) {
+    const bool sized = sheet.width > 0 && sheet.height > 0;
+    if (sized) {
+        r.analysis.units = sheet.units;
+        r.analysis.unitsPerPixel = 1.0 / analysis::sheetFit(sheet.width, sheet.height, r.width, r.height).scale;
+    }
+    for (const analysis::Region& region :
+         analysis::findRegions(additions, removals, r.width, r.height, analysis::regionGap(r.width))) {
+        ReportedRegion reported{region, {}};
+        if (sized)
+            reported.unitBox = analysis::unitBox(region, sheet.width, sheet.height, r.width, r.height);
+        r.analysis.regions.push_back(reported);
+    }
+}
+
+// Without it a reopened set would show the differences the options dropped.
+void PairComparison::writeSidecar(const std::string& staged, const PairResult& r) const {
+    const QByteArray bytes = QJsonDocument(sidecarJson(r, request_.analysis)).toJson(QJsonDocument::Indented);
+    engine::AtomicFile file(staged);
+    file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
+    file.commit();
+}
+
+void PairComparison::write(const engine::clsBitmap& b, const std::string& staged) {
+    engine::WriteBmpFile(staged, pixelsOf(b));
+}
+
+// The set's files take their place together; the pair lists its three BMP files.
+void PairComparison::commit(engine::ResultSetCommit& set, PairResult& r) {
+    set.commit();
+    for (const std::string& target : set.targets()) {
+        filesWritten_.push_back(target);
+        if (target.size() > 4 && target.compare(target.size() - 4, 4, ".BMP") == 0)
+            r.files.push_back(target);
+    }
+}
+
+} // namespace comparison
