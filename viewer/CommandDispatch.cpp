@@ -49,6 +49,12 @@ void frmPixViewer::ViewToolbar_ButtonClick(int index) {
 void frmPixViewer::mnuViewOptions_Click() {
     // Dialogs closed since are let go; the open ones stay, each with its own slider.
     std::erase_if(openOptions_, [](const std::shared_ptr<controls::Form>& f) { return !f->IsLoaded(); });
+    // One dialog at a time: choosing Options again brings the open one to the front.
+    if (frmOptions && frmOptions->IsLoaded()) {
+        frmOptions->raise();
+        frmOptions->activateWindow();
+        return;
+    }
     auto dialog = std::make_shared<frmViewOptions>();
     frmOptions = dialog;
     openOptions_.push_back(dialog);
@@ -71,6 +77,12 @@ void frmPixViewer::connectCommands() {
     on(mnuZoomOriginal, &frmPixViewer::ZoomToFit);
     on(mnuZoomArea, &frmPixViewer::mnuZoomArea_Click);
     on(mnuViewOptions, &frmPixViewer::mnuViewOptions_Click);
+    on(mnuSwapDrawings, &frmPixViewer::SwapDrawings);
+    connect(mnuExit, &MenuItem::Click, this, [this] { guarded([this] { close(); }); });
+    on(mnuZoomIn, &frmPixViewer::ZoomIn);
+    on(mnuZoomOut, &frmPixViewer::ZoomOut);
+    on(mnuActualSize, &frmPixViewer::ZoomActualSize);
+    connect(mnuUnderlay, &MenuItem::Click, this, [this] { guarded([this] { SetUnderlay(!underlay_); }); });
 
     connect(cmdBrowserDraw1, &controls::CommandButton::Click, this,
             [this] { guarded([this] { cmdBrowserDraw1_Click(); }); });
@@ -81,14 +93,26 @@ void frmPixViewer::connectCommands() {
 
     for (int16_t i = 0; i < 3; ++i) {
         controls::PictureBox* pane = Pix[i];
+        // A pan (the middle button, or Space and the left one) takes the mouse from the
+        // designed handlers while it lasts.
         connect(pane, &controls::PictureBox::MouseDown, this, [this, i](int button, int shift, double x, double y) {
-            guarded([&] { Pix_MouseDown(i, button, shift, x, y); });
+            guarded([&] {
+                if (!startPan(i, button, x, y))
+                    Pix_MouseDown(i, button, shift, x, y);
+            });
         });
         connect(pane, &controls::PictureBox::MouseMove, this, [this, i](int button, int shift, double x, double y) {
-            guarded([&] { Pix_MouseMove(i, button, shift, x, y); });
+            guarded([&] { showPointer(i, x, y); });
+            guarded([&] {
+                if (!panTo(i, x, y))
+                    Pix_MouseMove(i, button, shift, x, y);
+            });
         });
         connect(pane, &controls::PictureBox::MouseUp, this, [this, i](int button, int shift, double x, double y) {
-            guarded([&] { Pix_MouseUp(i, button, shift, x, y); });
+            guarded([&] {
+                if (!endPan(i))
+                    Pix_MouseUp(i, button, shift, x, y);
+            });
         });
         connect(VScroll2[i], &controls::ScrollBar::Change, this, [this, i] { guarded([&] { VScroll2_Change(i); }); });
         connect(HScroll2[i], &controls::ScrollBar::Change, this, [this, i] { guarded([&] { HScroll2_Change(i); }); });

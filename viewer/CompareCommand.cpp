@@ -178,6 +178,7 @@ void frmPixViewer::RunCompare(int16_t detached) {
     } catch (...) {
         // Focusing is a courtesy; a window that can't take the focus keeps its result.
     }
+    afterCompare(outcome.compared);
 }
 
 void frmPixViewer::remoteCompareDrawings(int32_t& Options, std::string& Results) {

@@ -2,13 +2,17 @@
 
 #include "frmPixViewer.h"
 
+#include "Underlay.h"
 #include "ViewMath.h"
 
 #include "platform/automation/AutomationError.h"
 #include "platform/controls/Twips.h"
 #include "platform/controls/WindowHandles.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/system/SettingsStore.h"
 #include "platform/ui/DialogService.h"
 
+#include <algorithm>
 #include <string>
 
 namespace viewer {
@@ -71,14 +75,24 @@ void frmPixViewer::DisplayPane(BitmapRef& bitmap, int16_t index) {
         DisplayZoomedPane(bitmap, ULX, ULY, SrcWidth, SrcHeight, index, false);
         return;
     }
+    displayWhole(bitmap, index);
+}
+
+void frmPixViewer::displayWhole(BitmapRef& bitmap, int16_t index) {
     ResetImage(bitmap, index);
+    const double w = paneWidthPx(index), h = paneHeightPx(index);
     Variant zoom = Variant::fromDouble(ZoomFactor);
-    bitmap->DisplayImage2(Variant::fromInt32(static_cast<int32_t>(Pix[index]->hDC())),
-                          Variant::fromDouble(paneWidthPx(index)), Variant::fromDouble(paneHeightPx(index)), zoom);
+    bitmap->DisplayImage2(Variant::fromInt32(static_cast<int32_t>(Pix[index]->hDC())), Variant::fromDouble(w),
+                          Variant::fromDouble(h), zoom);
     ZoomFactor = zoom.toDouble();
+    underlayPane(index, bitmap, [w, h](engine::clsBitmap& b, const Variant& dc) {
+        Variant unused = Variant::fromDouble(0);
+        b.DisplayImage2(dc, Variant::fromDouble(w), Variant::fromDouble(h), unused);
+    });
     Pix[index]->Refresh();
     VScroll2[index]->SetMax(ClampScroll(bitmap->Height()));
     HScroll2[index]->SetMax(ClampScroll(bitmap->Width()));
+    refreshStatus();
 }
 
 void frmPixViewer::DisplayZoomedPane(BitmapRef& bitmap, int32_t& ulx, int32_t& uly, int32_t& srcWidth,
@@ -98,10 +112,87 @@ void frmPixViewer::DisplayZoomedPane(BitmapRef& bitmap, int32_t& ulx, int32_t& u
     Pix[index]->ClearPicture();
     if (!bitmap)
         return;
-    bitmap->DisplayZoomedImage(Variant::fromInt32(static_cast<int32_t>(Pix[index]->hDC())),
-                               Variant::fromDouble(view.destWidthPx), Variant::fromDouble(view.destHeightPx),
-                               Variant::fromInt32(ulx), Variant::fromInt32(uly), Variant::fromInt32(srcWidth),
-                               Variant::fromInt32(srcHeight));
+    const PaneDraw draw = [&view, ulx, uly, srcWidth, srcHeight](engine::clsBitmap& b, const Variant& dc) {
+        b.DisplayZoomedImage(dc, Variant::fromDouble(view.destWidthPx), Variant::fromDouble(view.destHeightPx),
+                             Variant::fromInt32(ulx), Variant::fromInt32(uly), Variant::fromInt32(srcWidth),
+                             Variant::fromInt32(srcHeight));
+    };
+    draw(*bitmap, Variant::fromInt32(static_cast<int32_t>(Pix[index]->hDC())));
+    underlayPane(index, bitmap, draw);
+    refreshStatus();
+}
+
+// ---- the underlay of the Differences pane
+
+// Drawing 1 is drawn here exactly as the pane was drawn, then laid row by row beneath
+// the pane's changes. Kept between draws, so that a drag redrawing the pane on every
+// move does not allocate.
+struct frmPixViewer::Scratch {
+    gdi::HDC dc = gdi::CreateCompatibleDC(0);
+    gdi::HBITMAP bitmap = 0;
+    gdi::HGDIOBJ stock = 0;
+    int32_t width = 0, height = 0;
+
+    Scratch() = default;
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() {
+        if (stock != 0)
+            gdi::SelectObject(dc, stock);
+        gdi::DeleteDC(dc);
+        gdi::DeleteObject(bitmap);
+    }
+    // A white surface of the pane's size.
+    gdi::PixelView blank(int32_t w, int32_t h) {
+        if (w != width || h != height || bitmap == 0) {
+            const gdi::HBITMAP next = gdi::CreateCompatibleBitmap(dc, w, h);
+            if (next == 0)
+                throw AutomationError(err::OutOfMemory, "Out of memory for the underlay of " + std::to_string(w) +
+                                                            " x " + std::to_string(h) + " pixels");
+            const gdi::HGDIOBJ displaced = gdi::SelectObject(dc, next);
+            if (stock == 0)
+                stock = displaced;
+            gdi::DeleteObject(bitmap);
+            bitmap = next;
+            width = w;
+            height = h;
+        }
+        const gdi::PixelView view = gdi::DCPixels(dc);
+        for (int32_t y = 0; y < view.height; ++y)
+            std::fill(view.row(y), view.row(y) + view.width, 0xFFFFFFFFu);
+        return view;
+    }
+};
+
+void frmPixViewer::underlayPane(int16_t index, const BitmapRef& shown, const PaneDraw& draw) {
+    if (!underlay_ || !shown || shown != bmpCompare || !bmpDraw1 || !bmpDraw1->isLoaded() ||
+        bmpDraw1->Width() != shown->Width() || bmpDraw1->Height() != shown->Height())
+        return;
+    const gdi::PixelView pane = gdi::DCPixels(Pix[index]->hDC());
+    if (pane.width < 1 || pane.height < 1)
+        return;
+    if (!scratch_)
+        scratch_ = std::make_shared<Scratch>();
+    const gdi::PixelView drawing1 = scratch_->blank(pane.width, pane.height);
+    draw(*bmpDraw1, Variant::fromInt32(static_cast<int32_t>(scratch_->dc)));
+    for (int32_t y = 0; y < pane.height; ++y)
+        UnderlayRow({pane.row(y), static_cast<size_t>(pane.width)},
+                    {drawing1.row(y), static_cast<size_t>(drawing1.width)});
+    Pix[index]->update();
+}
+
+void frmPixViewer::SetUnderlay(bool on) {
+    underlay_ = on;
+    mnuUnderlay->SetChecked(on);
+    try {
+        sys::SettingsStore::save("Underlay", on ? "1" : "0");
+    } catch (...) {
+        // The underlay is shown all the same; only the next window won't remember it.
+    }
+    if (bmpCompare && bmpPane[0] == bmpCompare && SrcWidth > 0 && SrcHeight > 0) {
+        DisplayZoomedPane(bmpPane[0], ULX, ULY, SrcWidth, SrcHeight, 0, true);
+        Pix[0]->Refresh();
+    }
 }
 
 void frmPixViewer::UpdateOverlay(int16_t adds, int16_t removes) {

@@ -2,9 +2,11 @@
 
 #include "frmPixViewer.h"
 
+#include "ViewerTexts.h"
 #include "modBrowseFolder.h"
 
 #include "engine/LoadImage.h"
+#include "host/modMain.h"
 #include "platform/automation/DifferenceList.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/system/FileSystem.h"
@@ -80,6 +82,11 @@ void frmPixViewer::SaveResults(const std::string& Name) {
         if (outcome.saveFailureReason.empty())
             outcome.saveFailureReason = reason;
     };
+    if (Name.empty() && !(bmpCompare && bmpCompare->isLoaded())) {
+        // Asked by the user with nothing compared: no name to ask for, and saying so.
+        host::ShowMessage(Text(ViewerText::NothingToSave));
+        return;
+    }
     const std::string choice = !Name.empty() ? Name : modBrowseFolder::SaveFileDialog(kResultFilter);
     if (choice.empty())
         return;
@@ -109,11 +116,14 @@ void frmPixViewer::SaveResults(const std::string& Name) {
     write(bmpCompare, kCompareSuffix);
     ignoringErrors(
         [&] { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); });
+    if (outcome.filesWritten.size() == 3)
+        ignoringErrors([&] { afterSaveResults(baseName + kCompareSuffix); });
 }
 
 void frmPixViewer::OpenResults() {
     ignoringErrors([&] { SetZoomAreaMode(0); });
-    const std::string path = modBrowseFolder::OpenFileDialog(kResultFilter);
+    // A set named already (a recent one, a drop) answers the dialog.
+    const std::string path = pendingOpenPath_ ? *pendingOpenPath_ : modBrowseFolder::OpenFileDialog(kResultFilter);
     if (path.empty())
         return;
     // The siblings are named from the chosen file without its last 12 characters,
@@ -130,9 +140,11 @@ void frmPixViewer::OpenResults() {
             bmpPane[2] = bmpDraw2;
         }
     }
+    bool opened = false;
     if (BitmapRef loaded = loadResultFile(path)) {
         bmpCompare = loaded;
         bmpPane[0] = bmpCompare;
+        opened = true;
     }
 
     // Comparing again rebuilds the lists and blanks the difference image; the saved
@@ -171,6 +183,7 @@ void frmPixViewer::OpenResults() {
             if (bmpPane[i])
                 DisplayPane(bmpPane[i], i);
         });
+    ignoringErrors([&] { afterOpenResults(path, opened); });
 }
 
 } // namespace viewer

@@ -65,33 +65,44 @@ QImage saveResults() {
     return image;
 }
 
-void magnifier(QPainter& p) {
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(kInk, 2));
-    p.setBrush(QColor(220, 235, 250));
-    p.drawEllipse(QRectF(3.5, 2.5, 11, 11));
-    p.setPen(QPen(kInk, 3, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(13, 12.5), QPointF(19.5, 19));
-    p.setRenderHint(QPainter::Antialiasing, false);
-}
-
+// The two zoom pictures must not be told apart by a detail: fit shows a whole sheet
+// with arrows out to the four corners, area a dashed band with a small magnifier
+// with a plus at its corner.
 QImage zoomToFit() {
     QImage image = blank();
     QPainter p(&image);
     p.setPen(QPen(kInk, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(1, 1, 21, 20); // the whole sheet
-    magnifier(p);
+    p.setBrush(kPaper);
+    p.drawRect(7, 7, 9, 8); // the sheet, whole
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(kInk, 1.6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(kInk);
+    const auto arrow = [&p](QPointF from, QPointF tip, double dx, double dy) {
+        p.drawLine(from, tip);
+        p.drawPolygon(QPolygonF({tip, QPointF(tip.x() - 4 * dx, tip.y()), QPointF(tip.x(), tip.y() - 4 * dy)}));
+    };
+    arrow({6, 6}, {1.5, 1.5}, -1, -1);
+    arrow({17, 6}, {21.5, 1.5}, 1, -1);
+    arrow({6, 16}, {1.5, 20.5}, -1, 1);
+    arrow({17, 16}, {21.5, 20.5}, 1, 1);
     return image;
 }
 
 QImage zoomToArea() {
     QImage image = blank();
     QPainter p(&image);
-    p.setPen(QPen(kInk, 1, Qt::DotLine));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(1, 1, 14, 13); // the rubber band
-    magnifier(p);
+    p.setPen(QPen(QColor(0, 90, 200), 1, Qt::DashLine));
+    p.setBrush(QColor(225, 235, 250));
+    p.drawRect(1, 1, 14, 12); // the rubber band
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(kInk, 1.6));
+    p.setBrush(kPaper);
+    p.drawEllipse(QRectF(10.5, 9.5, 8, 8));
+    p.setPen(QPen(kInk, 1.2));
+    p.drawLine(QPointF(12.5, 13.5), QPointF(16.5, 13.5)); // the plus
+    p.drawLine(QPointF(14.5, 11.5), QPointF(14.5, 15.5));
+    p.setPen(QPen(kInk, 2.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(17.8, 16.8), QPointF(21.5, 20.5));
     return image;
 }
 

@@ -37,6 +37,48 @@ HeaderTops LayoutHeader(double toolbarHeightTwips, double lblBrowse1HeightTwips,
     return h;
 }
 
+namespace {
+
+// The design's header: drawing 1's group from its label at 348 to its colour button's
+// right edge at 6084 + 288; drawing 2's group from its path box at 6552 to 12276 + 288.
+constexpr double kGroup1RightTwips = 6084 + 288;
+constexpr double kGroup2LeftTwips = 6552;
+constexpr double kGroup2RightTwips = 12276 + 288;
+constexpr double kGroup1LeftTwips = 360;
+// A row: the label (240) and the path box (288) with the gap the design leaves below
+// the toolbar.
+constexpr double kHeaderRowTwips = 600;
+constexpr double kRightMarginTwips = 120;
+constexpr double kMinPaneWidthTwips = 96 * 15;
+constexpr double kMinPaneHeightTwips = 72 * 15;
+constexpr double kCheckBoxWidthTwips = 1800;
+
+} // namespace
+
+HeaderRow LayoutHeaderRow(double clientWidthTwips) {
+    HeaderRow r;
+    if (clientWidthTwips >= kGroup2RightTwips + kRightMarginTwips)
+        return r;
+    r.wrapped = true;
+    r.group2ShiftLeftTwips = kGroup2LeftTwips - kGroup1LeftTwips;
+    r.group2ShiftDownTwips = kHeaderRowTwips;
+    r.extraHeightTwips = kHeaderRowTwips;
+    return r;
+}
+
+SizeTwips MinimumClientSize(double toolbarHeightTwips) {
+    const double header = std::max(kGroup1RightTwips, kGroup2RightTwips - (kGroup2LeftTwips - kGroup1LeftTwips));
+    // Three panes: two side by side with the design's 1400 of margins and gaps; pane 0
+    // with the check boxes 600 to its right.
+    const double threeWide =
+        std::max(1400 + 2 * kMinPaneWidthTwips, 285 + kMinPaneWidthTwips + 600 + kCheckBoxWidthTwips);
+    SizeTwips s;
+    s.widthTwips = std::max(header + kRightMarginTwips, threeWide);
+    const double top = toolbarHeightTwips + kHeaderRowTwips;
+    s.heightTwips = std::max(top + 2230 + 2 * kMinPaneHeightTwips, top + 1530 + kMinPaneHeightTwips);
+    return s;
+}
+
 PaneGeometry LayoutPanes(int16_t viewNumber, double clientWidthTwips, double clientHeightTwips,
                          double toolbarHeightTwips) {
     const bool three = viewNumber == 2;
@@ -175,6 +217,46 @@ PaneView Refit(const ViewRect& view, double paneWidthPx, double paneHeightPx) {
         p.destHeightPx = paneHeightPx;
     }
     p.zoomFactor = p.destHeightPx / p.rect.srcHeight;
+    return p;
+}
+
+bool ScrollBarsNeeded(const ViewRect& view, double zoomFactor, int32_t bitmapWidth, int32_t bitmapHeight) {
+    const double leftOutX = (double(bitmapWidth) - view.srcWidth) * zoomFactor;
+    const double leftOutY = (double(bitmapHeight) - view.srcHeight) * zoomFactor;
+    return leftOutX >= 2 || leftOutY >= 2;
+}
+
+int32_t ArrowStep(int32_t largeChange, int32_t smallChange) {
+    return std::max(largeChange / 10, smallChange);
+}
+
+std::optional<PixelPosition> PixelUnderPanePoint(const ViewRect& view, double zoomFactor, double paneX, double paneY,
+                                                 int32_t bitmapWidth, int32_t bitmapHeight) {
+    if (!(zoomFactor > 0) || paneX < 0 || paneY < 0)
+        return std::nullopt;
+    const double x = std::floor(view.ulx + paneX / zoomFactor);
+    const double topRow = double(bitmapHeight) - view.uly - view.srcHeight;
+    const double y = std::floor(topRow + paneY / zoomFactor);
+    // Only the drawn rectangle: beyond it the pane shows its background.
+    if (x >= double(view.ulx) + view.srcWidth || y >= topRow + view.srcHeight)
+        return std::nullopt;
+    if (x < 0 || y < 0 || x >= bitmapWidth || y >= bitmapHeight)
+        return std::nullopt;
+    return PixelPosition{static_cast<int32_t>(x) + 1, static_cast<int32_t>(y) + 1};
+}
+
+std::optional<SheetPoint> PixelToSheet(const PixelPosition& pixel, int32_t bitmapWidth, int32_t bitmapHeight,
+                                       double sheetWidth, double sheetHeight) {
+    if (!(sheetWidth > 0 && sheetHeight > 0) || bitmapWidth < 1 || bitmapHeight < 1)
+        return std::nullopt;
+    const double scale = std::min(bitmapWidth / sheetWidth, bitmapHeight / sheetHeight);
+    const double marginX = (bitmapWidth - sheetWidth * scale) / 2;
+    const double marginY = (bitmapHeight - sheetHeight * scale) / 2;
+    const double px = pixel.column - 0.5 - marginX;
+    const double pyFromBottom = bitmapHeight - (pixel.row - 0.5) - marginY;
+    SheetPoint p{px / scale, pyFromBottom / scale};
+    if (p.x < 0 || p.y < 0 || p.x > sheetWidth || p.y > sheetHeight)
+        return std::nullopt;
     return p;
 }
 

@@ -44,6 +44,27 @@ struct HeaderTops {
 // The labels sit 50 twips below the toolbar, each path box right under its label.
 HeaderTops LayoutHeader(double toolbarHeightTwips, double lblBrowse1HeightTwips, double lblBrowse2HeightTwips);
 
+// The top row, the two path groups side by side as designed, wraps when the client
+// area is too narrow for it: the group of drawing 2 then moves under the group of
+// drawing 1, and everything below the header moves down by `extraHeightTwips`. A
+// group is its label, path box, Browse button and colour button.
+struct HeaderRow {
+    bool wrapped = false;
+    double group2ShiftLeftTwips = 0; // subtracted from each drawing-2 control's design left
+    double group2ShiftDownTwips = 0; // added to each drawing-2 control's top
+    double extraHeightTwips = 0;     // added to the toolbar height for the panes
+};
+HeaderRow LayoutHeaderRow(double clientWidthTwips);
+
+// The smallest client area in which every control stays reachable: the wrapped header,
+// and both views with panes of at least 96 x 72 pixels and the check boxes beside
+// pane 0.
+struct SizeTwips {
+    double widthTwips = 0;
+    double heightTwips = 0;
+};
+SizeTwips MinimumClientSize(double toolbarHeightTwips);
+
 // ---- panes
 
 // Where the pane containers go. Panes keep the aspect 4:3 within the room the view
@@ -101,6 +122,40 @@ ScrollRanges ComputeScrollRanges(const ViewRect& view, int32_t bitmapWidth, int3
 // Scroll bars hold 16-bit values: bitmaps wider or taller than 32767 pixels clamp
 // their Max and Value at 32767 (such bitmaps cannot be compared anyway).
 int16_t ClampScroll(int32_t value);
+
+// A pane needs its scroll bars while its view leaves a part of the bitmap out: at
+// least two pane pixels of it at `zoomFactor`, so that the rounding of a resize at the
+// fit (a rectangle a bitmap pixel short) shows no bars for nothing.
+bool ScrollBarsNeeded(const ViewRect& view, double zoomFactor, int32_t bitmapWidth, int32_t bitmapHeight);
+
+// How far an arrow key moves a bar: a tenth of the view (LargeChange), at least its
+// SmallChange.
+int32_t ArrowStep(int32_t largeChange, int32_t smallChange);
+
+// ---- where the pointer is
+
+// A bitmap pixel: column and row from the top, both counted from 1 (as the difference
+// lists and `tavrello diff-bitmaps` count them).
+struct PixelPosition {
+    int32_t column = 0;
+    int32_t row = 0;
+    bool operator==(const PixelPosition&) const = default;
+};
+// The pixel under pane point (x, y) of a pane showing `view` at `zoomFactor`; nothing
+// beside or below the drawn picture.
+std::optional<PixelPosition> PixelUnderPanePoint(const ViewRect& view, double zoomFactor, double paneX, double paneY,
+                                                 int32_t bitmapWidth, int32_t bitmapHeight);
+
+// A point on the sheet in its own units, x right and y up from its lower-left corner.
+struct SheetPoint {
+    double x = 0;
+    double y = 0;
+};
+// Where a pixel's centre lies on a sheet of the given size that was rendered fitted
+// and centred into the bitmap (the host's rendering rule); nothing in the white margin
+// around the sheet.
+std::optional<SheetPoint> PixelToSheet(const PixelPosition& pixel, int32_t bitmapWidth, int32_t bitmapHeight,
+                                       double sheetWidth, double sheetHeight);
 
 // ---- the shared view
 

@@ -48,19 +48,22 @@ void frmPixViewer::LayoutWindow(int16_t Resizing) {
     const double CW = ScaleWidth();
     const double CH = ScaleHeight();
 
-    // 1. Header.
+    // 1. Header. In a client area too narrow for the designed row, drawing 2's group
+    // goes under drawing 1's, and the panes below make room for it.
     const HeaderTops header = LayoutHeader(T, lblBrowse1->Height(), lblBrowse2->Height());
+    const HeaderRow row = LayoutHeaderRow(CW);
     lblBrowse1->SetTop(header.lblBrowse1Twips);
-    lblBrowse2->SetTop(header.lblBrowse2Twips);
+    lblBrowse2->SetTop(header.lblBrowse2Twips + row.group2ShiftDownTwips);
     txtDraw1Disp->SetTop(header.txtDraw1Twips);
-    txtDraw2Disp->SetTop(header.txtDraw2Twips);
+    txtDraw2Disp->SetTop(header.txtDraw2Twips + row.group2ShiftDownTwips);
     cmdBrowserDraw1->SetTop(header.txtDraw1Twips);
     cmdBaselineColor->SetTop(header.txtDraw1Twips);
-    cmdBrowserDraw2->SetTop(header.txtDraw2Twips);
-    cmdNewColor->SetTop(header.txtDraw2Twips);
+    cmdBrowserDraw2->SetTop(header.txtDraw2Twips + row.group2ShiftDownTwips);
+    cmdNewColor->SetTop(header.txtDraw2Twips + row.group2ShiftDownTwips);
+    placeHeaderGroup2(row.group2ShiftLeftTwips);
 
     // 2. Pane geometry.
-    const PaneGeometry panes = LayoutPanes(ViewNumber, CW, CH, T);
+    const PaneGeometry panes = LayoutPanes(ViewNumber, CW, CH, T + row.extraHeightTwips);
     if (panes.applied && panes.paneCount == 3) {
         for (int16_t i = 0; i < 3; ++i) {
             const RectTwips& c = panes.container[i];
@@ -122,16 +125,69 @@ void frmPixViewer::LayoutWindow(int16_t Resizing) {
         Pix[i]->SetLeft(0);
         Pix[i]->SetTop(0);
         Pix[i]->ClearPicture();
-        bmpPane[i]->DisplayZoomedImage(automation::Variant::fromInt32(static_cast<int32_t>(Pix[i]->hDC())),
-                                       automation::Variant::fromDouble(destW), automation::Variant::fromDouble(destH),
-                                       automation::Variant::fromInt32(ULX), automation::Variant::fromInt32(ULY),
-                                       automation::Variant::fromInt32(SrcWidth),
-                                       automation::Variant::fromInt32(SrcHeight));
+        const PaneDraw draw = [this, destW, destH](engine::clsBitmap& b, const automation::Variant& dc) {
+            b.DisplayZoomedImage(dc, automation::Variant::fromDouble(destW), automation::Variant::fromDouble(destH),
+                                 automation::Variant::fromInt32(ULX), automation::Variant::fromInt32(ULY),
+                                 automation::Variant::fromInt32(SrcWidth), automation::Variant::fromInt32(SrcHeight));
+        };
+        draw(*bmpPane[i], automation::Variant::fromInt32(static_cast<int32_t>(Pix[i]->hDC())));
+        underlayPane(i, bmpPane[i], draw);
     }
+    refreshStatus();
 
     // 7. The outer size, in pixels.
     sys::SettingsStore::save("WindowWidth", sizeText(Width() / controls::TwipsPerPixelX()));
     sys::SettingsStore::save("WindowHeight", sizeText(Height() / controls::TwipsPerPixelY()));
+}
+
+// The design's lefts of drawing 2's group, less the shift of a wrapped header row.
+void frmPixViewer::placeHeaderGroup2(double shiftLeftTwips) {
+    lblBrowse2->SetLeft(6588 - shiftLeftTwips);
+    txtDraw2Disp->SetLeft(6552 - shiftLeftTwips);
+    cmdBrowserDraw2->SetLeft(11088 - shiftLeftTwips);
+    cmdNewColor->SetLeft(12276 - shiftLeftTwips);
+}
+
+void frmPixViewer::fitScrollBarsToView() {
+    if (!bmpPane[0] || SrcWidth < 1 || SrcHeight < 1)
+        return;
+    const bool needed =
+        ScrollBarsNeeded({ULX, ULY, SrcWidth, SrcHeight}, ZoomFactor, bmpPane[0]->Width(), bmpPane[0]->Height());
+    if (needed == VScroll2[0]->Visible())
+        return;
+    for (int16_t i = 0; i <= lastPane(); ++i) {
+        if (!bmpPane[i])
+            continue;
+        VScroll2[i]->SetVisible(needed);
+        HScroll2[i]->SetVisible(needed);
+        if (!needed) {
+            // The picture takes the whole frame again, as a pane shown whole does.
+            Pix[i]->SetWidth(PixCont[i]->ScaleWidth());
+            Pix[i]->SetHeight(PixCont[i]->ScaleHeight());
+        }
+    }
+    // Once more at the same zoom, for the room the bars take or give back.
+    layoutQuietly(1);
+}
+
+// The pass sets the bars' ranges before it fits the zoom rectangle to the new pane
+// size; once it is done they are set again from the rectangle it left.
+void frmPixViewer::refreshScrollRanges() {
+    if (!bmpPane[0] || !VScroll2[0]->Visible())
+        return;
+    const int32_t ulx = ULX, uly = ULY;
+    ScrollRedraw = false;
+    try {
+        for (int16_t i = 0; i <= lastPane(); ++i)
+            if (VScroll2[i]->Visible() && bmpPane[i])
+                SetScrollRanges(i);
+    } catch (...) {
+        ScrollRedraw = true;
+        throw;
+    }
+    ScrollRedraw = true;
+    ULX = ulx;
+    ULY = uly;
 }
 
 void frmPixViewer::LayoutPaneFrame(int16_t Index) {

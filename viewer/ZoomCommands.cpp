@@ -4,10 +4,14 @@
 #include "frmPixViewer.h"
 
 #include "ViewMath.h"
+#include "ViewerTexts.h"
 #include "ZoomMath.h"
 #include "modZoom.h"
 
 #include "platform/automation/Variant.h"
+#include "platform/controls/Twips.h"
+
+#include <QStatusBar>
 
 namespace viewer {
 
@@ -68,14 +72,21 @@ void frmPixViewer::Pix_MouseMove(int16_t index, int button, int /*shift*/, doubl
     modZoom::DrawZoomBox(index, *this);
 }
 
-void frmPixViewer::Pix_MouseUp(int16_t index, int button, int /*shift*/, double /*x*/, double /*y*/) {
+void frmPixViewer::Pix_MouseUp(int16_t index, int button, int shift, double /*x*/, double /*y*/) {
     try {
         if (!bmpPane[index]) {
             Pix[index]->ClearPicture();
             return;
         }
         const ZoomBand band{modZoom::ZoomX1, modZoom::ZoomY1, modZoom::ZoomX2, modZoom::ZoomY2};
-        if (!BandZooms(static_cast<int16_t>(button), ZoomAreaMode, band)) {
+        // Held with Ctrl, a band zooms outside zoom-to-area mode too.
+        const bool zoomMode = ZoomAreaMode || (shift & 2) != 0;
+        if (!BandZooms(static_cast<int16_t>(button), zoomMode, band)) {
+            if (!bandHintShown_ && BandZooms(static_cast<int16_t>(button), true, band)) {
+                // A band that would have zoomed: say once how to make it zoom.
+                bandHintShown_ = true;
+                statusBar()->showMessage(QString::fromStdString(Text(ViewerText::BandHint)), 10000);
+            }
             DisplayZoomedPane(bmpPane[index], ULX, ULY, SrcWidth, SrcHeight, index, false);
             return;
         }
@@ -177,6 +188,109 @@ void frmPixViewer::HScroll2_Scroll(int16_t index) {
     for (int16_t j = 0; j <= lastPane(); ++j) {
         HScroll2[j]->SetMax(max);
         HScroll2[j]->SetValue(value);
+    }
+}
+
+// ---- zoom by steps
+
+namespace {
+
+double twipsToPxX(double twips) {
+    return controls::ScaleX(twips, controls::ScaleMode::Twips, controls::ScaleMode::Pixels);
+}
+double twipsToPxY(double twips) {
+    return controls::ScaleY(twips, controls::ScaleMode::Twips, controls::ScaleMode::Pixels);
+}
+
+} // namespace
+
+double frmPixViewer::viewCentreX() const {
+    return std::min(paneWidthPx(0), SrcWidth * ZoomFactor) / 2;
+}
+
+double frmPixViewer::viewCentreY() const {
+    return std::min(paneHeightPx(0), SrcHeight * ZoomFactor) / 2;
+}
+
+void frmPixViewer::ZoomIn() {
+    zoomBySteps(1, 0, viewCentreX(), viewCentreY());
+}
+
+void frmPixViewer::ZoomOut() {
+    zoomBySteps(-1, 0, viewCentreX(), viewCentreY());
+}
+
+void frmPixViewer::ZoomActualSize() {
+    zoomTo(1.0, 0, viewCentreX(), viewCentreY());
+}
+
+void frmPixViewer::zoomBySteps(int steps, int16_t index, double x, double y) {
+    if (!bmpPane[index] || !(ZoomFactor > 0) || steps == 0)
+        return;
+    const double fit = FitZoom(twipsToPxX(PixCont[index]->ScaleWidth()), twipsToPxY(PixCont[index]->ScaleHeight()),
+                               bmpPane[index]->Width(), bmpPane[index]->Height());
+    const double z = StepZoom(ZoomFactor, steps, fit);
+    if (steps < 0 && z <= fit) {
+        // Out as far as the fit: the whole bitmaps, as a zoom to fit shows them, with
+        // zoom-to-area mode left as it is.
+        for (int16_t i = 0; i <= lastPane(); ++i)
+            if (bmpPane[i])
+                displayWhole(bmpPane[i], i);
+        return;
+    }
+    zoomTo(z, index, x, y);
+}
+
+void frmPixViewer::zoomTo(double newZoom, int16_t index, double anchorX, double anchorY) {
+    if (!bmpPane[index] || !(ZoomFactor > 0) || SrcWidth < 1 || SrcHeight < 1)
+        return;
+    const int32_t bw = bmpPane[index]->Width(), bh = bmpPane[index]->Height();
+    const ViewRect before{ULX, ULY, SrcWidth, SrcHeight};
+    // The pane is smaller once its bars take their room: the view is sized for the
+    // pane it will be drawn in.
+    const ZoomedPaneLayout withBars = LayoutZoomedPane(PixCont[index]->ScaleWidth(), PixCont[index]->ScaleHeight(),
+                                                       HScroll2[index]->Height(), VScroll2[index]->Width());
+    ViewRect rect = ZoomAround(before, ZoomFactor, newZoom, twipsToPxX(withBars.pixWidthTwips),
+                               twipsToPxY(withBars.pixHeightTwips), anchorX, anchorY, bw, bh);
+    const bool bars = ScrollBarsNeeded(rect, newZoom, bw, bh);
+    if (!bars)
+        rect = ZoomAround(before, ZoomFactor, newZoom, twipsToPxX(PixCont[index]->ScaleWidth()),
+                          twipsToPxY(PixCont[index]->ScaleHeight()), anchorX, anchorY, bw, bh);
+
+    for (int16_t i = 0; i <= lastPane(); ++i) {
+        VScroll2[i]->SetVisible(bars);
+        HScroll2[i]->SetVisible(bars);
+        if (bars) {
+            LayoutScrollBars(i);
+        } else {
+            Pix[i]->SetWidth(PixCont[i]->ScaleWidth());
+            Pix[i]->SetHeight(PixCont[i]->ScaleHeight());
+        }
+    }
+    ULX = rect.ulx;
+    ULY = rect.uly;
+    SrcWidth = rect.srcWidth;
+    SrcHeight = rect.srcHeight;
+    ZoomFactor = newZoom;
+    if (bars) {
+        NoRedrawScope quiet(ScrollRedraw);
+        for (int16_t i = 0; i <= lastPane(); ++i) {
+            SetScrollRanges(i);
+            // A direction shown whole has nothing to scroll.
+            if (rect.srcWidth >= bw)
+                HScroll2[i]->SetMax(0);
+            if (rect.srcHeight >= bh)
+                VScroll2[i]->SetMax(0);
+        }
+    }
+    // The rectangle as computed, whatever the bars' Change events made of it.
+    ULX = rect.ulx;
+    ULY = rect.uly;
+    for (int16_t i = 0; i <= lastPane(); ++i) {
+        if (!bmpPane[i])
+            continue;
+        DisplayZoomedPane(bmpPane[i], ULX, ULY, SrcWidth, SrcHeight, i, true);
+        Pix[i]->Refresh();
     }
 }
 

@@ -107,4 +107,46 @@ std::optional<ViewRect> ConfineToBitmap(const ViewRect& view, int32_t bitmapWidt
     return v;
 }
 
+double FitZoom(double paneWidthPx, double paneHeightPx, int32_t bitmapWidth, int32_t bitmapHeight) {
+    if (bitmapWidth < 1 || bitmapHeight < 1)
+        throw AutomationError(err::DivisionByZero, "Division by zero: the bitmap has no pixels");
+    return std::min(paneWidthPx / bitmapWidth, paneHeightPx / bitmapHeight);
+}
+
+double StepZoom(double zoomFactor, int steps, double fitZoom) {
+    const double z = zoomFactor * std::pow(kZoomStep, steps);
+    if (steps < 0)
+        return std::max(z, fitZoom);
+    return std::min(z, std::max(kMaxZoom, zoomFactor));
+}
+
+BitmapPointF PaneToBitmap(const ViewRect& view, double zoomFactor, int32_t bitmapHeight, double paneX, double paneY) {
+    if (zoomFactor <= 0)
+        throw AutomationError(err::DivisionByZero, "Division by zero: the view has no zoom factor");
+    const double topRow = double(bitmapHeight) - view.uly - view.srcHeight;
+    return {view.ulx + paneX / zoomFactor, topRow + paneY / zoomFactor};
+}
+
+ViewRect ZoomAround(const ViewRect& view, double zoomFactor, double newZoom, double paneWidthPx, double paneHeightPx,
+                    double anchorX, double anchorY, int32_t bitmapWidth, int32_t bitmapHeight) {
+    if (newZoom <= 0)
+        throw AutomationError(err::DivisionByZero, "Division by zero: zoom factor 0 asked for");
+    const BitmapPointF anchor = PaneToBitmap(view, zoomFactor, bitmapHeight, anchorX, anchorY);
+    ViewRect v;
+    v.srcWidth = std::clamp(floorToInt32(paneWidthPx / newZoom), 1, std::max(bitmapWidth, 1));
+    v.srcHeight = std::clamp(floorToInt32(paneHeightPx / newZoom), 1, std::max(bitmapHeight, 1));
+    v.ulx = std::clamp(roundToInt32(anchor.x - anchorX / newZoom), 0, std::max(bitmapWidth - v.srcWidth, 0));
+    const int32_t topRow =
+        std::clamp(roundToInt32(anchor.yFromTop - anchorY / newZoom), 0, std::max(bitmapHeight - v.srcHeight, 0));
+    v.uly = bitmapHeight - topRow - v.srcHeight;
+    return v;
+}
+
+ScrollValues PanScroll(const ScrollValues& atPress, double dxPx, double dyPx, double zoomFactor) {
+    if (zoomFactor <= 0)
+        throw AutomationError(err::DivisionByZero, "Division by zero: the view has no zoom factor");
+    // Dragging the picture right shows what lies to its left: the bars go the other way.
+    return {roundToInt32(atPress.h - dxPx / zoomFactor), roundToInt32(atPress.v - dyPx / zoomFactor)};
+}
+
 } // namespace viewer

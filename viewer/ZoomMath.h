@@ -48,4 +48,49 @@ ViewRect ViewFromBox(const ZoomBox& box, double zoomFactor, int32_t oldUlx, int3
 // pixel of the bitmap gives nothing: such a box does not zoom.
 std::optional<ViewRect> ConfineToBitmap(const ViewRect& view, int32_t bitmapWidth, int32_t bitmapHeight);
 
+// ---- zooming by steps, around a point, and panning
+//
+// The design zooms only to a band and back to the fit; these add the steps of an image
+// viewer. The view they give is drawn at the zoom factor they were asked for (the
+// pane's drawing routine with the zoom kept), so a step never refits.
+
+// One step of + / - or of a wheel notch multiplies or divides the zoom factor by this.
+inline constexpr double kZoomStep = 1.25;
+// The most a step zooms in: 32 pane pixels for one bitmap pixel.
+inline constexpr double kMaxZoom = 32;
+
+// The zoom factor at which the whole bitmap fits the pane with its aspect kept, as a
+// zoom to fit shows it.
+double FitZoom(double paneWidthPx, double paneHeightPx, int32_t bitmapWidth, int32_t bitmapHeight);
+
+// The zoom factor one step in (steps > 0) or out (steps < 0) from `zoomFactor`, never
+// beyond kMaxZoom. Zooming out stops at `fitZoom`; what comes out at or below it means
+// "show the whole bitmap".
+double StepZoom(double zoomFactor, int steps, double fitZoom);
+
+// A point of the bitmap, unrounded: x columns from the left edge, y rows down from the
+// top edge (the pane's direction, so that a pane point maps without turning y over).
+struct BitmapPointF {
+    double x = 0;
+    double yFromTop = 0;
+};
+// The bitmap point under pane point (x, y) of a pane showing `view` at `zoomFactor`.
+BitmapPointF PaneToBitmap(const ViewRect& view, double zoomFactor, int32_t bitmapHeight, double paneX, double paneY);
+
+// The view at `newZoom` for a pane of the given size that keeps the bitmap point under
+// pane point (anchorX, anchorY) where it is: as large as the pane holds and at most the
+// bitmap, moved to lie inside the bitmap.
+ViewRect ZoomAround(const ViewRect& view, double zoomFactor, double newZoom, double paneWidthPx, double paneHeightPx,
+                    double anchorX, double anchorY, int32_t bitmapWidth, int32_t bitmapHeight);
+
+// Scroll-bar values (horizontal = ULX, vertical = rows down from the top edge).
+struct ScrollValues {
+    int32_t h = 0;
+    int32_t v = 0;
+    bool operator==(const ScrollValues&) const = default;
+};
+// The bar values that make a drag of (dx, dy) pane pixels since the press move the
+// picture with the pointer, from the values at the press; the bars clamp them.
+ScrollValues PanScroll(const ScrollValues& atPress, double dxPx, double dyPx, double zoomFactor);
+
 } // namespace viewer

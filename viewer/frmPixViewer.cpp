@@ -1,6 +1,8 @@
 #include "frmPixViewer.h"
 
 #include "ToolbarImages.h"
+#include "ViewMath.h"
+#include "ViewerTexts.h"
 #include "frmPix.h"
 
 #include "host/modResources.h"
@@ -51,6 +53,12 @@ frmPixViewer::frmPixViewer() : Form(QStringLiteral("frmPixViewer"), 14385, 12270
     createPanes();
     createMenus();
     connectHandlers();
+    createStatusBar();
+    createKeyboardLayer();
+    // Every control stays reachable: below this the header could not wrap and the
+    // panes would have no room.
+    const SizeTwips minimum = MinimumClientSize(ViewToolbar->Height());
+    SetMinimumClientSize(minimum.widthTwips, minimum.heightTwips);
 }
 
 frmPixViewer::~frmPixViewer() {
@@ -76,6 +84,14 @@ void frmPixViewer::createToolbar() {
     // The window offers no printing.
     ViewToolbar->SetButtonVisible(3, false);
     ViewToolbar->SetButtonEnabled(3, false);
+    // The desktop's icons where its theme has them, so the buttons look like those of
+    // the user's other programs; the list's own pictures otherwise.
+    const std::pair<int, const char*> themed[] = {
+        {1, "document-open"}, {2, "document-save"}, {5, "zoom-fit-best"}, {6, "zoom-select"}};
+    for (const auto& [index, name] : themed) {
+        const QIcon own(QPixmap::fromImage(ImageList_toolbar.Image(ViewToolbar->Image(index))));
+        ViewToolbar->SetButtonIcon(index, QIcon::fromTheme(QString::fromLatin1(name), own));
+    }
 }
 
 void frmPixViewer::createHeader() {
@@ -173,6 +189,20 @@ void frmPixViewer::createMenus() {
     mnuShowDraw1 = mnuWindow->AddItem(QStringLiteral("mnuShowDraw1"), QStringLiteral("Drawing &1"));
     mnuShowDraw2 = mnuWindow->AddItem(QStringLiteral("mnuShowDraw2"), QStringLiteral("Drawing &2"));
     mnuShowAll = mnuWindow->AddItem(QStringLiteral("mnuShowAll"), QStringLiteral("&Arrange"));
+
+    // Beyond the design, each after the design's items of its menu.
+    mnuFile->AddSeparator();
+    mnuSwapDrawings = mnuFile->AddItem(QStringLiteral("mnuSwapDrawings"), q(Text(ViewerText::MnuSwapDrawings)));
+    mnuRecent = mnuFile->AddSubmenu(QStringLiteral("mnuRecent"), q(Text(ViewerText::MnuRecent)));
+    mnuFile->AddSeparator();
+    mnuExit = mnuFile->AddItem(QStringLiteral("mnuExit"), q(Text(ViewerText::MnuExit)));
+    mnuView->AddSeparator();
+    mnuZoomIn = mnuView->AddItem(QStringLiteral("mnuZoomIn"), q(Text(ViewerText::MnuZoomIn)));
+    mnuZoomOut = mnuView->AddItem(QStringLiteral("mnuZoomOut"), q(Text(ViewerText::MnuZoomOut)));
+    mnuActualSize = mnuView->AddItem(QStringLiteral("mnuActualSize"), q(Text(ViewerText::MnuActualSize)));
+    mnuView->AddSeparator();
+    mnuUnderlay = mnuView->AddItem(QStringLiteral("mnuUnderlay"), q(Text(ViewerText::MnuUnderlay)));
+    mnuUnderlay->SetChecked(false);
 }
 
 void frmPixViewer::connectHandlers() {
@@ -266,6 +296,10 @@ void frmPixViewer::InitStrings() {
          std::initializer_list<controls::Control*>{lblBrowse1, lblBrowse2, lblBitmap[0], lblBitmap[1], lblBitmap[2],
                                                    cmdBrowserDraw1, cmdBrowserDraw2, chkAdds, chkRemoves})
         SetLocaleFont(c->Font());
+
+    // The texts beyond the design's, from the same table.
+    LoadViewerTextsOnce();
+    setViewerTexts();
 }
 
 // ---- lifecycle
@@ -306,10 +340,21 @@ void frmPixViewer::Form_Load() {
     SetWidth(widthTwips);
     SetHeight(heightTwips);
     ShowAllPanes();
+
+    underlay_ = sys::SettingsStore::get("Underlay", "0") == "1";
+    mnuUnderlay->SetChecked(underlay_);
+    rebuildRecentMenu();
+    refreshStatus();
 }
 
 void frmPixViewer::Form_Resize() {
     layoutQuietly(1);
+    try {
+        fitScrollBarsToView();
+        refreshScrollRanges();
+    } catch (...) {
+        // As the pass itself: a resize never reports.
+    }
 }
 
 void frmPixViewer::Form_Unload() {

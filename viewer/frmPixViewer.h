@@ -16,10 +16,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QAction;
+class QLabel;
 
 namespace viewer {
 
@@ -95,6 +99,51 @@ public:
     // ---- command dispatch: the toolbar's click, by the button's index (1 to 9).
     void ViewToolbar_ButtonClick(int index);
 
+    // ---- beyond the design: the keyboard and mouse layer of an image viewer. Each
+    // command goes through the designed one where one exists (the scroll bars, the
+    // result-file commands, the compare command).
+
+    // Zoom by steps of kZoomStep around the centre of the view; out stops at the fit.
+    void ZoomIn();
+    void ZoomOut();
+    // One bitmap pixel on one pane pixel, around the centre of the view.
+    void ZoomActualSize();
+    // `steps` steps in (> 0) or out (< 0) around pane point (x, y) of pane `index`.
+    void zoomBySteps(int steps, int16_t index, double x, double y);
+    // Moves the view of every shown pane through pane 0's scroll bars, which pass it on
+    // as a user's scrolling does. Nothing while the whole bitmap is in view.
+    void scrollBy(Qt::Orientation orientation, int32_t delta);
+    void scrollTo(Qt::Orientation orientation, int32_t value);
+
+    // The change regions of a comparison, once they are known (the keys N and P).
+    void nextChange();
+    void previousChange();
+    // The number of change regions shown in the status bar; nothing leaves its place
+    // empty.
+    void setRegionCount(std::optional<int> count);
+
+    // The size of the sheet that was rendered, so that the status bar can also give
+    // the pointer's place on the sheet; nothing shows pixels only.
+    struct SheetExtent {
+        double width = 0;
+        double height = 0;
+        std::string units; // "mm", "pt", ...
+    };
+    void setSheetExtent(std::optional<SheetExtent> extent);
+
+    // Drawing 1 in light grey beneath the changes of the Differences pane, on the
+    // screen only; stored as "Underlay".
+    void SetUnderlay(bool on);
+    bool Underlay() const { return underlay_; }
+
+    // Drawing 1 and drawing 2 change places: the paths, and a shown comparison, which
+    // is compared again the other way round without rendering.
+    void SwapDrawings();
+    // Opens the result set of `comparePath` through the open command, without asking.
+    void OpenResultSet(const std::string& comparePath);
+    // The recent result sets, newest first (stored as "RecentResult1" to "...8").
+    std::vector<std::string> RecentResults() const;
+
     // ---- the state record, in its designed order. The viewer's commands (compare,
     // zoom, result files, options) read and write it directly.
     BitmapRef bmpDraw1;
@@ -159,12 +208,31 @@ public:
     controls::MenuItem* mnuShowDraw1 = nullptr;
     controls::MenuItem* mnuShowDraw2 = nullptr;
     controls::MenuItem* mnuShowAll = nullptr;
+    // Beyond the design, after its items.
+    controls::MenuItem* mnuSwapDrawings = nullptr;
+    controls::MenuItem* mnuRecent = nullptr;
+    controls::MenuItem* mnuExit = nullptr;
+    controls::MenuItem* mnuZoomIn = nullptr;
+    controls::MenuItem* mnuZoomOut = nullptr;
+    controls::MenuItem* mnuActualSize = nullptr;
+    controls::MenuItem* mnuUnderlay = nullptr;
+    QAction* actNextChange = nullptr;     // N
+    QAction* actPreviousChange = nullptr; // P
+    // The status bar's places, left to right, and the note over an empty Differences
+    // pane.
+    QLabel* lblStatusCounts = nullptr;
+    QLabel* lblStatusRegions = nullptr;
+    QLabel* lblStatusZoom = nullptr;
+    QLabel* lblStatusPosition = nullptr;
+    QLabel* lblNoDifferences = nullptr;
 
 signals:
     // Raised once per unload, after the window has released its bitmaps.
     void unloadmyform();
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void Form_Load() override;
     void Form_Resize() override;
     void Form_Unload() override;
@@ -216,6 +284,61 @@ private:
     // Every options dialog opened and not yet closed; frmOptions is the newest. They
     // live here so that an older one stays open while a newer one is shown.
     std::vector<std::shared_ptr<controls::Form>> openOptions_;
+
+    // ---- beyond the design
+    void createStatusBar();
+    void createKeyboardLayer();
+    void setViewerTexts();
+    void rebuildRecentMenu();
+    void rememberResultSet(const std::string& comparePath);
+    void openRecent(const std::string& comparePath);
+    void showTitle(const std::string& shown);
+    // What the compare and open commands call when they are done.
+    void afterCompare(bool compared);
+    void afterOpenResults(const std::string& comparePath, bool opened);
+    void afterSaveResults(const std::string& comparePath);
+    // Counts, zoom and the note over the Differences pane, from the state record.
+    void refreshStatus();
+    void showPointer(int16_t index, double x, double y);
+    // A pane of the whole bitmap, fitted, without touching zoom-to-area mode.
+    void displayWhole(BitmapRef& bitmap, int16_t index);
+    void zoomTo(double newZoom, int16_t index, double anchorX, double anchorY);
+    double viewCentreX() const;
+    double viewCentreY() const;
+    // After a resize: a pane that shows only part of its bitmap gets its scroll bars,
+    // one that shows all of it loses them.
+    void fitScrollBarsToView();
+    void placeHeaderGroup2(double shiftLeftTwips);
+    void refreshScrollRanges();
+    void onPaneWheel(int16_t index, int deltaX, int deltaY, int shift, double x, double y);
+    void onPaneKey(int16_t index, int key, bool down, bool autoRepeat);
+    // The pan handlers say whether they took the event; the design's band then does not.
+    bool startPan(int16_t index, int button, double x, double y);
+    bool panTo(int16_t index, double x, double y);
+    bool endPan(int16_t index);
+    // Draws drawing 1 beneath the changes of pane `index` when it shows the difference
+    // image and the underlay is on; `draw` repeats the call that drew the pane.
+    using PaneDraw = std::function<void(engine::clsBitmap&, const automation::Variant& dc)>;
+    void underlayPane(int16_t index, const BitmapRef& shown, const PaneDraw& draw);
+
+    bool underlay_ = false;
+    std::optional<int> regionCount_;
+    std::optional<SheetExtent> sheetExtent_;
+    std::optional<std::string> pendingOpenPath_; // answers the open command's dialog
+    std::string shownName_;                       // what the title names
+    // The drawings of the comparison the title names, drawing 1 first.
+    std::optional<std::pair<std::string, std::string>> comparedPaths_;
+    bool bandHintShown_ = false;
+    bool spaceHeld_ = false;
+    int wheelRemainder_ = 0;
+    struct Pan {
+        int16_t pane = -1;
+        double x = 0, y = 0; // pane pixels at the press
+        int32_t h = 0, v = 0; // the bars' values at the press
+    };
+    std::optional<Pan> pan_;
+    struct Scratch;
+    std::shared_ptr<Scratch> scratch_; // drawing 1 drawn for the underlay (its type is PaneDisplay.cpp's)
 };
 
 } // namespace viewer

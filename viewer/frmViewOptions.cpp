@@ -6,6 +6,9 @@
 #include "host/modResources.h"
 #include "platform/system/SettingsStore.h"
 
+#include <QAction>
+#include <QKeySequence>
+
 #include <exception>
 #include <string>
 
@@ -49,6 +52,20 @@ frmViewOptions::frmViewOptions() : Form(QStringLiteral("frmViewOptions"), 4305, 
 
     connect(cmdViewOptionsOK, &controls::CommandButton::Click, this, [this] { cmdViewOptionsOK_Click(); });
     connect(cmdViewOptionsCancel, &controls::CommandButton::Click, this, [this] { cmdViewOptionsCancel_Click(); });
+
+    // Enter presses OK and Esc Cancel, as in every dialog; the dialog is a form of its
+    // own rather than a QDialog, so the keys are its actions.
+    cmdViewOptionsOK->setDefault(true);
+    const auto key = [this](const QString& name, const QList<QKeySequence>& keys, controls::CommandButton* button) {
+        auto* action = new QAction(name, this);
+        action->setObjectName(name);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, button, &QPushButton::click);
+        addAction(action);
+    };
+    key(QStringLiteral("actOK"), {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}, cmdViewOptionsOK);
+    key(QStringLiteral("actCancel"), {QKeySequence(Qt::Key_Escape)}, cmdViewOptionsCancel);
 }
 
 frmViewOptions::~frmViewOptions() {

@@ -13,6 +13,7 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStatusBar>
 
 #include <cmath>
 #include <string>
@@ -146,14 +147,45 @@ void Form::SetBackColor(uint32_t colorref) {
     client_->setPalette(p);
 }
 
-// The menu bar and the client area are placed here rather than by a Qt layout, which
-// would apply the new size only once the event loop runs.
+QStatusBar* Form::statusBar() {
+    if (!statusBar_) {
+        statusBar_ = new QStatusBar(this);
+        statusBar_->setObjectName(objectName() + QStringLiteral("_statusBar"));
+        statusBar_->setFont(DesignFont());
+        statusBar_->setSizeGripEnabled(true);
+        // A fixed height, so that the client area does not change when its texts do.
+        statusBar_->setFixedHeight(QFontMetrics(DesignFont()).height() + 10);
+        statusBar_->show();
+        placeChildren();
+        applyMinimumSize();
+    }
+    return statusBar_;
+}
+
+void Form::SetMinimumClientSize(double widthTwips, double heightTwips) {
+    minimumClientPx_ = QSize(TwipsToPixelsX(widthTwips), TwipsToPixelsY(heightTwips));
+    applyMinimumSize();
+}
+
+void Form::applyMinimumSize() {
+    if (minimumClientPx_.isEmpty())
+        return;
+    const int menuPx = menuBar_->actions().isEmpty() ? 0 : menuBar_->sizeHint().height();
+    const int statusPx = statusBar_ ? statusBar_->minimumHeight() : 0;
+    setMinimumSize(minimumClientPx_.width(), minimumClientPx_.height() + menuPx + statusPx);
+}
+
+// The menu bar, the client area and the status bar are placed here rather than by a Qt
+// layout, which would apply the new size only once the event loop runs.
 void Form::placeChildren() {
     const bool hasMenus = !menuBar_->actions().isEmpty();
     const int menuPx = hasMenus ? menuBar_->sizeHint().height() : 0;
+    const int statusPx = statusBar_ ? statusBar_->minimumHeight() : 0;
     menuBar_->setVisible(hasMenus);
     menuBar_->setGeometry(0, 0, width(), menuPx);
-    client_->setGeometry(0, menuPx, width(), std::max(0, height() - menuPx));
+    client_->setGeometry(0, menuPx, width(), std::max(0, height() - menuPx - statusPx));
+    if (statusBar_)
+        statusBar_->setGeometry(0, std::max(menuPx, height() - statusPx), width(), statusPx);
 }
 
 void Form::raiseResizeIfChanged(bool always) {

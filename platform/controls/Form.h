@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class QMenuBar;
+class QStatusBar;
 
 namespace controls {
 
@@ -55,6 +56,12 @@ public:
 
     gdi::HWND hWnd() const { return hWnd_; }
     QMenuBar* menuBar() const { return menuBar_; }
+    // A status bar along the bottom edge, below the client area, made on the first
+    // call; a form without one gives the whole height below the menus to its controls.
+    QStatusBar* statusBar();
+    // The smallest client area (twips) the form may be resized to; the window's own
+    // minimum adds the menu bar and the status bar.
+    void SetMinimumClientSize(double widthTwips, double heightTwips);
     // Parent of the form's controls; its origin is the twips origin of the controls.
     QWidget* client() const { return client_; }
 
@@ -73,12 +80,15 @@ protected:
 private:
     gdi::PixelView pixels() override { return {}; }
     void placeChildren();
+    void applyMinimumSize();
     void raiseResizeIfChanged(bool always);
     void applyPendingOuterSize();
     QSize frameExtra() const;
 
     QMenuBar* menuBar_;
     QWidget* client_;
+    QStatusBar* statusBar_ = nullptr;
+    QSize minimumClientPx_;
     ui::StdFont font_;
     gdi::HWND hWnd_ = 0;
     uint32_t backColor_ = 0xC0C0C0;

@@ -24,8 +24,32 @@ MenuItem::MenuItem(QMenu* parentMenu, const QString& designName, const QString& 
     connectTrigger();
 }
 
+MenuItem::MenuItem(QMenu* parentMenu, const QString& designName, QMenu* submenu) : QObject(parentMenu) {
+    setObjectName(designName);
+    menu_ = submenu;
+    menu_->setObjectName(designName);
+    menu_->setFont(DesignFont());
+    action_ = parentMenu->addMenu(menu_);
+    action_->setObjectName(designName);
+}
+
 MenuItem* MenuItem::AddItem(const QString& designName, const QString& caption) {
     return new MenuItem(menu_, designName, caption);
+}
+
+MenuItem* MenuItem::AddSubmenu(const QString& designName, const QString& caption) {
+    return new MenuItem(menu_, designName, new QMenu(caption, menu_));
+}
+
+void MenuItem::AddSeparator() {
+    menu_->addSeparator();
+}
+
+void MenuItem::SetShortcuts(const QList<QKeySequence>& keys) {
+    action_->setShortcuts(keys);
+    // Window-wide: the keys work wherever the focus is in the window, a picture box
+    // included, except where a text box takes the key as typing.
+    action_->setShortcutContext(Qt::WindowShortcut);
 }
 
 void MenuItem::connectTrigger() {

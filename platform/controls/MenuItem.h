@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -17,6 +19,14 @@ public:
     // A menu on the bar; its items are added with AddItem.
     MenuItem(QMenuBar* bar, const QString& designName, const QString& caption);
     MenuItem* AddItem(const QString& designName, const QString& caption);
+    // A menu inside this menu (its items are added with AddItem), and a line between
+    // items.
+    MenuItem* AddSubmenu(const QString& designName, const QString& caption);
+    void AddSeparator();
+
+    // The keys that choose the item from anywhere in its window, the first one shown
+    // beside the caption.
+    void SetShortcuts(const QList<QKeySequence>& keys);
 
     QString Name() const;
     QString Caption() const;
@@ -36,6 +46,7 @@ signals:
 
 private:
     MenuItem(QMenu* parentMenu, const QString& designName, const QString& caption);
+    MenuItem(QMenu* parentMenu, const QString& designName, QMenu* submenu);
     void connectTrigger();
 
     QMenu* menu_ = nullptr; // menus on the bar only

@@ -5,6 +5,7 @@
 #include "platform/automation/AutomationError.h"
 #include "platform/gdi/Gdi.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -40,6 +41,8 @@ int shiftBits(Qt::KeyboardModifiers modifiers) {
         bits |= 2;
     if (modifiers & Qt::AltModifier)
         bits |= 4;
+    if (modifiers & Qt::KeypadModifier)
+        bits |= 8;
     return bits;
 }
 
@@ -215,6 +218,16 @@ void PictureBox::paintEvent(QPaintEvent*) {
         painter.drawImage(b, b, image_);
     else
         painter.fillRect(b, b, width() - 2 * b, height() - 2 * b, ColorFromColorref(backColor_));
+    if (focusFrame_ && hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(b + 1, b + 1, width() - 2 * b - 2, height() - 2 * b - 2));
+    }
+}
+
+void PictureBox::SetFocusFrame(bool on) {
+    focusFrame_ = on;
+    update();
 }
 
 void PictureBox::plot(int x, int y, uint32_t bgrx, bool on) {
@@ -268,6 +281,39 @@ void PictureBox::mouseMoveEvent(QMouseEvent* event) {
 }
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
     emitMouse(&PictureBox::MouseUp, event, false);
+}
+
+void PictureBox::wheelEvent(QWheelEvent* event) {
+    const QPointF clientPx = event->position() - QPointF(borderPx(), borderPx());
+    const QPoint angle = event->angleDelta();
+    emit MouseWheel(angle.x(), angle.y(), shiftBits(event->modifiers()),
+                    controls::ScaleX(clientPx.x(), ScaleMode::Pixels, scaleMode_),
+                    controls::ScaleY(clientPx.y(), ScaleMode::Pixels, scaleMode_));
+    event->accept();
+}
+
+// Keys go on to the box's parents as well (ignored), so that a key nobody here wants
+// still reaches the form.
+void PictureBox::keyPressEvent(QKeyEvent* event) {
+    emit KeyDown(event->key(), shiftBits(event->modifiers()), event->isAutoRepeat());
+    QWidget::keyPressEvent(event);
+}
+
+void PictureBox::keyReleaseEvent(QKeyEvent* event) {
+    emit KeyUp(event->key(), shiftBits(event->modifiers()), event->isAutoRepeat());
+    QWidget::keyReleaseEvent(event);
+}
+
+void PictureBox::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (focusFrame_)
+        update();
+}
+
+void PictureBox::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (focusFrame_)
+        update();
 }
 
 } // namespace controls

@@ -87,12 +87,23 @@ public:
         return QImage(image_.constBits(), image_.width(), image_.height(), image_.bytesPerLine(), image_.format());
     }
 
+    // A dotted frame along the box's edges while it has the keyboard focus, drawn over
+    // the picture on the screen only (the persistent image does not change).
+    void SetFocusFrame(bool on);
+
 signals:
     // Button: 1 left, 2 right, 4 middle (MouseMove: the buttons held). Shift: 1 shift,
     // 2 control, 4 alt. x and y in the box's scale mode.
     void MouseDown(int button, int shift, double x, double y);
     void MouseMove(int button, int shift, double x, double y);
     void MouseUp(int button, int shift, double x, double y);
+    // The wheel: the angle turned, in eighths of a degree (120 for one notch of most
+    // wheels), across and along; shift as above; x and y where the pointer is.
+    void MouseWheel(int deltaX, int deltaY, int shift, double x, double y);
+    // A key pressed or released while the box has the focus: the Qt key code, shift as
+    // above (with 8 for the keypad), and whether the press is the key's auto-repeat.
+    void KeyDown(int keyCode, int shift, bool autoRepeat);
+    void KeyUp(int keyCode, int shift, bool autoRepeat);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -100,6 +111,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void geometryApplied() override;
 
 private:
@@ -122,6 +138,7 @@ private:
     uint32_t foreColor_ = 0;
     int drawMode_ = vbCopyPen;
     int drawStyle_ = vbSolid;
+    bool focusFrame_ = false;
 };
 
 } // namespace controls

@@ -80,6 +80,11 @@ QToolButton* Toolbar::button(int index) const {
     return at(index).tool;
 }
 
+void Toolbar::SetButtonIcon(int index, const QIcon& icon) {
+    if (Button& b = at(index); b.tool)
+        b.tool->setIcon(icon);
+}
+
 QString Toolbar::ButtonToolTip(int index) const {
     const Button& b = at(index);
     return b.tool ? b.tool->toolTip() : QString();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class QIcon;
 class QToolButton;
 
 namespace controls {
@@ -41,6 +42,9 @@ public:
     int ButtonValue(int index) const;
     void SetButtonValue(int index, int value);
     QToolButton* button(int index) const;
+    // Replaces the picture of a button with an icon of its own (a themed icon, say);
+    // the image list and the button's Image index stay.
+    void SetButtonIcon(int index, const QIcon& icon);
 
 signals:
     void ButtonClick(int index);

@@ -40,7 +40,7 @@ TEST_F(CommandTest, EveryButtonStartsItsCommand) {
     };
     const Case cases[] = {
         {1, ui::DialogKind::OpenFile, false}, // open results
-        {2, ui::DialogKind::SaveFile, true},  // save results, through the dialog
+        {2, ui::DialogKind::Message, true},   // save results: nothing to save yet, and it says so
         {3, std::nullopt, true},              // the hidden print button
         {4, std::nullopt, true},              // separator
         {5, std::nullopt, false},             // zoom to fit

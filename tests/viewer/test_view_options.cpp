@@ -1,5 +1,5 @@
 // The options dialog: what it shows for a stored resolution, what OK, Cancel and the
-// close box store, several dialogs at once, and the next comparison's size.
+// close box store, one dialog at a time, its keys and frame, and the next comparison's size.
 
 #include "CommandFixture.h"
 
@@ -36,7 +36,9 @@ TEST_F(OptionsTest, OpensOnTheStoredStepAndOkStoresTheSlider) {
     const std::pair<const char*, int> shown[] = {{"5", 5}, {"1", 1}, {"8", 8}, {"0", 8}, {"12", 8}, {"abc", 8}};
     for (const auto& [text, step] : shown) {
         store("Resolution", text);
-        EXPECT_EQ(open(w).ResolutionSlider->Value(), step) << "stored \"" << text << "\"";
+        viewer::frmViewOptions& opened = open(w);
+        EXPECT_EQ(opened.ResolutionSlider->Value(), step) << "stored \"" << text << "\"";
+        opened.cmdViewOptionsCancel->click();
     }
 }
 
@@ -55,23 +57,21 @@ TEST_F(OptionsTest, CancelAndTheCloseBoxStoreNothing) {
     EXPECT_EQ(stored("Resolution"), "4");
 }
 
-TEST_F(OptionsTest, TheLastOkOfSeveralOpenDialogsWins) {
+TEST_F(OptionsTest, OneDialogAtATimeAndTheViewerClosesIt) {
     viewer::frmPixViewer& w = load();
     viewer::frmViewOptions& first = open(w);
-    viewer::frmViewOptions& second = open(w);
-    EXPECT_NE(&first, &second);
-    EXPECT_TRUE(first.IsLoaded()) << "an older dialog stays open";
-    EXPECT_EQ(w.frmOptions.get(), &second);
-    second.ResolutionSlider->SetValue(6);
-    first.ResolutionSlider->SetValue(2);
-    second.cmdViewOptionsOK->click();
+    first.ResolutionSlider->SetValue(6);
+    EXPECT_EQ(&open(w), &first) << "Options again brings the open dialog back, slider and all";
+    EXPECT_EQ(first.ResolutionSlider->Value(), 6);
     first.cmdViewOptionsOK->click();
-    EXPECT_EQ(stored("Resolution"), "2");
+    EXPECT_EQ(stored("Resolution"), "6");
+    viewer::frmViewOptions& second = open(w);
+    EXPECT_TRUE(second.IsLoaded()) << "a closed dialog gives way to a new one";
+    EXPECT_EQ(second.ResolutionSlider->Value(), 6);
 
-    // The viewer's unload closes the newest dialog.
-    viewer::frmViewOptions& third = open(w);
+    // The viewer's unload closes it.
     w.Unload();
-    EXPECT_FALSE(third.IsLoaded());
+    EXPECT_FALSE(second.IsLoaded());
 }
 
 TEST_F(OptionsTest, RightEndRendersTheNextComparisonAt4500By3375) {

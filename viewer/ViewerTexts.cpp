@@ -1,0 +1,90 @@
+#include "ViewerTexts.h"
+
+#include "host/modResources.h"
+#include "platform/system/StringModules.h"
+
+#include <array>
+#include <utility>
+
+namespace viewer {
+
+namespace {
+
+constexpr uint32_t kFirstId = 300;
+
+// The English forms, by id from 300; lang/english/tavrellores.tsv holds the same.
+constexpr std::array<const char*, 15> kEnglish = {
+    "E&xit",
+    "Zoom &In",
+    "Zoom O&ut",
+    "&Actual Size (100 %)",
+    "Drawing 1 &Underlay",
+    "S&wap Drawings",
+    "&Recent Results",
+    "(none)",
+    "No differences",
+    "There is nothing to save yet: compare two drawings or open a result set first.",
+    "Ctrl+drag or Z to zoom to an area",
+    "Regions: %1",
+    "Zoom %1 %",
+    "Drop two drawings, or one result set (*.Compare.BMP).",
+    "%1 is not a result set that can be opened.",
+};
+
+struct Texts {
+    std::array<std::string, kEnglish.size()> text;
+    bool readFromTable = false;
+    Texts() { reset(); }
+    void reset() {
+        for (size_t i = 0; i < kEnglish.size(); ++i)
+            text[i] = kEnglish[i];
+        readFromTable = false;
+    }
+};
+
+Texts& texts() {
+    static Texts t;
+    return t;
+}
+
+} // namespace
+
+const std::string& Text(ViewerText id) {
+    const size_t index = static_cast<uint32_t>(id) - kFirstId;
+    return texts().text.at(index);
+}
+
+std::string Text(ViewerText id, const std::string& argument) {
+    std::string s = Text(id);
+    if (const size_t at = s.find("%1"); at != std::string::npos)
+        s.replace(at, 2, argument);
+    return s;
+}
+
+bool LoadViewerTexts(const std::string& tablePath) {
+    const sys::ModuleHandle module = sys::LoadLibrary(tablePath);
+    if (module == 0)
+        return false;
+    // The same buffer as the design's texts: at most 511 bytes of a text.
+    char buffer[512];
+    Texts& t = texts();
+    for (size_t i = 0; i < kEnglish.size(); ++i) {
+        const int n = sys::LoadString(module, kFirstId + static_cast<uint32_t>(i), buffer, sizeof buffer);
+        t.text[i] = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string(kEnglish[i]);
+    }
+    sys::FreeLibrary(module);
+    t.readFromTable = true;
+    return true;
+}
+
+void LoadViewerTextsOnce() {
+    if (texts().readFromTable || host::stringTableLoadedFrom().empty())
+        return;
+    LoadViewerTexts(host::stringTableLoadedFrom());
+}
+
+void ResetViewerTexts() {
+    texts().reset();
+}
+
+} // namespace viewer
