@@ -30,8 +30,7 @@ std::string WindowTitle(const std::string& shown);
 
 // The recent list with `path` put first: an earlier entry of the same path moves up
 // rather than appearing twice, and the list keeps at most `max` entries.
-std::vector<std::string> WithRecent(std::vector<std::string> list, const std::string& path,
-                                    size_t max = kRecentMax);
+std::vector<std::string> WithRecent(std::vector<std::string> list, const std::string& path, size_t max = kRecentMax);
 
 // What a drop of files onto the window does: one difference file opens its set; one
 // or two other files become drawing 1 (and drawing 2); anything else is refused.

@@ -45,8 +45,8 @@ void frmPixViewer::createKeyboardLayer() {
     mnuCompare->SetShortcuts({key(Qt::CTRL | Qt::Key_R), key(Qt::Key_F5)});
     mnuZoomOriginal->SetShortcuts({key(Qt::Key_F), key(Qt::CTRL | Qt::Key_0)});
     mnuZoomArea->SetShortcuts({key(Qt::Key_Z)});
-    mnuZoomIn->SetShortcuts({key(Qt::Key_Plus), key(Qt::Key_Equal), key(Qt::CTRL | Qt::Key_Plus),
-                             key(Qt::CTRL | Qt::Key_Equal)});
+    mnuZoomIn->SetShortcuts(
+        {key(Qt::Key_Plus), key(Qt::Key_Equal), key(Qt::CTRL | Qt::Key_Plus), key(Qt::CTRL | Qt::Key_Equal)});
     mnuZoomOut->SetShortcuts({key(Qt::Key_Minus), key(Qt::CTRL | Qt::Key_Minus)});
     mnuActualSize->SetShortcuts({key(Qt::CTRL | Qt::Key_1)});
     mnuUnderlay->SetShortcuts({key(Qt::Key_U)});
@@ -62,12 +62,10 @@ void frmPixViewer::createKeyboardLayer() {
         addAction(action);
         return action;
     };
-    actNextChange = windowKey(QStringLiteral("actNextChange"), {key(Qt::Key_N)}, [](frmPixViewer& w) {
-        w.nextChange();
-    });
-    actPreviousChange = windowKey(QStringLiteral("actPreviousChange"), {key(Qt::Key_P)}, [](frmPixViewer& w) {
-        w.previousChange();
-    });
+    actNextChange =
+        windowKey(QStringLiteral("actNextChange"), {key(Qt::Key_N)}, [](frmPixViewer& w) { w.nextChange(); });
+    actPreviousChange =
+        windowKey(QStringLiteral("actPreviousChange"), {key(Qt::Key_P)}, [](frmPixViewer& w) { w.previousChange(); });
     const auto step = [](const controls::ScrollBar& bar) { return ArrowStep(bar.LargeChange(), bar.SmallChange()); };
     windowKey(QStringLiteral("actScrollUp"), {key(Qt::Key_Up)},
               [step](frmPixViewer& w) { w.scrollBy(Qt::Vertical, -step(*w.VScroll2[0])); });

@@ -159,8 +159,8 @@ void frmPixViewer::showPointer(int16_t index, double x, double y) {
             const QLocale locale;
             text = QStringLiteral("%1, %2 px").arg(pixel->column).arg(pixel->row);
             if (sheetExtent_) {
-                if (const auto onSheet = PixelToSheet(*pixel, b->Width(), b->Height(), sheetExtent_->width,
-                                                      sheetExtent_->height))
+                if (const auto onSheet =
+                        PixelToSheet(*pixel, b->Width(), b->Height(), sheetExtent_->width, sheetExtent_->height))
                     text += QStringLiteral("   %1, %2 %3")
                                 .arg(locale.toString(onSheet->x, 'f', 1), locale.toString(onSheet->y, 'f', 1),
                                      q(sheetExtent_->units));

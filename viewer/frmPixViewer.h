@@ -325,7 +325,7 @@ private:
     std::optional<int> regionCount_;
     std::optional<SheetExtent> sheetExtent_;
     std::optional<std::string> pendingOpenPath_; // answers the open command's dialog
-    std::string shownName_;                       // what the title names
+    std::string shownName_;                      // what the title names
     // The drawings of the comparison the title names, drawing 1 first.
     std::optional<std::pair<std::string, std::string>> comparedPaths_;
     bool bandHintShown_ = false;
@@ -333,7 +333,7 @@ private:
     int wheelRemainder_ = 0;
     struct Pan {
         int16_t pane = -1;
-        double x = 0, y = 0; // pane pixels at the press
+        double x = 0, y = 0;  // pane pixels at the press
         int32_t h = 0, v = 0; // the bars' values at the press
     };
     std::optional<Pan> pan_;

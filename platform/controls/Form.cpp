@@ -168,7 +168,7 @@ void Form::SetMinimumClientSize(double widthTwips, double heightTwips) {
 }
 
 void Form::applyMinimumSize() {
-    if (minimumClientPx_.isEmpty())
+    if (minimumClientPx_.isEmpty() || !minimumArmed_)
         return;
     const int menuPx = menuBar_->actions().isEmpty() ? 0 : menuBar_->sizeHint().height();
     const int statusPx = statusBar_ ? statusBar_->minimumHeight() : 0;
@@ -234,6 +234,13 @@ void Form::showEvent(QShowEvent* event) {
         shownOnce_ = true;
         placeChildren();
         raiseResizeIfChanged(true);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                minimumArmed_ = true;
+                applyMinimumSize();
+            },
+            Qt::QueuedConnection);
     }
 }
 

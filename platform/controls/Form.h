@@ -59,8 +59,11 @@ public:
     // A status bar along the bottom edge, below the client area, made on the first
     // call; a form without one gives the whole height below the menus to its controls.
     QStatusBar* statusBar();
-    // The smallest client area (twips) the form may be resized to; the window's own
-    // minimum adds the menu bar and the status bar.
+    // The smallest client area (twips) the user may resize the form to; the window's
+    // own minimum adds the menu bar and the status bar. It holds from just after the
+    // form is first shown: sizes the program sets before then, and right after Show
+    // (a host placing the window), are taken as they are, and a form smaller than the
+    // minimum then grows to it.
     void SetMinimumClientSize(double widthTwips, double heightTwips);
     // Parent of the form's controls; its origin is the twips origin of the controls.
     QWidget* client() const { return client_; }
@@ -89,6 +92,7 @@ private:
     QWidget* client_;
     QStatusBar* statusBar_ = nullptr;
     QSize minimumClientPx_;
+    bool minimumArmed_ = false;
     ui::StdFont font_;
     gdi::HWND hWnd_ = 0;
     uint32_t backColor_ = 0xC0C0C0;

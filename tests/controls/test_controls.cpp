@@ -6,6 +6,7 @@
 #include "platform/controls/CheckBox.h"
 #include "platform/controls/ControlError.h"
 #include "platform/controls/Form.h"
+#include "platform/controls/ImageList.h"
 #include "platform/controls/Label.h"
 #include "platform/controls/MenuItem.h"
 #include "platform/controls/PictureBox.h"
@@ -18,8 +19,10 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +208,85 @@ TEST_F(Controls, PictureBoxMouseEventsInClientPixels) {
     EXPECT_EQ(downs[0], std::make_tuple(1, 1, 10.0, 5.0)); // the 2-pixel border is outside
     ASSERT_EQ(ups.size(), 1u);
     EXPECT_EQ(ups[0], std::make_tuple(2, 2, 20.0, 15.0));
+}
+
+TEST_F(Controls, PictureBoxWheelAndKeysWithTheirShiftState) {
+    RecordingForm form;
+    controls::PictureBox box(form.client(), QStringLiteral("Pix0"), controls::PictureBox::Border::FixedSingle,
+                             ScaleMode::Pixels);
+    box.Move(0, 0, 50 * 15, 50 * 15);
+    box.setFocusPolicy(Qt::StrongFocus);
+    form.Show();
+    std::vector<std::tuple<int, int, int, double, double>> wheels;
+    std::vector<std::tuple<int, int, bool, bool>> keys; // code, shift, down, repeat
+    QObject::connect(&box, &controls::PictureBox::MouseWheel,
+                     [&](int dx, int dy, int s, double x, double y) { wheels.emplace_back(dx, dy, s, x, y); });
+    QObject::connect(&box, &controls::PictureBox::KeyDown,
+                     [&](int k, int s, bool r) { keys.emplace_back(k, s, true, r); });
+    QObject::connect(&box, &controls::PictureBox::KeyUp,
+                     [&](int k, int s, bool r) { keys.emplace_back(k, s, false, r); });
+    QWheelEvent wheel(QPointF(12, 7), QPointF(box.mapToGlobal(QPoint(12, 7))), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&box, &wheel);
+    ASSERT_EQ(wheels.size(), 1u);
+    EXPECT_EQ(wheels[0], std::make_tuple(0, -120, 2, 10.0, 5.0)); // the border is outside, as for the mouse
+    box.setFocus();
+    QTest::keyClick(&box, Qt::Key_Plus, Qt::KeypadModifier);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], std::make_tuple(int(Qt::Key_Plus), 8, true, false));
+    EXPECT_EQ(keys[1], std::make_tuple(int(Qt::Key_Plus), 8, false, false));
+
+    // The focus frame is painted over the picture, never into it.
+    box.SetFocusFrame(true);
+    box.Cls();
+    EXPECT_EQ(box.image().pixelColor(0, 0), QColor(255, 255, 255));
+}
+
+TEST_F(Controls, StatusBarAlongTheBottomAndAMinimumClientSize) {
+    RecordingForm form;
+    controls::MenuItem file(form.menuBar(), QStringLiteral("mnuFile"), QStringLiteral("&File"));
+    form.Load();
+    const double before = form.ScaleHeight();
+    QStatusBar* bar = form.statusBar();
+    EXPECT_EQ(form.statusBar(), bar) << "made once";
+    EXPECT_EQ(form.ScaleHeight(), before - bar->height() * 15) << "the client area makes room for it";
+    EXPECT_EQ(bar->geometry().bottom(), form.height() - 1);
+    form.SetMinimumClientSize(3000, 1500);
+    form.SetWidth(50 * 15);
+    EXPECT_EQ(form.ScaleWidth(), 50 * 15) << "what the program sets before the form is shown stays";
+    form.Show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.ScaleWidth(), 3000) << "once shown, a smaller form grows to the minimum";
+    EXPECT_EQ(form.minimumWidth(), 200);
+    EXPECT_EQ(form.minimumHeight(), 100 + form.menuBar()->height() + bar->height());
+    form.SetWidth(50 * 15);
+    EXPECT_EQ(form.ScaleWidth(), 3000);
+}
+
+TEST_F(Controls, MenuShortcutsSubmenusAndToolbarIcons) {
+    RecordingForm form;
+    controls::MenuItem file(form.menuBar(), QStringLiteral("mnuFile"), QStringLiteral("&File"));
+    controls::MenuItem* exit = file.AddItem(QStringLiteral("mnuExit"), QStringLiteral("E&xit"));
+    exit->SetShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::Key_F10)});
+    EXPECT_EQ(exit->action()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q)) << "the first is shown";
+    EXPECT_EQ(exit->action()->shortcuts().size(), 2);
+    controls::MenuItem* recent = file.AddSubmenu(QStringLiteral("mnuRecent"), QStringLiteral("&Recent"));
+    ASSERT_NE(recent->menu(), nullptr);
+    controls::MenuItem* one = recent->AddItem(QStringLiteral("mnuRecent1"), QStringLiteral("&1 a"));
+    EXPECT_EQ(recent->action()->menu(), recent->menu());
+    EXPECT_EQ(one->action()->parent(), recent->menu());
+
+    controls::ImageList images(QSize(24, 23));
+    QImage red(24, 23, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    images.Add(red);
+    controls::Toolbar bar(form.client(), QStringLiteral("ViewToolbar"), &images);
+    bar.AddButton(controls::Toolbar::ButtonStyle::Default, 1, QStringLiteral("Open"));
+    QPixmap blue(24, 23);
+    blue.fill(Qt::blue);
+    bar.SetButtonIcon(1, QIcon(blue));
+    EXPECT_EQ(bar.button(1)->icon().pixmap(24, 23).toImage().pixelColor(3, 3), QColor(Qt::blue));
+    EXPECT_EQ(bar.Image(1), 1) << "the image list index stays";
 }
 
 TEST_F(Controls, ScrollBarChangeAndScroll) {

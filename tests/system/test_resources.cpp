@@ -99,7 +99,8 @@ TEST(StringTablePlaces, TheFirstPlaceThatLoadsWinsAndABrokenTableIsPassedOver) {
     fs::remove_all(root);
 }
 
-// Every shipped table loads with all 46 ids, none empty, none cut by the 511-byte limit.
+// Every shipped table loads with all 46 ids of the design and no other id below 100,
+// none empty, none cut by the 511-byte limit.
 TEST(ShippedStringTables, EveryLanguageHasAllTextsAndNothingElse) {
     const char* source = TAVRELLO_SOURCE_TREE;
     int languages = 0;
@@ -110,7 +111,11 @@ TEST(ShippedStringTables, EveryLanguageHasAllTextsAndNothingElse) {
         SCOPED_TRACE(file.string());
         ASSERT_TRUE(fs::exists(file));
         const sys::StringTable table = sys::StringTable::load(file.string());
-        EXPECT_EQ(table.size(), 46u);
+        // The design's 46 lie below 100; texts beyond the design have ids from 100 on.
+        size_t designIds = 0;
+        for (uint32_t id = 1; id < 100; ++id)
+            designIds += table.find(id) != nullptr;
+        EXPECT_EQ(designIds, 46u);
         for (uint32_t id : host::stringIds()) {
             const std::string* text = table.find(id);
             ASSERT_NE(text, nullptr) << "id " << id;

@@ -146,10 +146,8 @@ TEST_F(InputTest, EveryShortcutStartsItsCommandFromAPaneWithTheFocus) {
     const Case cases[] = {
         {"Ctrl+O opens results", Qt::CTRL | Qt::Key_O, none, asked(ui::DialogKind::OpenFile)},
         {"Ctrl+S saves results", Qt::CTRL | Qt::Key_S, none, asked(ui::DialogKind::SaveFile)},
-        {"Ctrl+R compares", Qt::CTRL | Qt::Key_R, none,
-         saysNoDrawings},
-        {"F5 compares", QKeyCombination(Qt::Key_F5), none,
-         saysNoDrawings},
+        {"Ctrl+R compares", Qt::CTRL | Qt::Key_R, none, saysNoDrawings},
+        {"F5 compares", QKeyCombination(Qt::Key_F5), none, saysNoDrawings},
         {"F zooms to fit", QKeyCombination(Qt::Key_F), zoomedAndModeOn,
          [showsWhole, modeOn](W& w, const Requests& t) {
              showsWhole(w, t);
@@ -160,8 +158,7 @@ TEST_F(InputTest, EveryShortcutStartsItsCommandFromAPaneWithTheFocus) {
         {"= zooms in", QKeyCombination(Qt::Key_Equal), none, zoomsInByOneStep},
         {"keypad + zooms in", Qt::KeypadModifier | Qt::Key_Plus, none, zoomsInByOneStep},
         {"Ctrl++ zooms in", Qt::CTRL | Qt::Key_Plus, none, zoomsInByOneStep},
-        {"- zooms out", QKeyCombination(Qt::Key_Minus),
-         [](W& w) { w.zoomBySteps(2, 0, 100, 100); },
+        {"- zooms out", QKeyCombination(Qt::Key_Minus), [](W& w) { w.zoomBySteps(2, 0, 100, 100); },
          [](W& w, const Requests&) { EXPECT_NEAR(w.ZoomFactor, fitted(w) * viewer::kZoomStep, 1e-9); }},
         {"keypad - zooms out as far as the fit", Qt::KeypadModifier | Qt::Key_Minus,
          [](W& w) { w.zoomBySteps(1, 0, 100, 100); }, showsWhole},
@@ -263,9 +260,7 @@ TEST_F(InputTest, TheWheelScrollsAndWithCtrlZoomsAroundThePointer) {
 
     // Ctrl and a notch up: one step in, the bitmap pixel under the pointer stays.
     const QPoint at(300, 90);
-    const auto under = [&] {
-        return viewer::PixelUnderPanePoint(view(w), w.ZoomFactor, at.x(), at.y(), kW, kH);
-    };
+    const auto under = [&] { return viewer::PixelUnderPanePoint(view(w), w.ZoomFactor, at.x(), at.y(), kW, kH); };
     const auto before = under();
     ASSERT_TRUE(before);
     wheel(w.Pix[0], at, 120, Qt::ControlModifier);

@@ -234,3 +234,102 @@ TEST(KeepZoom, UnroundedDestination) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LayoutHeaderRow, WrapsOnlyWhenTheDesignedRowDoesNotFit) {
+    // The designed row ends at 12564 twips, plus a margin of 120.
+    struct Case {
+        double clientWidth;
+        bool wrapped;
+    };
+    for (const Case c : {Case{15900, false}, Case{12684, false}, Case{12683, true}, Case{6800, true}}) {
+        const viewer::HeaderRow r = viewer::LayoutHeaderRow(c.clientWidth);
+        EXPECT_EQ(r.wrapped, c.wrapped) << c.clientWidth;
+        EXPECT_EQ(r.group2ShiftLeftTwips, c.wrapped ? 6192 : 0);
+        EXPECT_EQ(r.extraHeightTwips, c.wrapped ? 600 : 0);
+    }
+}
+
+TEST(MinimumClientSize, HoldsTheWrappedHeaderAndBothViews) {
+    const viewer::SizeTwips s = viewer::MinimumClientSize(525);
+    // The wrapped header: drawing 1's group ends at 6372, drawing 2's moved under it too.
+    EXPECT_EQ(s.widthTwips, 6372 + 120);
+    // Three panes of 72 pixels (1080 twips) under the toolbar and the two header rows.
+    EXPECT_EQ(s.heightTwips, 525 + 600 + 2230 + 2 * 1080);
+    const viewer::PaneGeometry three = viewer::LayoutPanes(2, s.widthTwips, s.heightTwips, 525 + 600);
+    ASSERT_TRUE(three.applied);
+    EXPECT_GE(three.heightTwips, 1080);
+    const viewer::PaneGeometry one = viewer::LayoutPanes(0, s.widthTwips, s.heightTwips, 525 + 600);
+    EXPECT_GT(one.widthTwips, 0);
+}
+
+TEST(ScrollBarsNeeded, OnlyForAPartLeftOutOfAtLeastTwoPanePixels) {
+    struct Case {
+        ViewRect view;
+        double zoom;
+        bool needed;
+    };
+    const Case cases[] = {
+        {{0, 0, 800, 600}, 0.5, false}, {{0, -1, 802, 601}, 0.5, false}, // a resize at the fit rounds
+        {{0, 0, 799, 600}, 0.5, false}, {{0, 0, 796, 600}, 0.5, true},
+        {{0, 0, 800, 599}, 4, true},    {{10, 10, 200, 150}, 2, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(viewer::ScrollBarsNeeded(c.view, c.zoom, 800, 600), c.needed) << c.view << " at " << c.zoom;
+    EXPECT_EQ(viewer::ArrowStep(300, 5), 30);
+    EXPECT_EQ(viewer::ArrowStep(20, 5), 5) << "at least the small change";
+}
+
+TEST(PixelUnderPanePoint, CountsFromOneAndOnlyOverThePicture) {
+    // Rows 100..249 from the top of a 400 x 300 bitmap, columns 50..249, at zoom 2.
+    const ViewRect v{50, 300 - 100 - 150, 200, 150};
+    struct Case {
+        double x, y;
+        std::optional<viewer::PixelPosition> pixel;
+    };
+    const Case cases[] = {
+        {0, 0, viewer::PixelPosition{51, 101}},
+        {1.9, 1.9, viewer::PixelPosition{51, 101}},
+        {2, 2, viewer::PixelPosition{52, 102}},
+        {399, 299, viewer::PixelPosition{250, 250}},
+        {400, 10, std::nullopt},
+        {10, 300, std::nullopt},
+        {-1, 5, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto p = viewer::PixelUnderPanePoint(v, 2, c.x, c.y, 400, 300);
+        EXPECT_EQ(p.has_value(), c.pixel.has_value()) << c.x << ", " << c.y;
+        if (p && c.pixel)
+            EXPECT_EQ(*p, *c.pixel) << c.x << ", " << c.y << ": got " << p->column << ", " << p->row;
+    }
+    EXPECT_FALSE(viewer::PixelUnderPanePoint(v, 0, 1, 1, 400, 300)) << "no zoom factor yet";
+}
+
+TEST(PixelToSheet, TheSheetIsFittedAndCentredInTheRendering) {
+    // An A4 landscape sheet, 297 x 210 mm, rendered into 2000 x 1500: scale 2000/297,
+    // a white band of (1500 - 210 * scale) / 2 = 42.9 pixels above and below.
+    const double scale = 2000.0 / 297;
+    const double band = (1500 - 210 * scale) / 2;
+    struct Case {
+        viewer::PixelPosition pixel;
+        std::optional<std::pair<double, double>> mm;
+    };
+    const Case cases[] = {
+        {{1, 1500 - 43}, std::pair{0.5 / scale, (43.5 - band) / scale}},
+        {{1000, 750}, std::pair{999.5 / scale, 105.0 + 0.5 / scale}},
+        {{2000, 44}, std::pair{1999.5 / scale, (1500 - 43.5 - band) / scale}},
+        {{1000, 10}, std::nullopt}, // in the band above the sheet
+    };
+    for (const Case& c : cases) {
+        const auto p = viewer::PixelToSheet(c.pixel, 2000, 1500, 297, 210);
+        ASSERT_EQ(p.has_value(), c.mm.has_value()) << c.pixel.column << ", " << c.pixel.row;
+        if (p) {
+            EXPECT_NEAR(p->x, c.mm->first, 1e-9);
+            EXPECT_NEAR(p->y, c.mm->second, 1e-9);
+        }
+    }
+    EXPECT_FALSE(viewer::PixelToSheet({1, 1}, 2000, 1500, 0, 210));
+}
+
+} // namespace

@@ -93,18 +93,14 @@ TEST_F(ViewerTest, StoredValuesThatAreNotValidCountAsDefaults) {
         viewer::frmPixViewer& w = load();
         EXPECT_EQ(w.ViewNumber, 2) << "always opens with three panes";
         EXPECT_EQ(stored("ViewNumber"), "2");
-        // A stored size below the window's minimum opens at the minimum.
-        EXPECT_EQ(w.Width(), std::max<double>(c.expectedWidthPx, w.minimumWidth()) * 15);
-        EXPECT_EQ(w.Height(), std::max<double>(c.expectedHeightPx, w.minimumHeight()) * 15);
+        EXPECT_EQ(w.Width(), c.expectedWidthPx * 15);
+        EXPECT_EQ(w.Height(), c.expectedHeightPx * 15);
         window.reset();
     }
 }
 
 TEST_F(ViewerTest, TooSmallClientAreas) {
     viewer::frmPixViewer& w = load();
-    // The window is never this small on the screen (its minimum size keeps every
-    // control reachable); the pass itself still copes with such client areas.
-    w.setMinimumSize(0, 0);
     const viewer::RectTwips before = twipsOf(*w.PixCont[0]);
     // Three panes: no room for positive sizes, the panes stay, the rest of the pass
     // runs and stores the size.

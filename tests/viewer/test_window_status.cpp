@@ -268,15 +268,18 @@ TEST_F(StatusTest, AResizeOffersScrollBarsWhenThePictureNoLongerFits) {
 TEST_F(StatusTest, TheHeaderWrapsAndTheMinimumSizeKeepsEveryControlReachable) {
     viewer::frmPixViewer& w = load();
     EXPECT_EQ(w.txtDraw2Disp->Left(), 6552) << "the designed row at the default size";
+    // The minimum holds once the window is on the screen.
+    w.Show();
+    QCoreApplication::processEvents();
     w.SetWidth(300 * 15);
     w.SetHeight(200 * 15);
+    EXPECT_GT(w.minimumWidth(), 300);
     EXPECT_EQ(w.width(), w.minimumWidth());
     EXPECT_EQ(w.height(), w.minimumHeight());
     const QRect client(QPoint(0, 0), w.client()->size());
-    for (const controls::Control* c :
-         std::initializer_list<const controls::Control*>{w.lblBrowse1, w.txtDraw1Disp, w.cmdBrowserDraw1,
-                                                         w.cmdBaselineColor, w.lblBrowse2, w.txtDraw2Disp,
-                                                         w.cmdBrowserDraw2, w.cmdNewColor, w.chkAdds, w.chkRemoves})
+    for (const controls::Control* c : std::initializer_list<const controls::Control*>{
+             w.lblBrowse1, w.txtDraw1Disp, w.cmdBrowserDraw1, w.cmdBaselineColor, w.lblBrowse2, w.txtDraw2Disp,
+             w.cmdBrowserDraw2, w.cmdNewColor, w.chkAdds, w.chkRemoves})
         EXPECT_TRUE(client.contains(c->widget()->geometry())) << c->Name().toStdString();
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(client.contains(w.shpTab[i]->widget()->geometry())) << "frame " << i;

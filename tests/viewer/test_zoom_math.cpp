@@ -94,3 +94,64 @@ TEST(ZoomMath, ViewsAreConfinedToTheBitmap) {
     for (const Case& c : cases)
         EXPECT_EQ(ConfineToBitmap(c.in, 1000, 750), c.out) << c.what;
 }
+
+TEST(ZoomMath, StepsGoByAQuarterAndStopAtTheFitAndAtTheMost) {
+    struct Case {
+        double zoom;
+        int steps;
+        double fit;
+        double expected;
+    };
+    const Case cases[] = {
+        {1, 1, 0.5, 1.25},      {1, 2, 0.5, 1.5625}, {1, -1, 0.5, 0.8}, {0.6, -1, 0.5, 0.5},     {0.5, -1, 0.5, 0.5},
+        {30, 1, 0.5, kMaxZoom}, {40, 1, 0.5, 40},    {40, -1, 0.5, 32}, {0.25, 1, 0.25, 0.3125},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(StepZoom(c.zoom, c.steps, c.fit), c.expected)
+            << c.zoom << " by " << c.steps << " steps, fit " << c.fit;
+    EXPECT_DOUBLE_EQ(FitZoom(500, 375, 2000, 1000), 0.25) << "the width decides";
+    EXPECT_DOUBLE_EQ(FitZoom(500, 375, 1000, 1500), 0.25) << "the height decides";
+    EXPECT_THROW(FitZoom(500, 375, 0, 10), automation::AutomationError);
+}
+
+TEST(ZoomMath, ZoomingAroundAPointKeepsItsPixelUnderThePointer) {
+    // A 2000 x 1500 bitmap in a 500 x 375 pane.
+    struct Case {
+        const char* what;
+        ViewRect view;
+        double zoom, newZoom, x, y;
+        ViewRect expected;
+    };
+    const Case cases[] = {
+        // Fitted at 0.25; pointer at (100, 75) is bitmap column 400, row 300 from the top.
+        // At 0.5 the pane holds 1000 x 750 and column 400 stays 200 pane pixels in.
+        {"in from the fit", {0, 0, 2000, 1500}, 0.25, 0.5, 100, 75, {200, 600, 1000, 750}},
+        {"around the centre", {0, 0, 2000, 1500}, 0.25, 0.5, 250, 187.5, {500, 375, 1000, 750}},
+        // At the top-left corner the view would start left of the bitmap: kept inside.
+        {"at the corner", {0, 0, 2000, 1500}, 0.25, 1, 0, 0, {0, 1125, 500, 375}},
+        // Out near the far corner: the view would reach past the bitmap's right and
+        // bottom edges, and is moved back inside.
+        {"kept inside at the far corner", {1500, 0, 500, 375}, 1, 0.5, 400, 300, {1000, 0, 1000, 750}},
+        // Out again: the pane holds more than the bitmap, which is shown whole.
+        {"out beyond the bitmap", {500, 375, 1000, 750}, 0.5, 0.2, 250, 187.5, {0, 0, 2000, 1500}},
+        // One row of the bitmap is never less than one pixel of view.
+        {"at the most", {0, 0, 2000, 1500}, 0.25, 1000, 100, 75, {400, 1199, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ViewRect v = ZoomAround(c.view, c.zoom, c.newZoom, 500, 375, c.x, c.y, 2000, 1500);
+        EXPECT_EQ(v, c.expected);
+        const BitmapPointF before = PaneToBitmap(c.view, c.zoom, 1500, c.x, c.y);
+        const BitmapPointF after = PaneToBitmap(v, c.newZoom, 1500, c.x, c.y);
+        if (v.ulx > 0 && v.ulx + v.srcWidth < 2000 && v.srcWidth > 1)
+            EXPECT_NEAR(after.x, before.x, 1) << "the point stays where it was unless an edge stops it";
+    }
+    EXPECT_THROW(ZoomAround({0, 0, 10, 10}, 1, 0, 10, 10, 0, 0, 10, 10), automation::AutomationError);
+}
+
+TEST(ZoomMath, APanMovesThePictureWithThePointer) {
+    EXPECT_EQ(PanScroll({100, 100}, -40, -20, 2), (ScrollValues{120, 110})) << "dragged left and up";
+    EXPECT_EQ(PanScroll({100, 100}, 30, 45, 0.5), (ScrollValues{40, 10})) << "dragged right and down";
+    EXPECT_EQ(PanScroll({0, 0}, 0, 0, 1), (ScrollValues{0, 0}));
+    EXPECT_THROW(PanScroll({0, 0}, 1, 1, 0), automation::AutomationError);
+}
