@@ -1,5 +1,6 @@
 #include "ViewMath.h"
 
+#include "analysis/SheetUnits.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/Variant.h"
 
@@ -247,14 +248,13 @@ std::optional<PixelPosition> PixelUnderPanePoint(const ViewRect& view, double zo
 
 std::optional<SheetPoint> PixelToSheet(const PixelPosition& pixel, int32_t bitmapWidth, int32_t bitmapHeight,
                                        double sheetWidth, double sheetHeight) {
-    if (!(sheetWidth > 0 && sheetHeight > 0) || bitmapWidth < 1 || bitmapHeight < 1)
-        return std::nullopt;
-    const double scale = std::min(bitmapWidth / sheetWidth, bitmapHeight / sheetHeight);
-    const double marginX = (bitmapWidth - sheetWidth * scale) / 2;
-    const double marginY = (bitmapHeight - sheetHeight * scale) / 2;
-    const double px = pixel.column - 0.5 - marginX;
-    const double pyFromBottom = bitmapHeight - (pixel.row - 0.5) - marginY;
-    SheetPoint p{px / scale, pyFromBottom / scale};
+    analysis::SheetFit fit;
+    try {
+        fit = analysis::sheetFit(sheetWidth, sheetHeight, bitmapWidth, bitmapHeight);
+    } catch (const std::exception&) {
+        return std::nullopt; // a sheet or a picture without area has no place to give
+    }
+    const SheetPoint p{(pixel.column - 0.5 - fit.leftPx) / fit.scale, (pixel.row - 0.5 - fit.topPx) / fit.scale};
     if (p.x < 0 || p.y < 0 || p.x > sheetWidth || p.y > sheetHeight)
         return std::nullopt;
     return p;

@@ -146,14 +146,15 @@ struct PixelPosition {
 std::optional<PixelPosition> PixelUnderPanePoint(const ViewRect& view, double zoomFactor, double paneX, double paneY,
                                                  int32_t bitmapWidth, int32_t bitmapHeight);
 
-// A point on the sheet in its own units, x right and y up from its lower-left corner.
+// A point on the sheet in its own units, x right and y down from its top-left corner,
+// as the change regions' boxes give them (analysis::unitBox).
 struct SheetPoint {
     double x = 0;
     double y = 0;
 };
 // Where a pixel's centre lies on a sheet of the given size that was rendered fitted
-// and centred into the bitmap (the host's rendering rule); nothing in the white margin
-// around the sheet.
+// and centred into the bitmap (the renderers' fit, analysis::sheetFit); nothing in the
+// white margin around the sheet, or for a sheet without area.
 std::optional<SheetPoint> PixelToSheet(const PixelPosition& pixel, int32_t bitmapWidth, int32_t bitmapHeight,
                                        double sheetWidth, double sheetHeight);
 

@@ -178,6 +178,8 @@ void frmPixViewer::showTitle(const std::string& shown) {
 }
 
 void frmPixViewer::afterCompare(bool compared) {
+    if (compared || !bmpCompare)
+        sheetExtent_.reset();
     if (compared) {
         comparedPaths_ = {host::Drawing1Path, host::Drawing2Path};
         showTitle(ComparisonName(host::Drawing1Path, host::Drawing2Path));
@@ -192,6 +194,7 @@ void frmPixViewer::afterCompare(bool compared) {
 
 void frmPixViewer::afterOpenResults(const std::string& comparePath, bool opened) {
     if (opened) {
+        sheetExtent_.reset();
         comparedPaths_.reset();
         showTitle(ResultSetName(comparePath));
         rememberResultSet(comparePath);

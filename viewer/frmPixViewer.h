@@ -123,7 +123,8 @@ public:
     void setRegionCount(std::optional<int> count);
 
     // The size of the sheet that was rendered, so that the status bar can also give
-    // the pointer's place on the sheet; nothing shows pixels only.
+    // the pointer's place on the sheet; nothing shows pixels only. It belongs to what
+    // is shown: a comparison or an opened set forgets it.
     struct SheetExtent {
         double width = 0;
         double height = 0;

@@ -49,6 +49,10 @@ protected:
         for (int16_t i = 0; i <= w.ViewNumber; ++i)
             w.DisplayPane(w.bmpPane[i], i);
         w.Show();
+        // Also under a real X server without a window manager, which gives no window
+        // the focus by itself.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
         QApplication::setActiveWindow(&w);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         w.Pix[0]->setFocus();

@@ -308,7 +308,8 @@ TEST(PixelUnderPanePoint, CountsFromOneAndOnlyOverThePicture) {
 
 TEST(PixelToSheet, TheSheetIsFittedAndCentredInTheRendering) {
     // An A4 landscape sheet, 297 x 210 mm, rendered into 2000 x 1500: scale 2000/297,
-    // a white band of (1500 - 210 * scale) / 2 = 42.9 pixels above and below.
+    // a white band of (1500 - 210 * scale) / 2 = 42.9 pixels above and below. Units
+    // from the sheet's top-left corner, y down, as the change regions' boxes.
     const double scale = 2000.0 / 297;
     const double band = (1500 - 210 * scale) / 2;
     struct Case {
@@ -316,10 +317,11 @@ TEST(PixelToSheet, TheSheetIsFittedAndCentredInTheRendering) {
         std::optional<std::pair<double, double>> mm;
     };
     const Case cases[] = {
-        {{1, 1500 - 43}, std::pair{0.5 / scale, (43.5 - band) / scale}},
-        {{1000, 750}, std::pair{999.5 / scale, 105.0 + 0.5 / scale}},
-        {{2000, 44}, std::pair{1999.5 / scale, (1500 - 43.5 - band) / scale}},
+        {{1, 44}, std::pair{0.5 / scale, (43.5 - band) / scale}},
+        {{1000, 750}, std::pair{999.5 / scale, (749.5 - band) / scale}},
+        {{2000, 1500 - 43}, std::pair{1999.5 / scale, (1456.5 - band) / scale}},
         {{1000, 10}, std::nullopt}, // in the band above the sheet
+        {{1000, 1490}, std::nullopt},
     };
     for (const Case& c : cases) {
         const auto p = viewer::PixelToSheet(c.pixel, 2000, 1500, 297, 210);
@@ -329,7 +331,7 @@ TEST(PixelToSheet, TheSheetIsFittedAndCentredInTheRendering) {
             EXPECT_NEAR(p->y, c.mm->second, 1e-9);
         }
     }
-    EXPECT_FALSE(viewer::PixelToSheet({1, 1}, 2000, 1500, 0, 210));
+    EXPECT_FALSE(viewer::PixelToSheet({1, 1}, 2000, 1500, 0, 210)) << "a sheet without area";
 }
 
 } // namespace

@@ -112,10 +112,10 @@ TEST_F(StatusTest, ThePointerIsGivenInPixelsAndOnTheSheet) {
     emit w.Pix[1]->MouseMove(0, 0, 2.5 * z, 1.5 * z);
     EXPECT_EQ(label(w.lblStatusPosition), "3, 2 px");
     // An 8 x 6 bitmap of a sheet of 80 x 60 mm: pixel centre (2.5, 1.5) from the top
-    // left is 25 mm right, 45 mm up.
+    // left is 25 mm right of the sheet's top-left corner and 15 mm down.
     w.setSheetExtent(viewer::frmPixViewer::SheetExtent{80, 60, "mm"});
     emit w.Pix[1]->MouseMove(0, 0, 2.5 * z, 1.5 * z);
-    EXPECT_EQ(label(w.lblStatusPosition), "3, 2 px   25.0, 45.0 mm");
+    EXPECT_EQ(label(w.lblStatusPosition), "3, 2 px   25.0, 15.0 mm");
     emit w.Pix[1]->MouseMove(0, 0, 8.5 * z, 1.5 * z);
     EXPECT_EQ(label(w.lblStatusPosition), "") << "beside the picture";
 }
