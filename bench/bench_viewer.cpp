@@ -58,8 +58,32 @@ void BM_OverlayToggle(benchmark::State& state) {
     state.counters["added"] = static_cast<double>(v.CompareArrayNew.array()->upperBound(1));
 }
 
+// The same pass with drawing 1 beneath the changes of pane 0: one more stretch, into
+// the underlay's scratch surface, and one pass over pane 0's rows.
+void BM_LayoutPassUnderlay(benchmark::State& state) {
+    auto l = loadComparison(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    l->window->SetUnderlay(true);
+    for (auto _ : state)
+        l->window->LayoutWindow(1);
+}
+
+// One step of + or Ctrl and the wheel, in and out by turns from a zoomed view: the bars
+// placed and ranged, the three panes redrawn at the new zoom.
+void BM_ZoomStep(benchmark::State& state) {
+    auto l = loadComparison(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    viewer::frmPixViewer& v = *l->window;
+    v.zoomBySteps(4, 0, 200, 150);
+    int steps = 1;
+    for (auto _ : state) {
+        v.zoomBySteps(steps, 0, 200, 150);
+        steps = -steps;
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_LayoutPassUnderlay)->Args({2000, 1500})->Args({4500, 3375})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomStep)->Args({2000, 1500})->Args({4500, 3375})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutPass)->Args({2000, 1500})->Args({4500, 3375})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThreeStretches)->Args({2000, 1500})->Args({4500, 3375})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlayToggle)->Args({2000, 1500})->Args({4500, 3375})->Unit(benchmark::kMillisecond);

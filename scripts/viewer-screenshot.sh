@@ -29,8 +29,8 @@ german=$root/lang/german/tavrellores.tsv
 run() {
     xvfb-run -a -s "-screen 0 1280x1024x24" "$tool" "$d1" "$d2" "$@"
 }
-LANG=en_US.UTF-8 run "$out/viewer-first-look.png" "$english" --pointer 260,150
-LANG=en_US.UTF-8 run "$out/viewer-zoomed.png" "$english" --zoom 255,150,6 --underlay --pointer 240,190
+LANG=en_US.UTF-8 run "$out/viewer-first-look.png" "$english"
+LANG=en_US.UTF-8 run "$out/viewer-zoomed.png" "$english" --zoom 110,230,4 --underlay --pointer 240,190
 LANG=de_DE.UTF-8 run "$out/viewer-german.png" "$german" --pointer 260,150
 LANG=en_US.UTF-8 run "$out/viewer-narrow.png" "$english" --size 640x600
 LANG=en_US.UTF-8 run "$out/viewer-differences.png" "$english" --single 0

@@ -116,7 +116,8 @@ void frmPixViewer::SaveResults(const std::string& Name) {
     write(bmpCompare, kCompareSuffix);
     ignoringErrors(
         [&] { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); });
-    if (outcome.filesWritten.size() == 3)
+    // Only what the user saved counts as a recent set; an automated job's do not.
+    if (Name.empty() && outcome.filesWritten.size() == 3)
         ignoringErrors([&] { afterSaveResults(baseName + kCompareSuffix); });
 }
 

@@ -52,9 +52,12 @@ protected:
         viewer::ResetViewerTexts();
         CommandTest::TearDown();
     }
+    // Saved as the user saves: File > Save Results, the name typed into its dialog.
     std::string savedSet(viewer::frmPixViewer& w, const std::string& name) {
         const std::string base = results.file(name);
-        w.SaveResults(base);
+        fileAnswer = base;
+        w.mnuSaveResults->action()->trigger();
+        fileAnswer.reset();
         EXPECT_EQ(w.outcome.filesWritten.size(), 3u) << w.outcome.saveFailureReason;
         return base + ".Compare.BMP";
     }
@@ -143,6 +146,8 @@ TEST_F(StatusTest, RecentResultSetsAreKeptNewestFirstAndReopenFromTheMenu) {
     compare(kPlan1, kPlan2);
     const std::string a = savedSet(w, "a"), b = savedSet(w, "b");
     EXPECT_EQ(w.RecentResults(), (std::vector<std::string>{b, a}));
+    w.SaveResults(results.file("job")); // an automated comparison's save
+    EXPECT_EQ(w.RecentResults(), (std::vector<std::string>{b, a})) << "is not the user's";
     EXPECT_EQ(stored("RecentResult1"), b);
 
     QMenu* menu = w.mnuRecent->menu();
