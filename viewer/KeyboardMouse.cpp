@@ -10,8 +10,10 @@
 #include "ZoomMath.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeySequence>
 
+#include <algorithm>
 #include <cmath>
 
 namespace viewer {
@@ -99,6 +101,12 @@ void frmPixViewer::createKeyboardLayer() {
         connect(Pix[i], &controls::PictureBox::KeyUp, this,
                 [this, i](int code, int, bool repeat) { guarded([&] { onPaneKey(i, code, false, repeat); }); });
     }
+    // Space is held for a pan only while a pane has the focus: a release that goes to
+    // another widget must not leave the next drag panning.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
+        if (std::find(Pix.begin(), Pix.end(), old) != Pix.end() && spaceHeld_)
+            guarded([this] { onPaneKey(0, Qt::Key_Space, false, false); });
+    });
     setAcceptDrops(true);
     // A drop on a path box means the window's drop, not typing a file's address.
     txtDraw1Disp->setAcceptDrops(false);

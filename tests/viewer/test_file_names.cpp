@@ -14,9 +14,12 @@ TEST(FileNames, TitlesNameTheSetOrTheDrawings) {
         const char* name;
     };
     const Case sets[] = {
-        {"/r/gantry_rev.Compare.BMP", "gantry_rev"}, {"/r/plan.compare.bmp", "plan"},
-        {"plan.COMPARE.Bmp", "plan"},                {"/r/plan.bmp", "plan.bmp"},
-        {"/r/.Compare.BMP", ".Compare.BMP"},         {"/r/x.Original.BMP", "x.Original.BMP"},
+        {"/r/gantry_rev.Compare.BMP", "gantry_rev"},
+        {"/r/plan.compare.bmp", "plan"},
+        {"plan.COMPARE.Bmp", "plan"},
+        {"/r/plan.bmp", "plan.bmp"},
+        {"/r/.Compare.BMP", ".Compare.BMP"},
+        {"/r/x.Original.BMP", "x.Original.BMP"},
     };
     for (const Case& c : sets)
         EXPECT_EQ(ResultSetName(c.path), c.name) << c.path;
@@ -48,12 +51,9 @@ TEST(FileNames, ADropOpensOneSetOrTakesOneOrTwoDrawings) {
         K kind;
     };
     const Case cases[] = {
-        {{"/r/a.Compare.BMP"}, K::OpenResultSet},
-        {{"/d/a.pdf"}, K::Drawings},
-        {{"/d/a.pdf", "/d/b.dxf"}, K::Drawings},
-        {{}, K::Refuse},
-        {{"/d/a.pdf", "/d/b.pdf", "/d/c.pdf"}, K::Refuse},
-        {{"/r/a.Compare.BMP", "/r/b.Compare.BMP"}, K::Refuse},
+        {{"/r/a.Compare.BMP"}, K::OpenResultSet},          {{"/d/a.pdf"}, K::Drawings},
+        {{"/d/a.pdf", "/d/b.dxf"}, K::Drawings},           {{}, K::Refuse},
+        {{"/d/a.pdf", "/d/b.pdf", "/d/c.pdf"}, K::Refuse}, {{"/r/a.Compare.BMP", "/r/b.Compare.BMP"}, K::Refuse},
         {{"/d/a.pdf", "/r/a.Compare.BMP"}, K::Refuse},
     };
     for (const Case& c : cases) {

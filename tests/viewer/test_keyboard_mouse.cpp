@@ -317,6 +317,15 @@ TEST_F(InputTest, MiddleDragAndSpaceDragPanEveryPane) {
             EXPECT_EQ(w.HScroll2[i]->Value(), w.ULX) << "pane " << i;
         window.reset();
     }
+    // Space released where the pane no longer hears it: the next left drag is a band.
+    viewer::frmPixViewer& w = shown();
+    zoomInOnce(w);
+    QTest::keyPress(w.Pix[0], Qt::Key_Space);
+    w.txtDraw1Disp->setFocus();
+    QTest::keyRelease(w.txtDraw1Disp, Qt::Key_Space);
+    const viewer::ViewRect before = view(w);
+    dragWith(w.Pix[0], Qt::LeftButton, {200, 200}, {120, 140});
+    EXPECT_EQ(view(w), before) << "no pan (and, outside zoom-to-area mode, no zoom)";
 }
 
 TEST_F(InputTest, ALeftDragZoomsWithCtrlAndOtherwiseSaysHowOnce) {
