@@ -173,7 +173,6 @@ void frmPixViewer::showPointer(int16_t index, double x, double y) {
 // ---- the title
 
 void frmPixViewer::showTitle(const std::string& shown) {
-    shownName_ = shown;
     SetCaption(q(WindowTitle(shown)));
 }
 

@@ -282,8 +282,8 @@ private:
     double paneWidthPx(int index) const;
     double paneHeightPx(int index) const;
 
-    // Every options dialog opened and not yet closed; frmOptions is the newest. They
-    // live here so that an older one stays open while a newer one is shown.
+    // The options dialogs opened and not yet let go; frmOptions is the newest. One is
+    // open at a time: Options again brings it to the front.
     std::vector<std::shared_ptr<controls::Form>> openOptions_;
 
     // ---- beyond the design
@@ -326,7 +326,6 @@ private:
     std::optional<int> regionCount_;
     std::optional<SheetExtent> sheetExtent_;
     std::optional<std::string> pendingOpenPath_; // answers the open command's dialog
-    std::string shownName_;                      // what the title names
     // The drawings of the comparison the title names, drawing 1 first.
     std::optional<std::pair<std::string, std::string>> comparedPaths_;
     bool bandHintShown_ = false;
