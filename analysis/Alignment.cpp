@@ -16,8 +16,8 @@ using namespace bitrows;
 namespace {
 
 // The exhaustive search runs where the range is at most this many (reduced) pixels,
-// on masks no smaller than kMinCoarseSide, and each finer size looks this far around
-// twice the coarser best.
+// on masks no smaller than kMinCoarseSide; each finer size looks this far around twice
+// the coarser result, for this many of the coarsest level's peaks.
 constexpr int32_t kCoarseRange = 8;
 constexpr int32_t kMinCoarseSide = 16;
 constexpr int32_t kRefineRadius = 2;
@@ -41,20 +41,15 @@ int32_t ceilDiv(int32_t a, int32_t b) {
     return (a + b - 1) / b;
 }
 
-// Which rows of drawing 1 and which words of them an overlap counts.
+// Which rows of drawing 1 an overlap counts: those with y % rowStep == 0.
 struct Sampling {
     int32_t rowStep = 1;
-    int32_t wordStep = 1;
 };
 
-ANALYSIS_INLINE int64_t rowOverlap(const uint64_t* a, const uint64_t* b, int64_t words, int64_t q, int32_t r,
-                                   int32_t wordStep) {
+// Row a against row b read 64 q + r columns further right; the words whose sources
+// both lie inside the row need no bounds checks.
+ANALYSIS_INLINE int64_t rowOverlap(const uint64_t* a, const uint64_t* b, int64_t words, int64_t q, int32_t r) {
     int64_t total = 0;
-    if (wordStep > 1) {
-        for (int64_t i = 0; i < words; i += wordStep)
-            total += std::popcount(a[i] & movedWord(b, words, i, q, r));
-        return total;
-    }
     const int64_t from = std::clamp<int64_t>(-q, 0, words);
     const int64_t to = std::clamp<int64_t>(words - q - 1, from, words);
     for (int64_t i = 0; i < from; ++i)
@@ -79,7 +74,7 @@ ANALYSIS_INLINE int64_t overlapBody(const InkMask& a, const InkMask& b, Shift s,
     const int32_t y0 = std::max(0, -s.dy), y1 = std::min(a.height(), a.height() - s.dy);
     int64_t total = 0;
     for (int32_t y = ceilDiv(y0, sm.rowStep) * sm.rowStep; y < y1; y += sm.rowStep)
-        total += rowOverlap(a.row(y), b.row(y + s.dy), words, q, r, sm.wordStep);
+        total += rowOverlap(a.row(y), b.row(y + s.dy), words, q, r);
     return total;
 }
 
@@ -171,7 +166,7 @@ std::vector<Scored> scoreBox(const InkMask& a, const InkMask& b, int32_t dx0, in
 // suggestShift, or whole.
 Scored searchBox(const InkMask& a, const InkMask& b, int32_t dx0, int32_t dx1, int32_t dy0, int32_t dy1,
                  Sampling sm = {}) {
-    if (sm.rowStep == 1 && sm.wordStep == 1) {
+    if (sm.rowStep == 1) {
         const std::vector<Scored> all = scoreBox(a, b, dx0, dx1, dy0, dy1);
         return all.empty() ? Scored{} : all.front();
     }
@@ -263,20 +258,20 @@ const InkMask& inFrameOf(const InkMask& ink1, const InkMask& ink2, InkMask& stor
 // is a run over a small contiguous array.
 ANALYSIS_INLINE Shift refineDyBody(const InkMask& a, const InkMask& b, int32_t dx, int32_t dy0, int32_t dy1) {
     const auto words = static_cast<int64_t>(a.wordsPerRow());
-    const auto kSampleWordsDy = std::max<int64_t>(1, words / kSampleStripsForDy);
+    const auto stripStep = std::max<int64_t>(1, words / kSampleStripsForDy);
     const int32_t h = a.height();
     const int64_t q = floorDiv(dx, kWordBits);
     const auto r = static_cast<int32_t>(dx - q * kWordBits);
-    const auto strips = static_cast<size_t>((words + kSampleWordsDy - 1) / kSampleWordsDy);
+    const auto strips = static_cast<size_t>((words + stripStep - 1) / stripStep);
     const int32_t sampled = ceilDiv(h, kSampleRowsDy);
     std::vector<uint64_t> from1(static_cast<size_t>(sampled) * strips), from2(static_cast<size_t>(h) * strips);
     for (int32_t k = 0; k < sampled; ++k)
         for (size_t j = 0; j < strips; ++j)
-            from1[static_cast<size_t>(k) * strips + j] = a.row(k * kSampleRowsDy)[j * kSampleWordsDy];
+            from1[static_cast<size_t>(k) * strips + j] = a.row(k * kSampleRowsDy)[j * stripStep];
     for (int32_t y = 0; y < h; ++y)
         for (size_t j = 0; j < strips; ++j)
             from2[static_cast<size_t>(y) * strips + j] =
-                movedWord(b.row(y), words, static_cast<int64_t>(j * kSampleWordsDy), q, r);
+                movedWord(b.row(y), words, static_cast<int64_t>(j) * stripStep, q, r);
     Best best;
     for (int32_t dy = dy0; dy <= dy1; ++dy) {
         int64_t total = 0;
@@ -413,7 +408,7 @@ std::optional<Shift> suggestShift(const InkMask& ink1, const InkMask& ink2, int6
     const int32_t dy0 = clampShift(centre.dy);
     const Shift sx =
         searchBox(one, ink2, clampShift(centre.dx - kSuggestRefine), clampShift(centre.dx + kSuggestRefine), dy0, dy0,
-                  Sampling{std::max(1, ink2.height() / kSampleRowsForDx), 1})
+                  Sampling{std::max(1, ink2.height() / kSampleRowsForDx)})
             .shift;
     const int32_t dyFrom = clampShift(centre.dy - kSuggestRefine), dyTo = clampShift(centre.dy + kSuggestRefine);
     const Shift s =
