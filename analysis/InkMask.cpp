@@ -376,7 +376,7 @@ InkMask InkMask::framed(int32_t width, int32_t height) const {
         return *this;
     InkMask out(width, height);
     const size_t words = std::min(words_, out.words_);
-    for (int32_t y = 0; y < std::min(height, height_); ++y)
+    for (int32_t y = 0; words > 0 && y < std::min(height, height_); ++y)
         std::memcpy(out.mutableRow(y), row(y), words * sizeof(uint64_t));
     out.clearPadding();
     out.recount();
