@@ -1,14 +1,33 @@
 #include "BitRows.h"
 
+#include <atomic>
+
 namespace analysis::bitrows {
 
+namespace {
+std::atomic<bool> portableOnly{false};
+} // namespace
+
 bool hasPopcnt() {
-#if ANALYSIS_HAVE_POPCNT_CLONES
+#if ANALYSIS_HAVE_X86_FEATURES
     static const bool has = __builtin_cpu_supports("popcnt");
-    return has;
+    return has && !portableOnly.load(std::memory_order_relaxed);
 #else
     return false;
 #endif
+}
+
+bool hasBmi2() {
+#if ANALYSIS_HAVE_X86_FEATURES
+    static const bool has = __builtin_cpu_supports("bmi2");
+    return has && !portableOnly.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+void usePortablePathsOnly(bool on) {
+    portableOnly.store(on, std::memory_order_relaxed);
 }
 
 namespace {

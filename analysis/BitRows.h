@@ -58,18 +58,38 @@ inline void readMoved(const uint64_t* row, uint64_t* out, int64_t words, int64_t
         out[i] = movedWord(row, words, i, q, r);
 }
 
-// std::popcount compiles to a bit-twiddling sequence unless the POPCNT instruction may
-// be used; the loops that count are built twice and chosen once by the processor.
+// Processor features, looked up once. std::popcount compiles to a bit-twiddling
+// sequence unless the POPCNT instruction may be used, so the loops that count are built
+// twice (ANALYSIS_POPCNT_TARGET) and chosen here; the ink of three-byte pixels is
+// gathered with BMI2's PEXT where there is one.
 bool hasPopcnt();
+bool hasBmi2();
+// For the tests of the portable paths: pretend neither feature is there.
+void usePortablePathsOnly(bool on);
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ANALYSIS_POPCNT_TARGET __attribute__((target("popcnt")))
-#define ANALYSIS_HAVE_POPCNT_CLONES 1
+#define ANALYSIS_HAVE_X86_FEATURES 1
 #else
 #define ANALYSIS_POPCNT_TARGET
-#define ANALYSIS_HAVE_POPCNT_CLONES 0
+#define ANALYSIS_HAVE_X86_FEATURES 0
 #endif
 #define ANALYSIS_INLINE inline __attribute__((always_inline))
+
+// The bits of v where mask has ones, packed to the low end (PEXT). Only to be called
+// when hasBmi2(): written in assembly so that no function needs a target of its own.
+inline uint64_t gatherBits(uint64_t v, uint64_t mask) {
+#if ANALYSIS_HAVE_X86_FEATURES
+    uint64_t out;
+    asm("pextq %2, %1, %0" : "=r"(out) : "r"(v), "rm"(mask));
+    return out;
+#else
+    uint64_t out = 0;
+    for (int k = 0; mask; mask &= mask - 1, ++k)
+        out |= ((v >> std::countr_zero(mask)) & 1) << k;
+    return out;
+#endif
+}
 
 int64_t popcountWords(const uint64_t* words, size_t n);
 

@@ -50,15 +50,18 @@ constexpr std::array<uint8_t, 4096> kInkOfFour = [] {
 }();
 
 // 16 pixels: the 48 (C = 3) or 64 (C = 4) bits "byte k is not 0xFF" to 16 bits ink.
-template <int C> inline uint64_t inkOfSixteen(uint64_t nonWhiteBytes) {
-    if constexpr (C == 3) {
+// With BMI2 one bit-gather does it; without, a table (three-byte pixels straddle no
+// power-of-two boundary) or a few shifts.
+template <int C, bool Pext> ANALYSIS_INLINE uint64_t inkOfSixteen(uint64_t nonWhiteBytes) {
+    if constexpr (Pext) {
+        const uint64_t any = nonWhiteBytes | nonWhiteBytes >> 1 | nonWhiteBytes >> 2;
+        return gatherBits(any, C == 3 ? 0x249249249249ull : 0x1111111111111111ull);
+    } else if constexpr (C == 3) {
         return uint64_t(kInkOfFour[nonWhiteBytes & 0xFFF]) | uint64_t(kInkOfFour[(nonWhiteBytes >> 12) & 0xFFF]) << 4 |
                uint64_t(kInkOfFour[(nonWhiteBytes >> 24) & 0xFFF]) << 8 |
                uint64_t(kInkOfFour[(nonWhiteBytes >> 36) & 0xFFF]) << 12;
     } else {
-        // The fourth byte does not count; then one bit a nibble, gathered.
-        uint64_t x = nonWhiteBytes & 0x7777777777777777ull;
-        x = (x | x >> 1 | x >> 2) & 0x1111111111111111ull;
+        uint64_t x = (nonWhiteBytes | nonWhiteBytes >> 1 | nonWhiteBytes >> 2) & 0x1111111111111111ull;
         x = (x | x >> 3) & 0x0303030303030303ull;
         x = (x | x >> 6) & 0x000F000F000F000Full;
         x = (x | x >> 12) & 0x000000FF000000FFull;
@@ -71,20 +74,21 @@ inline bool inkAt(const uint8_t* p) {
 }
 
 #ifdef __SSE2__
-// Bit k set: byte k of the 16 pixels at p is not 0xFF.
-template <int C> inline uint64_t nonWhiteBytes(const uint8_t* p) {
+// Bit k set: byte k of the 16 pixels at p is not 0xFF; the fourth byte of 32-bit
+// pixels never.
+template <int C> ANALYSIS_INLINE uint64_t nonWhiteBytes(const uint8_t* p) {
     const __m128i ones = _mm_set1_epi8(-1);
     uint64_t white = 0;
     for (int k = 0; k < C; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
         white |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ones)))) << (16 * k);
     }
-    return ~white & (C == 3 ? (uint64_t(1) << 48) - 1 : ~uint64_t(0));
+    return ~white & (C == 3 ? (uint64_t(1) << 48) - 1 : 0x7777777777777777ull);
 }
 
 // The 64 pixels at p are all white (the fourth byte of 32-bit pixels aside). ANDing
 // the bytes costs one instruction a load, so blank paper goes at the speed of memory.
-template <int C> inline bool allWhite64(const uint8_t* p) {
+template <int C> ANALYSIS_INLINE bool allWhite64(const uint8_t* p) {
     __m128i acc = _mm_set1_epi8(-1);
     for (int k = 0; k < 4 * C; ++k)
         acc = _mm_and_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)));
@@ -94,8 +98,10 @@ template <int C> inline bool allWhite64(const uint8_t* p) {
 }
 #endif
 
-// The ink of `n` pixels from p into the (zeroed) words of `out`.
-template <int C> void inkOfRow(const uint8_t* p, int32_t n, uint64_t* out) {
+// The ink of `n` pixels from p into the (zeroed) words of `out`. Words with ink are
+// worked out whole, without a branch a block: a drawing's lines put ink into most
+// words, each into a block or two, in no order a branch predictor could follow.
+template <int C, bool Pext> ANALYSIS_INLINE void inkOfRowBody(const uint8_t* p, int32_t n, uint64_t* out) {
     int32_t x = 0;
 #ifdef __SSE2__
     for (; x + 64 <= n; x += 64, p += 64 * C) {
@@ -103,20 +109,40 @@ template <int C> void inkOfRow(const uint8_t* p, int32_t n, uint64_t* out) {
             continue;
         uint64_t word = 0;
         for (int b = 0; b < 4; ++b)
-            word |= inkOfSixteen<C>(nonWhiteBytes<C>(p + 16 * C * b)) << (16 * b);
+            word |= inkOfSixteen<C, Pext>(nonWhiteBytes<C>(p + 16 * C * b)) << (16 * b);
         out[x / kWordBits] = word;
     }
     for (; x + 16 <= n; x += 16, p += 16 * C)
-        out[x / kWordBits] |= inkOfSixteen<C>(nonWhiteBytes<C>(p)) << (x % kWordBits);
+        out[x / kWordBits] |= inkOfSixteen<C, Pext>(nonWhiteBytes<C>(p)) << (x % kWordBits);
 #endif
     for (; x < n; ++x, p += C)
         if (inkAt(p))
             out[x / kWordBits] |= uint64_t(1) << (x % kWordBits);
 }
 
+void inkOfRowPext3(const uint8_t* p, int32_t n, uint64_t* out) {
+    inkOfRowBody<3, true>(p, n, out);
+}
+void inkOfRowPext4(const uint8_t* p, int32_t n, uint64_t* out) {
+    inkOfRowBody<4, true>(p, n, out);
+}
+void inkOfRowPlain3(const uint8_t* p, int32_t n, uint64_t* out) {
+    inkOfRowBody<3, false>(p, n, out);
+}
+void inkOfRowPlain4(const uint8_t* p, int32_t n, uint64_t* out) {
+    inkOfRowBody<4, false>(p, n, out);
+}
+
+using InkOfRow = void (*)(const uint8_t*, int32_t, uint64_t*);
+InkOfRow inkOfRowFor(int32_t channels) {
+    if (hasBmi2())
+        return channels == 3 ? inkOfRowPext3 : inkOfRowPext4;
+    return channels == 3 ? inkOfRowPlain3 : inkOfRowPlain4;
+}
+
 // --- compacting a word for `reduced`: bit j of the result is the OR of bits
 // [f j, f (j + 1)) of x.
-inline uint64_t compactWord(uint64_t x, int32_t f) {
+ANALYSIS_INLINE uint64_t compactWord(uint64_t x, int32_t f) {
     switch (f) {
     case 1:
         return x;
@@ -152,6 +178,12 @@ inline uint64_t compactWord(uint64_t x, int32_t f) {
     }
 }
 
+// Word i of a source row, reduced by Factor across, into its place in the result row.
+template <int32_t Factor> ANALYSIS_INLINE void putCompacted(uint64_t* out, size_t i, uint64_t combined) {
+    const size_t at = i * static_cast<size_t>(kWordBits / Factor);
+    out[at / kWordBits] |= compactWord(combined, Factor) << (at % kWordBits);
+}
+
 } // namespace
 
 InkMask::InkMask(int32_t width, int32_t height) : width_(width), height_(height), words_(0) {
@@ -176,12 +208,12 @@ InkMask InkMask::of(const PictureView& picture, int32_t width, int32_t height) {
     InkMask mask(width, height);
     const int32_t rows = std::min(height, picture.height);
     const int32_t cols = std::min(width, picture.width);
-    for (int32_t y = 0; y < rows; ++y) {
-        if (picture.channels == 3)
-            inkOfRow<3>(picture.rowFromTop(y), cols, mask.row(y));
-        else
-            inkOfRow<4>(picture.rowFromTop(y), cols, mask.row(y));
-    }
+    // The picture's rows in the order they lie in memory, bottom row first: read the
+    // other way round, row after row backwards, the same pass took three times as long.
+    const InkOfRow inkOfRow = inkOfRowFor(picture.channels);
+    for (int32_t y = rows - 1; y >= 0; --y)
+        inkOfRow(picture.rowFromTop(y), cols, mask.mutableRow(y));
+    mask.recount();
     return mask;
 }
 
@@ -196,11 +228,14 @@ void InkMask::set(int32_t x, int32_t y) {
         throw AnalysisError(err::SubscriptOutOfRange, "Subscript out of range: pixel (" + std::to_string(x) + ", " +
                                                           std::to_string(y) + ") of an ink mask of " +
                                                           sizeText(width_, height_));
-    row(y)[x / kWordBits] |= uint64_t(1) << (x % kWordBits);
+    uint64_t& word = mutableRow(y)[x / kWordBits];
+    const uint64_t bit = uint64_t(1) << (x % kWordBits);
+    count_ += (word & bit) == 0;
+    word |= bit;
 }
 
-int64_t InkMask::count() const {
-    return popcountWords(bits_.data(), bits_.size());
+void InkMask::recount() {
+    count_ = popcountWords(bits_.data(), bits_.size());
 }
 
 void InkMask::clearPadding() {
@@ -208,7 +243,7 @@ void InkMask::clearPadding() {
         return;
     const uint64_t keep = lastWordMask(width_);
     for (int32_t y = 0; y < height_; ++y)
-        row(y)[words_ - 1] &= keep;
+        mutableRow(y)[words_ - 1] &= keep;
 }
 
 InkMask InkMask::dilated(int32_t n) const {
@@ -226,7 +261,7 @@ InkMask InkMask::dilated(int32_t n) const {
     // + 1) is dilated by c + s, so log2(n) passes reach n.
     std::vector<uint64_t> left(words_), right(words_);
     for (int32_t y = 0; y < height_; ++y) {
-        uint64_t* r = across.row(y);
+        uint64_t* r = across.mutableRow(y);
         for (int32_t covered = 0; covered < n;) {
             const int32_t s = std::min(covered + 1, n - covered);
             if (s < kWordBits) {
@@ -253,7 +288,7 @@ InkMask InkMask::dilated(int32_t n) const {
     for (int32_t covered = 0; covered < n;) {
         const int32_t s = std::min(covered + 1, n - covered);
         for (int32_t y = 0; y < height_; ++y) {
-            uint64_t* out = b.row(y);
+            uint64_t* out = b.mutableRow(y);
             const uint64_t* mid = a.row(y);
             const uint64_t* up = y - s >= 0 ? a.row(y - s) : nullptr;
             const uint64_t* down = y + s < height_ ? a.row(y + s) : nullptr;
@@ -269,6 +304,7 @@ InkMask InkMask::dilated(int32_t n) const {
         std::swap(a, b);
         covered += s;
     }
+    a.recount();
     return a;
 }
 
@@ -279,10 +315,29 @@ InkMask InkMask::shifted(int32_t dx, int32_t dy) const {
         const int64_t from = static_cast<int64_t>(y) - dy;
         if (from < 0 || from >= height_)
             continue;
-        readMoved(row(static_cast<int32_t>(from)), out.row(y), words, -static_cast<int64_t>(dx));
+        readMoved(row(static_cast<int32_t>(from)), out.mutableRow(y), words, -static_cast<int64_t>(dx));
     }
     out.clearPadding();
+    out.recount();
     return out;
+}
+
+template <int32_t Factor> void InkMask::reduceInto(InkMask& out) const {
+    for (int32_t ry = 0; ry < out.height_; ++ry) {
+        // The block's rows, the last one repeated where the mask ends (ORing it twice
+        // changes nothing), so that the inner loop reads all of them without a test.
+        const uint64_t* __restrict rows[Factor];
+        for (int32_t k = 0; k < Factor; ++k)
+            rows[k] = row(std::min(height_ - 1, ry * Factor + k));
+        uint64_t* __restrict o = out.mutableRow(ry);
+        for (size_t i = 0; i < words_; ++i) {
+            uint64_t combined = 0;
+            for (int32_t k = 0; k < Factor; ++k)
+                combined |= rows[k][i];
+            putCompacted<Factor>(o, i, combined);
+        }
+    }
+    out.recount();
 }
 
 InkMask InkMask::reduced(int32_t factor) const {
@@ -293,22 +348,25 @@ InkMask InkMask::reduced(int32_t factor) const {
     if (factor == 1)
         return *this;
     InkMask out((width_ + factor - 1) / factor, (height_ + factor - 1) / factor);
-    const int32_t perWord = kWordBits / factor; // result bits from one source word
-    std::vector<uint64_t> combined(words_);
-    for (int32_t ry = 0; ry < out.height_; ++ry) {
-        const int32_t y0 = ry * factor, y1 = std::min(height_, y0 + factor);
-        std::copy(row(y0), row(y0) + words_, combined.begin());
-        for (int32_t y = y0 + 1; y < y1; ++y) {
-            const uint64_t* r = row(y);
-            for (size_t i = 0; i < words_; ++i)
-                combined[i] |= r[i];
-        }
-        uint64_t* o = out.row(ry);
-        for (size_t i = 0; i < words_; ++i) {
-            const uint64_t bits = compactWord(combined[i], factor);
-            const size_t at = i * static_cast<size_t>(perWord);
-            o[at / kWordBits] |= bits << (at % kWordBits);
-        }
+    switch (factor) {
+    case 2:
+        reduceInto<2>(out);
+        break;
+    case 4:
+        reduceInto<4>(out);
+        break;
+    case 8:
+        reduceInto<8>(out);
+        break;
+    case 16:
+        reduceInto<16>(out);
+        break;
+    case 32:
+        reduceInto<32>(out);
+        break;
+    default:
+        reduceInto<64>(out);
+        break;
     }
     return out;
 }
@@ -318,9 +376,10 @@ InkMask InkMask::framed(int32_t width, int32_t height) const {
         return *this;
     InkMask out(width, height);
     const size_t words = std::min(words_, out.words_);
-    for (int32_t y = 0; y < std::min(height, height_); ++y)
-        std::memcpy(out.row(y), row(y), words * sizeof(uint64_t));
+    for (int32_t y = 0; words > 0 && y < std::min(height, height_); ++y)
+        std::memcpy(out.mutableRow(y), row(y), words * sizeof(uint64_t));
     out.clearPadding();
+    out.recount();
     return out;
 }
 

@@ -31,14 +31,13 @@ public:
     size_t wordsPerRow() const { return words_; }
     // Row y, 0 <= y < height(); not checked.
     const uint64_t* row(int32_t y) const { return bits_.data() + static_cast<size_t>(y) * words_; }
-    uint64_t* row(int32_t y) { return bits_.data() + static_cast<size_t>(y) * words_; }
 
     // False outside the mask.
     bool test(int32_t x, int32_t y) const;
     // Marks (x, y) as ink; error 9 outside the mask.
     void set(int32_t x, int32_t y);
-    // The number of ink pixels.
-    int64_t count() const;
+    // The number of ink pixels, counted when the mask was made.
+    int64_t count() const { return count_; }
 
     // Ink within Chebyshev distance n of ink: max(|dx|, |dy|) <= n. Rows are widened
     // by word shifts and ORs, then ORed with their neighbours (the square is separable).
@@ -54,14 +53,22 @@ public:
     // The mask in a width x height frame from the top-left, as `of` frames a picture.
     InkMask framed(int32_t width, int32_t height) const;
 
-    bool operator==(const InkMask&) const = default;
+    // The same size and the same ink.
+    bool operator==(const InkMask& other) const {
+        return width_ == other.width_ && height_ == other.height_ && bits_ == other.bits_;
+    }
 
 private:
+    // Only the mask's own operations write rows, so that the count stays right.
+    uint64_t* mutableRow(int32_t y) { return bits_.data() + static_cast<size_t>(y) * words_; }
     void clearPadding(); // keeps the bits beyond the width 0
+    void recount();
+    template <int32_t Factor> void reduceInto(InkMask& out) const;
 
     int32_t width_ = 0;
     int32_t height_ = 0;
     size_t words_ = 0;
+    int64_t count_ = 0;
     std::vector<uint64_t> bits_;
 };
 

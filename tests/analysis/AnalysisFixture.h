@@ -3,6 +3,7 @@
 // Pictures made in code for the analysis tests, in the engine's layout, and the engine's
 // own Compare run on them through BMP files, as a comparison after rendering does.
 
+#include "analysis/BitRows.h"
 #include "analysis/InkMask.h"
 #include "analysis/PictureView.h"
 #include "engine/clsBitmap.h"
@@ -112,6 +113,16 @@ public:
 private:
     int32_t width_, height_, channels_;
     std::vector<uint8_t> bits_;
+};
+
+// Runs its scope on the portable paths only (no POPCNT, no PEXT), so that a test run on
+// a processor with them also checks the code for one without.
+class PortablePaths {
+public:
+    explicit PortablePaths(bool on) { analysis::bitrows::usePortablePathsOnly(on); }
+    ~PortablePaths() { analysis::bitrows::usePortablePathsOnly(false); }
+    PortablePaths(const PortablePaths&) = delete;
+    PortablePaths& operator=(const PortablePaths&) = delete;
 };
 
 // A random picture: mostly white, with ink of random colours (some a byte off white,

@@ -64,8 +64,12 @@ TEST(Alignment, FindsTheShiftExactlyWithinTheRange) {
         const Picture d1 = c.w == 400 ? SampleDrawing::make() : largeDrawing(c.w, c.h, uint32_t(c.w));
         const Picture d2 = d1.shifted(c.shift.dx, c.shift.dy);
         const InkMask ink1 = InkMask::of(d1.view()), ink2 = InkMask::of(d2.view());
-        const Shift got = estimateShift(ink1, ink2, analysis::shiftRange(c.w));
-        EXPECT_EQ(got, c.shift) << c.w << " x " << c.h << ": expected " << text(c.shift) << ", got " << text(got);
+        for (bool portable : {false, true}) {
+            const PortablePaths paths(portable);
+            const Shift got = estimateShift(ink1, ink2, analysis::shiftRange(c.w));
+            EXPECT_EQ(got, c.shift) << c.w << " x " << c.h << (portable ? ", portable" : "") << ": expected "
+                                    << text(c.shift) << ", got " << text(got);
+        }
     }
 }
 
@@ -92,7 +96,11 @@ TEST(Alignment, SuggestsAShiftOnlyWhenItExplainsTheDifferences) {
 
     for (Shift s : {Shift{1, 1}, Shift{-2, 0}, Shift{0, -1}, Shift{17, -30}}) {
         const InkMask moved = InkMask::of(d1.shifted(s.dx, s.dy).view());
-        EXPECT_EQ(suggestShift(ink1, moved, exactCount(moved), range), s) << "shift " << text(s);
+        for (bool portable : {false, true}) {
+            const PortablePaths paths(portable);
+            EXPECT_EQ(suggestShift(ink1, moved, exactCount(moved), range), s)
+                << "shift " << text(s) << (portable ? ", portable" : "");
+        }
     }
 
     // A small real change: under 5 % of the ink, so no suggestion.

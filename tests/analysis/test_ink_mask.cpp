@@ -32,17 +32,19 @@ InkMask randomMask(std::mt19937& rng, int32_t w, int32_t h, double density) {
 
 TEST(InkMask, ReadsInkAsCompareDoesForEverySizeAndPixelWidth) {
     std::mt19937 rng(11);
-    for (int32_t channels : {3, 4})
-        for (int32_t w : kWidths)
-            for (int32_t h : {1, 3, 9})
-                for (double density : {0.0, 0.02, 0.5}) {
-                    const Picture p = randomPicture(rng, w, h, channels, density);
-                    const InkMask got = InkMask::of(p.view());
-                    const InkMask want = maskOf(w, h, [&](int32_t x, int32_t y) { return p.ink(x, y); });
-                    ASSERT_EQ(got, want) << w << " x " << h << ", " << channels << " bytes a pixel, density " << density
-                                         << ": " << firstDifference(got, want);
-                    EXPECT_EQ(got.count(), want.count());
-                }
+    for (bool portable : {false, true})
+        for (int32_t channels : {3, 4})
+            for (int32_t w : kWidths)
+                for (int32_t h : {1, 3, 9})
+                    for (double density : {0.0, 0.02, 0.5}) {
+                        const Picture p = randomPicture(rng, w, h, channels, density);
+                        const PortablePaths paths(portable);
+                        const InkMask got = InkMask::of(p.view());
+                        const InkMask want = maskOf(w, h, [&](int32_t x, int32_t y) { return p.ink(x, y); });
+                        ASSERT_EQ(got, want) << w << " x " << h << ", " << channels << " bytes a pixel, density "
+                                             << density << ": " << firstDifference(got, want);
+                        EXPECT_EQ(got.count(), want.count());
+                    }
 }
 
 TEST(InkMask, TheFourthByteAndColoursDoNotMatter) {
