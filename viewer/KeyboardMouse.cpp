@@ -35,7 +35,7 @@ template <class F> void guarded(F&& f) {
     }
 }
 
-QKeySequence key(int code) {
+QKeySequence key(QKeyCombination code) {
     return QKeySequence(code);
 }
 
