@@ -20,6 +20,9 @@ namespace app {
 
 namespace {
 
+// The JSON's form; a field is only ever added under the same number.
+constexpr int kJsonSchema = 1;
+
 int fail(const std::string& why) {
     std::fprintf(stderr, "tavrello sheets: %s\n", why.c_str());
     return 2;
@@ -66,7 +69,8 @@ int sheets(const QStringList& arguments) {
                                          {"current", i == current},
                                          {"empty", list[i].empty},
                                          {"name_made_up", list[i].nameMadeUp}});
-            std::fputs(QJsonDocument(array).toJson(QJsonDocument::Compact).constData(), stdout);
+            const QJsonObject out{{"schema", kJsonSchema}, {"sheets", array}};
+            std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
             std::fputc('\n', stdout);
         } else {
             for (size_t i = 0; i < list.size(); ++i)

@@ -35,7 +35,7 @@ median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1
 fit_dpi() {
   "$tavrello" sheets --json "$1" | /usr/bin/python3 -c "
 import json, sys
-s = json.load(sys.stdin)[0]
+s = json.load(sys.stdin)['sheets'][0]
 print(72 * min($width / s['width'], $height / s['height']))"
 }
 

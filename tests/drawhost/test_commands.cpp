@@ -92,10 +92,10 @@ TEST(SheetsCommand, ListsNamesAndSizesAsTextAndJson) {
 
     r = run("sheets --json " + quoted(pdf));
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(r.out, "[{\"current\":true,\"empty\":false,\"height\":100,\"name\":\"Sheet1\",\"name_made_up\":true,"
+    EXPECT_EQ(r.out, "{\"schema\":1,\"sheets\":[{\"current\":true,\"empty\":false,\"height\":100,\"name\":\"Sheet1\",\"name_made_up\":true,"
                      "\"units\":\"pt\",\"width\":200},"
                      "{\"current\":false,\"empty\":false,\"height\":50.5,\"name\":\"Sheet2\",\"name_made_up\":true,"
-                     "\"units\":\"pt\",\"width\":100}]\n");
+                     "\"units\":\"pt\",\"width\":100}]}\n");
 
     const std::string svg = dir.file("mm.svg");
     fixtures::writeText(svg, "<svg xmlns='http://www.w3.org/2000/svg' width='297mm' height='210mm'/>");
