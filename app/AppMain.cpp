@@ -98,5 +98,5 @@ int main(int argc, char** argv) {
             drawhost::registerBuiltInHost();
         drawhost::useDialogServiceForOpenFile();
     }
-    return app::dispatch(QCoreApplication::arguments(), "view");
+    return app::dispatch(argv, "view");
 }

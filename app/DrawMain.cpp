@@ -21,5 +21,5 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("tavrello");
     QCoreApplication::setApplicationVersion(TAVRELLO_VERSION);
-    return app::dispatch(QCoreApplication::arguments());
+    return app::dispatch(argv);
 }

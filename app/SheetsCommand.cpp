@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <cstdio>
 #include <exception>
@@ -44,10 +43,7 @@ int sheets(const QStringList& arguments) {
     if (!parser.parse(arguments))
         return fail(parser.errorText().toStdString());
     if (parser.isSet("help")) {
-        // Qt names the program by its path; users call the command by its name.
-        QString help = parser.helpText();
-        help.replace(QRegularExpression(QStringLiteral("^Usage: \\S+")), QStringLiteral("Usage: tavrello sheets"));
-        std::fputs(qPrintable(help), stdout);
+        std::fputs(qPrintable(parser.helpText()), stdout);
         return 0;
     }
     const QStringList files = parser.positionalArguments();

@@ -28,8 +28,14 @@ std::vector<Subcommand>& subcommands();
 // The registered subcommand `name`, or nullptr.
 const Subcommand* findSubcommand(const char* name);
 
-// Runs the program's arguments (the program's own path first): --help and --version,
-// else the subcommand they name (`fallback` when they name none), else an error.
-int dispatch(const QStringList& arguments, const char* fallback = nullptr);
+// Runs the program's arguments: --help and --version, else the subcommand they name
+// (`fallback` when they name none), else an error. `argv` is the array the application
+// object was made with; its first entry names the command in the usage line of a
+// subcommand's help.
+int dispatch(char** argv, const char* fallback = nullptr);
+
+// True when `arguments` (a subcommand's, its name first) ask Qt's parser for its help:
+// -h, --help or --help-all before a "--".
+bool asksForHelp(const QStringList& arguments);
 
 } // namespace app
