@@ -1,10 +1,13 @@
-// `tavrello render DRAWING (--size WxH | --resolution 1..8) [--sheet NAME] -o OUT.bmp`:
+// `tavrello render DRAWING (--size WxH | --resolution 1..8) [--sheet NAME] -o OUT.bmp|OUT.png`:
 // a drawing's sheet saved through the drawing host exactly as a comparison renders
-// it. Exit 0, or 2 with the reason on standard error.
+// it, as a BMP or a PNG by the output's suffix. Exit 0, or 2 with the reason on
+// standard error.
 
 #include "Subcommand.h"
 #include "comparison/SheetSpec.h"
 #include "drawhost/BuiltInHost.h"
+#include "engine/PngWriter.h"
+#include "engine/clsBitmap.h"
 #include "host/DrawingRendering.h"
 #include "host/HostObject.h"
 #include "host/HostState.h"
@@ -12,10 +15,15 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 
@@ -65,12 +73,68 @@ bool activateSheet(host::HostDocument& doc, const std::string& term) {
     return index && doc.ActivateSheet(names[*index]);
 }
 
+enum class OutputFormat { Bmp, Png, Unknown };
+
+// By the suffix alone, in any case: the file is written, not read, so there is no
+// content to go by.
+OutputFormat formatOfOutput(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("bmp"))
+        return OutputFormat::Bmp;
+    if (suffix == QLatin1String("png"))
+        return OutputFormat::Png;
+    return OutputFormat::Unknown;
+}
+
+// A private folder beside the output for the BMP the host writes before it becomes a
+// PNG; removed with everything in it however the run ends.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& besideFolder) {
+        std::string pattern = (besideFolder.empty() ? std::string("/") : besideFolder + "/") + ".tavrello-render-XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Renders into the scratch folder and writes `outPath` as a PNG from that picture.
+bool renderAsPng(host::HostApplication& app, const std::string& path, const std::string& outPath, int16_t width,
+                 int16_t height, std::string* reason) {
+    const ScratchFolder scratch(host::SplitPath(outPath).folder);
+    if (scratch.path().empty()) {
+        *reason = "cannot create a scratch folder beside " + outPath + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::string bmp = scratch.path() + "/render.bmp";
+    if (!host::RenderDrawing(app, path, host::SplitPath(path).file, bmp, width, height, 2, 0, reason))
+        return false;
+    engine::clsBitmap picture;
+    if (!picture.SetBitmap2(bmp)) {
+        *reason = "cannot read back the rendering " + bmp;
+        return false;
+    }
+    engine::WritePngFile(outPath, picture.Width(), picture.Height(), picture.bits());
+    return true;
+}
+
 int render(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Renders the current sheet of a drawing (PDF, SVG, DXF, PNG, JPEG, TIFF, BMP, GIF) as a\n"
-        "24-bit BMP, fitted and centred into the pixel size with white around it, exactly as\n"
-        "a comparison renders it.\n\n"
+        "24-bit BMP or an RGB PNG (by the suffix of OUT), fitted and centred into the pixel\n"
+        "size with white around it, exactly as a comparison renders it.\n\n"
         "Exit codes: 0 written, 2 error (the reason on standard error).");
     parser.addHelpOption();
     parser.addPositionalArgument("DRAWING", "the drawing file");
@@ -80,22 +144,23 @@ int render(const QStringList& arguments) {
     QCommandLineOption sheet(
         "sheet", "The sheet to render, by name or 1-based index (default: the one current when the drawing opens).",
         "NAME");
-    QCommandLineOption output(QStringList{"o", "output"}, "The BMP file to write.", "OUT.bmp");
+    QCommandLineOption output(QStringList{"o", "output"}, "The file to write: a .bmp or a .png.", "OUT");
     parser.addOptions({size, resolution, sheet, output});
     if (!parser.parse(arguments))
         return fail(parser.errorText().toStdString());
     if (parser.isSet("help")) {
-        // Qt names the program by its path; users call the command by its name.
-        QString help = parser.helpText();
-        help.replace(QRegularExpression(QStringLiteral("^Usage: \\S+")), QStringLiteral("Usage: tavrello render"));
-        std::fputs(qPrintable(help), stdout);
+        std::fputs(qPrintable(parser.helpText()), stdout);
         return 0;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1)
         return fail("expected one DRAWING, got " + std::to_string(files.size()) + " argument(s)");
     if (!parser.isSet(output))
-        return fail("no output file: give -o OUT.bmp");
+        return fail("no output file: give -o OUT.bmp or -o OUT.png");
+    const OutputFormat format = formatOfOutput(parser.value(output));
+    if (format == OutputFormat::Unknown)
+        return fail("cannot write '" + parser.value(output).toStdString() +
+                    "': render writes .bmp and .png files, and the suffix names neither");
     if (parser.isSet(size) == parser.isSet(resolution))
         return fail("give exactly one of --size WxH and --resolution 1..8");
 
@@ -150,7 +215,10 @@ int render(const QStringList& arguments) {
             app->CloseDoc(doc->GetTitle());
         } else {
             doc.reset();
-            ok = host::RenderDrawing(*app, path, host::SplitPath(path).file, outPath, width, height, 2, 0, &reason);
+            ok = format == OutputFormat::Png
+                     ? renderAsPng(*app, path, outPath, width, height, &reason)
+                     : host::RenderDrawing(*app, path, host::SplitPath(path).file, outPath, width, height, 2, 0,
+                                           &reason);
         }
     } catch (const std::exception& e) {
         reason = e.what();

@@ -3,6 +3,8 @@
 #include "DrawingFixtures.h"
 #include "engine/clsBitmap.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -41,6 +43,8 @@ TEST(RenderCommand, WritesTheSheetAtTheAskedSizeAndFailsWithAReason) {
     const std::string pdf = dir.file("two.pdf");
     fixtures::writePdf(pdf, {{200, 100, "", {}}, {100, 200, "", {}}});
     const std::string out = dir.file("out.bmp");
+    const std::string bmp = dir.file("picture.bmp");
+    testsupport::writeFile(bmp, testsupport::makeBmp(4, 3, [](int32_t, int32_t) { return testsupport::kBlack; }));
 
     Result r = run("render " + quoted(pdf) + " --size 40x30 --sheet Sheet2 -o " + quoted(out));
     ASSERT_EQ(r.code, 0) << r.out;
@@ -71,7 +75,9 @@ TEST(RenderCommand, WritesTheSheetAtTheAskedSizeAndFailsWithAReason) {
         {"render " + quoted(pdf) + " --size 40x30 --resolution 2 -o " + quoted(out), "exactly one"},
         {"render " + quoted(pdf) + " --size 40x30", "-o"},
         {"render " + quoted(pdf) + " --size 40x30 -o " + quoted(dir.file("no/folder/x.bmp")), "does not exist"},
-        {"render " + quoted(pdf) + " --size 40x30 -o " + quoted(pdf), "overwritten"},
+        {"render " + quoted(bmp) + " --size 40x30 -o " + quoted(bmp), "overwritten"},
+        {"render " + quoted(pdf) + " --size 40x30 -o " + quoted(dir.file("out.jpg")), "suffix names neither"},
+        {"render " + quoted(pdf) + " --size 40x30 -o " + quoted(dir.file("out")), "suffix names neither"},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.arguments);
@@ -80,6 +86,42 @@ TEST(RenderCommand, WritesTheSheetAtTheAskedSizeAndFailsWithAReason) {
         EXPECT_NE(r.out.find(f.message), std::string::npos) << r.out;
     }
     EXPECT_TRUE(c.SetBitmap2(out)) << "failed runs left the earlier picture alone";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.jpg")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+}
+
+// The suffix of -o picks the format, in any case; a PNG holds the very pixels of the
+// BMP, and the scratch BMP behind it is gone afterwards.
+TEST(RenderCommand, APngSuffixWritesThePicturePixelForPixel) {
+    testsupport::TempDir dir;
+    const std::string pdf = dir.file("part.pdf");
+    fixtures::writePdf(pdf, {{200, 100, "", {}}});
+    const std::string bmp = dir.file("out.bmp"), png = dir.file("out.PNG");
+    ASSERT_EQ(run("render " + quoted(pdf) + " --size 61x37 -o " + quoted(bmp)).code, 0);
+    const Result r = run("render " + quoted(pdf) + " --size 61x37 -o " + quoted(png));
+    ASSERT_EQ(r.code, 0) << r.out;
+
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString(png), "PNG"));
+    EXPECT_EQ(picture.size(), QSize(61, 37));
+    engine::clsBitmap expected;
+    ASSERT_TRUE(expected.SetBitmap2(bmp));
+    int wrong = 0;
+    for (int y = 0; y < 37; ++y)
+        for (int x = 0; x < 61; ++x) {
+            const QRgb p = picture.pixel(x, y);
+            // Array3DVal counts channels (blue, green, red) and pixels from 1, scan
+            // lines from the bottom.
+            const int16_t px = int16_t(x + 1), line = int16_t(37 - y);
+            if (qBlue(p) != expected.Array3DVal(1, px, line) || qGreen(p) != expected.Array3DVal(2, px, line) ||
+                qRed(p) != expected.Array3DVal(3, px, line)) {
+                EXPECT_LT(++wrong, 3) << "pixel (" << x << "," << y << ") differs from the BMP";
+            }
+        }
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 3) << "only the drawing, the BMP and the PNG";
 }
 
 TEST(SheetsCommand, ListsNamesAndSizesAsTextAndJson) {
