@@ -33,6 +33,13 @@ inline constexpr CommandInfo kCommands[] = {
     {"view", Program::App, "open the viewer, optionally on a saved result set (tavrello alone does the same)"},
 };
 
+// What --version says after the version: the licence of the whole program (LICENSE).
+inline constexpr const char* kLicenceNotice =
+    "Copyright (C) 2026 the Tavrello developers\n"
+    "Licence GPL-2.0-or-later: GNU GPL version 2 or later <https://www.gnu.org/licenses/old-licenses/gpl-2.0.html>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 inline const CommandInfo* findCommand(const char* name) {
     for (const CommandInfo& c : kCommands)
         if (std::strcmp(c.name, name) == 0)
@@ -56,7 +63,7 @@ inline bool answeredHelpOrVersion(const char* argument) {
         return true;
     }
     if (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-v") == 0) {
-        std::printf("tavrello %s\n", TAVRELLO_VERSION);
+        std::printf("tavrello %s\n%s", TAVRELLO_VERSION, kLicenceNotice);
         return true;
     }
     return false;

@@ -20,8 +20,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -91,7 +91,8 @@ OutputFormat formatOfOutput(const QString& path) {
 class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& besideFolder) {
-        std::string pattern = (besideFolder.empty() ? std::string("/") : besideFolder + "/") + ".tavrello-render-XXXXXX";
+        std::string pattern =
+            (besideFolder.empty() ? std::string("/") : besideFolder + "/") + ".tavrello-render-XXXXXX";
         if (::mkdtemp(pattern.data()))
             path_ = pattern;
     }
@@ -215,10 +216,9 @@ int render(const QStringList& arguments) {
             app->CloseDoc(doc->GetTitle());
         } else {
             doc.reset();
-            ok = format == OutputFormat::Png
-                     ? renderAsPng(*app, path, outPath, width, height, &reason)
-                     : host::RenderDrawing(*app, path, host::SplitPath(path).file, outPath, width, height, 2, 0,
-                                           &reason);
+            ok = format == OutputFormat::Png ? renderAsPng(*app, path, outPath, width, height, &reason)
+                                             : host::RenderDrawing(*app, path, host::SplitPath(path).file, outPath,
+                                                                   width, height, 2, 0, &reason);
         }
     } catch (const std::exception& e) {
         reason = e.what();

@@ -27,7 +27,7 @@ bool asksForHelp(const QStringList& arguments) {
         const QString& a = arguments[i];
         if (a == QLatin1String("--"))
             return false;
-        if (a == QLatin1String("-h") || a == QLatin1String("--help") || a == QLatin1String("--help-all"))
+        if (a == QLatin1String("-h") || a == QLatin1String("--help"))
             return true;
     }
     return false;

@@ -35,7 +35,7 @@ const Subcommand* findSubcommand(const char* name);
 int dispatch(char** argv, const char* fallback = nullptr);
 
 // True when `arguments` (a subcommand's, its name first) ask Qt's parser for its help:
-// -h, --help or --help-all before a "--".
+// -h or --help before a "--".
 bool asksForHelp(const QStringList& arguments);
 
 } // namespace app

@@ -79,8 +79,8 @@ public:
 
 private:
     [[noreturn]] void fail() const {
-        throw AutomationError(err::E_FAIL, "Cannot compress '" + path_ + "' as PNG: " +
-                                               (stream_.msg ? stream_.msg : "zlib error"));
+        throw AutomationError(err::E_FAIL,
+                              "Cannot compress '" + path_ + "' as PNG: " + (stream_.msg ? stream_.msg : "zlib error"));
     }
 
     const std::string& path_;

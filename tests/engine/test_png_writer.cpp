@@ -105,8 +105,8 @@ TEST(PngWriter, LibpngReadsBackEveryPixelAtEdgeSizes) {
                 const uint32_t got = rgb(p[0], p[1], p[2]);
                 if (got != c.picture(x, y)) {
                     ++wrong;
-                    ADD_FAILURE() << "at (" << x << "," << y << ") expected " << std::hex << c.picture(x, y)
-                                  << ", got " << got;
+                    ADD_FAILURE() << "at (" << x << "," << y << ") expected " << std::hex << c.picture(x, y) << ", got "
+                                  << got;
                 }
             }
     }
