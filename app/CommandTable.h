@@ -23,7 +23,7 @@ struct CommandInfo {
 
 inline constexpr CommandInfo kCommands[] = {
     {"diff-bitmaps", Program::Draw, "compare two BMP renderings (exit 0 same, 1 different, 2 error)"},
-    {"render", Program::Draw, "render a drawing's sheet to a BMP as a comparison does"},
+    {"render", Program::Draw, "render a drawing's sheet to a BMP or PNG as a comparison does"},
     {"sheets", Program::Draw, "list the sheets of a drawing and their sizes"},
     {"serve", Program::App, "run the automation server on the D-Bus session bus"},
     {"register", Program::App, "let the session bus start the automation server on demand"},

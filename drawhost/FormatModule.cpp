@@ -2,6 +2,7 @@
 
 #include "DrawingErrors.h"
 #include "platform/system/FileSystem.h"
+#include "platform/system/InstallLayout.h"
 
 #include <dlfcn.h>
 
@@ -36,7 +37,7 @@ LoadedModule load(const std::string& file) {
 
 std::string moduleFolder() {
     const std::string program = sys::ProgramFolder();
-    return (program.empty() ? std::string(".") : program) + "/../lib/tavrello";
+    return (program.empty() ? std::string(".") : program) + "/" + sys::kModulesFromPrograms;
 }
 
 std::unique_ptr<Drawing> openThroughModule(const std::string& module, const std::string& formatName,

@@ -18,9 +18,10 @@ namespace drawhost {
 using OpenDrawingFunction = Drawing* (*)(const std::string& path);
 inline constexpr const char* kOpenDrawingSymbol = "tavrello_open_drawing";
 
-// The folder the modules are loaded from: lib/tavrello beside the program's bin folder,
-// found from the running program and nothing else, so that no setting of the user's
-// environment decides which code a drawing file runs.
+// The folder the modules are loaded from: the installation's lib/tavrello (whatever its
+// libdir), by the path fixed at configure time from the running program's folder and
+// nothing else, so that no setting of the user's environment decides which code a
+// drawing file runs.
 std::string moduleFolder();
 
 // Opens `path` through libtavrello_<module>.so, loaded at the first call and kept.

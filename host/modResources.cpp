@@ -3,6 +3,7 @@
 #include "HostObject.h"
 #include "HostState.h"
 #include "platform/system/FileSystem.h"
+#include "platform/system/InstallLayout.h"
 #include "platform/system/UserLocale.h"
 #include "platform/ui/StdFont.h"
 
@@ -215,8 +216,9 @@ std::string* stringText(uint32_t id) {
 std::vector<std::string> stringTablePlaces(const std::string& programFolder, const std::string& language) {
     std::vector<std::string> places;
     addPlaces(places, programFolder, language);
-    // An installed program lives in bin/ with its data in share/.
-    addPlaces(places, programFolder + "/../share/tavrello", language);
+    // An installed program finds its data folder (share/tavrello) by a path fixed at
+    // configure time.
+    addPlaces(places, programFolder + "/" + sys::kDataFromPrograms, language);
     return places;
 }
 

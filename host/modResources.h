@@ -84,7 +84,8 @@ bool LoadStrings();
 
 // The places where the string table is looked for, in order, for the program folder
 // and the host's language: <folder>/lang/<language>/, <folder>/lang/english/,
-// <folder>/, and then the same three under <folder>/../share/tavrello/, each with
+// <folder>/, and then the same three under the data folder <folder>/<kDataFromPrograms>
+// (../share/tavrello unless configured otherwise), each with
 // tavrellores.tsv. A language that is not a plain folder name (empty, ".", "..", with a
 // "/") gets no place of its own; one with capitals also tries its lower-case form,
 // since the host's names come from a system whose folders ignore case.

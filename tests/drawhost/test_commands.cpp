@@ -2,6 +2,7 @@
 
 #include "DrawingFixtures.h"
 #include "engine/clsBitmap.h"
+#include "platform/system/InstallLayout.h"
 
 #include <QImage>
 
@@ -149,9 +150,9 @@ TEST(SheetsCommand, ListsNamesAndSizesAsTextAndJson) {
     EXPECT_NE(r.out.find("not found"), std::string::npos) << r.out;
 }
 
-// The command finds the programs beside it and they find the format modules in
-// ../lib/tavrello, wherever the installation lies; a missing module costs only its
-// format, with a reason.
+// The command finds the programs beside it and they find the format modules by the
+// configured path from their folder (../lib/tavrello), wherever the installation lies;
+// a missing module costs only its format, with a reason.
 TEST(InstalledLayout, ProgramsAndModulesAreFoundBesideTheCommandAndAMissingModuleIsAnError) {
     namespace fs = std::filesystem;
     testsupport::TempDir dir;
@@ -173,7 +174,8 @@ TEST(InstalledLayout, ProgramsAndModulesAreFoundBesideTheCommandAndAMissingModul
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find("PDF drawings need a module that can't be loaded"), std::string::npos) << r.out;
 
-    fs::copy(built.parent_path() / "lib", fs::path(dir.path()) / "opt" / "lib", fs::copy_options::recursive);
+    fs::create_directories(bin / sys::kModulesFromPrograms);
+    fs::copy(built / sys::kModulesFromPrograms, bin / sys::kModulesFromPrograms, fs::copy_options::recursive);
     r = run("render " + quoted(pdf) + " --size 40x30 -o " + quoted(out), tavrello);
     EXPECT_EQ(r.code, 0) << r.out;
     r = run("sheets " + quoted(pdf), (bin / "tavrello-draw").string());

@@ -5,6 +5,7 @@
 #include "host/modResources.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/system/FileSystem.h"
+#include "platform/system/InstallLayout.h"
 #include "platform/system/StringModules.h"
 #include "platform/system/StringTable.h"
 #include "platform/ui/StdFont.h"
@@ -35,22 +36,24 @@ void writeFile(const fs::path& path, const std::string& content) {
 }
 
 TEST(StringTablePlaces, LanguageFolderEnglishProgramFolderThenTheInstalledPlaces) {
+    // The data folder as configured: ../share/tavrello with the usual install dirs.
+    const std::string data = std::string("/") + sys::kDataFromPrograms;
     EXPECT_EQ(host::stringTablePlaces("/opt/t/bin", "german"),
               (std::vector<std::string>{
                   "/opt/t/bin/lang/german/tavrellores.tsv",
                   "/opt/t/bin/lang/english/tavrellores.tsv",
                   "/opt/t/bin/tavrellores.tsv",
-                  "/opt/t/bin/../share/tavrello/lang/german/tavrellores.tsv",
-                  "/opt/t/bin/../share/tavrello/lang/english/tavrellores.tsv",
-                  "/opt/t/bin/../share/tavrello/tavrellores.tsv",
+                  "/opt/t/bin" + data + "/lang/german/tavrellores.tsv",
+                  "/opt/t/bin" + data + "/lang/english/tavrellores.tsv",
+                  "/opt/t/bin" + data + "/tavrellores.tsv",
               }));
     EXPECT_EQ(host::stringTablePlaces("/p", "English"), (std::vector<std::string>{
                                                             "/p/lang/English/tavrellores.tsv",
                                                             "/p/lang/english/tavrellores.tsv",
                                                             "/p/tavrellores.tsv",
-                                                            "/p/../share/tavrello/lang/English/tavrellores.tsv",
-                                                            "/p/../share/tavrello/lang/english/tavrellores.tsv",
-                                                            "/p/../share/tavrello/tavrellores.tsv",
+                                                            "/p" + data + "/lang/English/tavrellores.tsv",
+                                                            "/p" + data + "/lang/english/tavrellores.tsv",
+                                                            "/p" + data + "/tavrellores.tsv",
                                                         }));
     // A language that would lead out of the language folder gets no place of its own.
     for (const std::string language : {"", ".", "..", "../../etc", "a/b"})
@@ -61,7 +64,7 @@ TEST(StringTablePlaces, TheFirstPlaceThatLoadsWinsAndABrokenTableIsPassedOver) {
     const fs::path root = fs::temp_directory_path() / ("tavrello-places-" + std::to_string(::getpid()));
     const fs::path bin = root / "bin";
     fs::create_directories(bin);
-    const fs::path share = root / "share" / "tavrello";
+    const fs::path share = bin / sys::kDataFromPrograms;
     writeFile(bin / "lang" / "german" / "tavrellores.tsv", tableWithAllIds("de") + "12\tbroken \\x\n");
     writeFile(share / "lang" / "german" / "tavrellores.tsv", tableWithAllIds("installed de"));
     writeFile(bin / "tavrellores.tsv", tableWithAllIds("program folder"));
