@@ -1,13 +1,18 @@
 # The two commands that set up, build and check Tavrello on a fresh Debian 12 machine:
 #   make run    installs what is missing, builds, and runs a real comparison
 #   make test   installs what is missing, builds, and runs every test (also under sanitizers)
+# and two that install it:
+#   make install [PREFIX=/usr/local] [DESTDIR=...]   builds for PREFIX and installs there
+#   make deb    builds the Debian package into build/deb and checks it with lintian
 
 BUILD_DIR ?= build/release
 ASAN_DIR  ?= build/asan
+DEB_DIR   ?= build/deb
+PREFIX    ?= /usr/local
 JOBS      ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: run test build deps bench clean
+.PHONY: run test build deps bench clean install deb
 
 deps:
 	@bash scripts/install-deps
@@ -24,6 +29,16 @@ test: build
 	@cmake -S . -B $(ASAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTAVRELLO_SANITIZE=ON -DTAVRELLO_CORE_ONLY=ON >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 	@cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS) -L core --timeout 600
+
+# Configured again for PREFIX, so that what the build writes into the installation
+# (the manual page's paths) names the place it goes to.
+install: build
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR)
+
+deb: deps
+	@JOBS=$(JOBS) bash scripts/make-deb $(DEB_DIR)
 
 bench: build
 	@bash bench/run $(BUILD_DIR)
