@@ -5,6 +5,7 @@
 #include "platform/system/FileSystem.h"
 #include "platform/system/InstallLayout.h"
 #include "platform/system/UserLocale.h"
+#include "platform/ui/QtTranslations.h"
 #include "platform/ui/StdFont.h"
 
 #include <QWidget>
@@ -188,6 +189,16 @@ private:
     sys::ModuleHandle handle_;
 };
 
+// The language folder a table was read from: "german" for .../lang/german/tavrellores.tsv;
+// "" for the table of the program folder itself.
+std::string languageOfTable(const std::string& path) {
+    const size_t file = path.rfind('/');
+    const size_t folder = file == std::string::npos || file == 0 ? std::string::npos : path.rfind('/', file - 1);
+    if (folder == std::string::npos || folder < 5 || path.compare(folder - 5, 5, "/lang") != 0)
+        return {};
+    return path.substr(folder + 1, file - folder - 1);
+}
+
 bool fail(std::string why) {
     g_lastError = std::move(why);
     StringsLoaded = false;
@@ -262,6 +273,8 @@ bool LoadStrings() {
         g_loadedFrom = loadedFrom;
         g_lastError.clear();
         StringsLoaded = true;
+        // Qt's own dialogs speak the language the texts came in.
+        ui::useQtTranslations(languageOfTable(loadedFrom));
         return true;
     } catch (const std::exception& e) {
         return fail(std::string("Cannot load the texts: ") + e.what());
