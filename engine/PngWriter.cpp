@@ -43,9 +43,10 @@ void writeChunk(AtomicFile& file, const char type[4], const uint8_t* data, size_
 class Deflater {
 public:
     explicit Deflater(const std::string& path) : path_(path), out_(kChunkBytes) {
-        // Level 6 is zlib's default; a drawing is mostly white runs, which every
-        // level packs to almost nothing, and the higher ones only cost time.
-        if (deflateInit(&stream_, 6) != Z_OK)
+        // Run-length matches only: a drawing is long runs of one colour, and after the
+        // Up filter mostly zeros, which this packs as small as the full search does
+        // (bench/README.md) in half the time.
+        if (deflateInit2(&stream_, 6, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
             fail();
         live_ = true;
     }
@@ -108,20 +109,25 @@ void WritePngFile(const std::string& path, int32_t width, int32_t height, const 
     header[9] = 2; // colour type: RGB
     writeChunk(file, "IHDR", header, sizeof header);
 
-    // One row at a time: its filter byte (0, none: drawings compress well without one,
-    // and it is the cheapest) and the samples turned from B, G, R into R, G, B.
+    // One row at a time, top row first: the samples turned from B, G, R into R, G, B,
+    // then filtered with Up (filter byte 2: each byte minus the one above it), which
+    // makes the rows a drawing repeats all zeros. The row above the first is zeros.
     const size_t rowBytes = size_t(width) * 3;
-    std::vector<uint8_t> row(1 + rowBytes);
+    std::vector<uint8_t> above(rowBytes, 0), rgb(rowBytes), filtered(1 + rowBytes);
+    filtered[0] = 2;
     Deflater deflater(path);
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* from = pixels + size_t(height - 1 - y) * rowBytes;
-        uint8_t* to = row.data() + 1;
         for (size_t i = 0; i < rowBytes; i += 3) {
-            to[i] = from[i + 2];
-            to[i + 1] = from[i + 1];
-            to[i + 2] = from[i];
+            rgb[i] = from[i + 2];
+            rgb[i + 1] = from[i + 1];
+            rgb[i + 2] = from[i];
         }
-        deflater.put(file, row.data(), row.size(), false);
+        uint8_t* to = filtered.data() + 1;
+        for (size_t i = 0; i < rowBytes; ++i)
+            to[i] = static_cast<uint8_t>(rgb[i] - above[i]);
+        above.swap(rgb);
+        deflater.put(file, filtered.data(), filtered.size(), false);
     }
     deflater.put(file, nullptr, 0, true);
     writeChunk(file, "IEND", nullptr, 0);
