@@ -256,6 +256,32 @@ QString shellWords(const QStringList& words) {
     return '"' + words.join(' ') + '"';
 }
 
+// What an option's value offers: the words of a choice ("1..8|stored" is 1 to 8 and
+// "stored"), nothing for a size, a count, a name, a sheet or a word ("milliseconds"),
+// and files for the rest, which name a file or a folder (BASE, DIR, OUT, FILE.png).
+enum class ValueKind { Choice, Free, File };
+
+ValueKind valueKind(const QString& value, QStringList* choices) {
+    static const QRegularExpression range(QStringLiteral("^(\\d+)\\.\\.(\\d+)$"));
+    static const QRegularExpression word(QStringLiteral("^[a-z][a-z-]*$"));
+    const QStringList alternatives = value.split('|');
+    bool allChoices = true;
+    for (const QString& a : alternatives) {
+        if (const auto r = range.match(a); r.hasMatch()) {
+            for (int n = r.captured(1).toInt(); n <= r.captured(2).toInt(); ++n)
+                *choices << QString::number(n);
+        } else if (alternatives.size() > 1 && word.match(a).hasMatch()) {
+            *choices << a;
+        } else {
+            allChoices = false;
+        }
+    }
+    if (allChoices)
+        return ValueKind::Choice;
+    static const QRegularExpression free(QStringLiteral("^(WxH|N|NAME|SPEC|[a-z ]+)$"));
+    return free.match(value).hasMatch() ? ValueKind::Free : ValueKind::File;
+}
+
 QString completion(const std::vector<CommandHelp>& commands) {
     QStringList names;
     for (const CommandHelp& c : commands)
@@ -271,56 +297,47 @@ QString completion(const std::vector<CommandHelp>& commands) {
          " -- \"$cur\"))\n"
          "        return\n"
          "    fi\n"
-         "    local options=\"\" files=\"\" numbers=\"\" free=\"\"\n"
+         "    local options\n"
          "    case ${words[1]} in\n";
-    static const QRegularExpression range(QStringLiteral("^(\\d+)\\.\\.(\\d+)$"));
     for (const CommandHelp& c : commands) {
         QStringList all, files, free;
-        QStringList numbers;
+        QString choiceCases;
         for (const HelpOption& o : c.options) {
             all << o.names;
             if (o.value.isEmpty())
                 continue;
-            // A value that is a range of numbers offers them; a size, a count, a name
-            // or a word ("milliseconds") offers nothing; the rest names a file or a
-            // folder (BASE, DIR, OUT, DIFF.png).
-            static const QRegularExpression noFile(QStringLiteral("^(WxH|N|NAME|[a-z ]+)$"));
-            if (const auto r = range.match(o.value); r.hasMatch()) {
-                for (const QString& n : o.names)
-                    numbers << n + '=' + r.captured(1) + ".." + r.captured(2);
-            } else if (noFile.match(o.value).hasMatch()) {
+            QStringList choices;
+            switch (valueKind(o.value, &choices)) {
+            case ValueKind::Choice:
+                choiceCases += "        " + o.names.join('|') + ")\n            COMPREPLY=($(compgen -W " +
+                               shellWords(choices) + " -- \"$cur\"))\n            return\n            ;;\n";
+                break;
+            case ValueKind::Free:
                 free << o.names;
-            } else {
+                break;
+            case ValueKind::File:
                 files << o.names;
+                break;
             }
         }
         s += QStringLiteral("    %1)\n        options=%2\n").arg(c.command->name, shellWords(all));
-        if (!files.isEmpty())
-            s += "        files=" + shellWords(files) + '\n';
-        if (!numbers.isEmpty())
-            s += "        numbers=" + shellWords(numbers) + '\n';
-        if (!free.isEmpty())
-            s += "        free=" + shellWords(free) + '\n';
+        if (!choiceCases.isEmpty() || !files.isEmpty() || !free.isEmpty()) {
+            s += "        case $prev in\n" + choiceCases;
+            if (!free.isEmpty())
+                s += "        " + free.join('|') + ")\n            return\n            ;;\n";
+            if (!files.isEmpty())
+                s += "        " + files.join('|') + ")\n            _filedir\n            return\n            ;;\n";
+            s += "        esac\n";
+        }
         s += "        ;;\n";
     }
     s += "    *) return ;;\n"
          "    esac\n"
-         "    local n\n"
-         "    for n in $numbers; do\n"
-         "        if [[ $prev == \"${n%%=*}\" ]]; then\n"
-         "            local span=${n#*=}\n"
-         "            COMPREPLY=($(compgen -W \"$(seq \"${span%..*}\" \"${span#*..}\")\" -- \"$cur\"))\n"
-         "            return\n"
-         "        fi\n"
-         "    done\n"
-         "    if [[ \" $free \" == *\" $prev \"* ]]; then\n"
-         "        return\n"
-         "    fi\n"
-         "    if [[ \" $files \" == *\" $prev \"* || $cur != -* ]]; then\n"
+         "    if [[ $cur == -* ]]; then\n"
+         "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
+         "    else\n"
          "        _filedir\n"
-         "        return\n"
          "    fi\n"
-         "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
          "} &&\n"
          "    complete -F _tavrello tavrello\n";
     return s;
