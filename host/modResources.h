@@ -79,8 +79,9 @@ std::string* stringText(uint32_t id);
 // connected host is asked for GetCurrentLanguage, or, with none connected, a host is
 // started for the question (invisible) and ended again on every path. True when all
 // texts are in memory; Qt's own dialogs then use the language of the table that was
-// read (ui::useQtTranslations), English for the fallback table. A missing or empty id, no table at any place, or a host error
-// give false; texts read before the error keep their values.
+// read (ui::useQtTranslations), English for the fallback table. A missing or empty
+// id, no table at any place, or a host error give false; texts read before the error
+// keep their values.
 bool LoadStrings();
 
 // The places where the string table is looked for, in order, for the program folder
