@@ -7,6 +7,7 @@
 #include "comparison/SheetSpec.h"
 #include "drawhost/BuiltInHost.h"
 #include "engine/PngWriter.h"
+#include "engine/TemporaryFiles.h"
 #include "engine/clsBitmap.h"
 #include "host/DrawingRendering.h"
 #include "host/HostObject.h"
@@ -87,12 +88,12 @@ OutputFormat formatOfOutput(const QString& path) {
 }
 
 // A private folder beside the output for the BMP the host writes before it becomes a
-// PNG; removed with everything in it however the run ends.
+// PNG, named as the engine names its temporary files (the output's name and this
+// process's id); removed with everything in it however the run ends.
 class ScratchFolder {
 public:
-    explicit ScratchFolder(const std::string& besideFolder) {
-        std::string pattern =
-            (besideFolder.empty() ? std::string("/") : besideFolder + "/") + ".tavrello-render-XXXXXX";
+    explicit ScratchFolder(const std::string& outPath) {
+        std::string pattern = engine::temporaryTemplate(outPath);
         if (::mkdtemp(pattern.data()))
             path_ = pattern;
     }
@@ -113,7 +114,7 @@ private:
 // Renders into the scratch folder and writes `outPath` as a PNG from that picture.
 bool renderAsPng(host::HostApplication& app, const std::string& path, const std::string& outPath, int16_t width,
                  int16_t height, std::string* reason) {
-    const ScratchFolder scratch(host::SplitPath(outPath).folder);
+    const ScratchFolder scratch(outPath);
     if (scratch.path().empty()) {
         *reason = "cannot create a scratch folder beside " + outPath + ": " + std::strerror(errno);
         return false;
