@@ -1,7 +1,7 @@
 #pragma once
 
 #include "InkMask.h"
-#include "Rect.h"
+#include "Shift.h"
 
 #include <cstdint>
 #include <optional>

@@ -113,7 +113,11 @@ Outcome compareMasks(const InkMask& ink1, const InkMask& ink2, const Options& op
     }
     const InkMask* two = &ink2;
     if (options.shift && (options.shift->dx != 0 || options.shift->dy != 0)) {
-        moved2 = ink2.shifted(-options.shift->dx, -options.shift->dy);
+        // Beyond the picture's size every shift leaves only white, and the clamp keeps
+        // the negation inside 32 bits.
+        const int64_t most = int64_t(std::max(width, height)) + 1;
+        auto undo = [&](int32_t d) { return static_cast<int32_t>(-std::clamp<int64_t>(d, -most, most)); };
+        moved2 = ink2.shifted(undo(options.shift->dx), undo(options.shift->dy));
         two = &moved2;
     }
     InkMask near1, near2;

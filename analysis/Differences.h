@@ -3,6 +3,7 @@
 #include "InkMask.h"
 #include "PictureView.h"
 #include "Rect.h"
+#include "Shift.h"
 
 #include "platform/automation/DifferenceList.h"
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <random>
 
@@ -68,6 +69,11 @@ TEST(Differences, WithNoOptionsTheListsAreComparesByteForByte) {
                     << what << ": removals " << show(got.removals) << ", Compare " << show(want.removals);
                 EXPECT_EQ(got.toleratedAdditions + got.toleratedRemovals + got.ignoredAdditions + got.ignoredRemovals,
                           0);
+                // So do masks made first, the baseline framed by the call.
+                const Outcome viaMasks = differences(InkMask::of(d1.view()), InkMask::of(d2.view()));
+                EXPECT_TRUE(sameEntries(viaMasks.additions, want.additions) &&
+                            sameEntries(viaMasks.removals, want.removals))
+                    << what;
                 // Options that are all off are the same as none.
                 const Outcome zero = differences(d1.view(), d2.view(), Options{0, Shift{0, 0}, {Rect{3, 3, 3, 9}}});
                 EXPECT_TRUE(sameEntries(zero.additions, want.additions)) << what;
@@ -219,6 +225,17 @@ TEST(Differences, IgnoreRectanglesDropWhatIsInsideAfterTheTolerance) {
     const Outcome clipped = differences(d1.view(), d2.view(), Options{0, {}, {Rect{-50, -50, 1000, 1000}}});
     EXPECT_TRUE(clipped.additions.empty() && clipped.removals.empty());
     EXPECT_EQ(clipped.ignoredAdditions, int64_t(exact.additions.size()));
+}
+
+TEST(Differences, ShiftsBeyondThePictureLeaveOnlyWhite) {
+    Picture d1(70, 5), d2(70, 5);
+    d1.fillRect(3, 1, 60, 2);
+    d2.fillRect(10, 3, 12, 4);
+    for (Shift s : {Shift{70, 0}, Shift{0, -5}, Shift{INT32_MIN, INT32_MAX}, Shift{INT32_MAX, 0}}) {
+        const Outcome o = differences(d1.view(), d2.view(), Options{1, s, {}});
+        EXPECT_TRUE(o.additions.empty()) << "shift (" << s.dx << ", " << s.dy << ")";
+        EXPECT_EQ(o.removals.size(), 57u) << "shift (" << s.dx << ", " << s.dy << ")";
+    }
 }
 
 TEST(Differences, BadOptionsAndOversizedPicturesAreErrors) {
