@@ -105,8 +105,9 @@ TEST_F(Dialogs, TheColourDialogOpensOnTheGivenColourWithBlackCustomColours) {
     service().queueResponder([](const DialogRequest& request, QDialog& dialog) {
         auto* dlg = qobject_cast<QColorDialog*>(&dialog);
         EXPECT_NE(dlg, nullptr);
-        if (dlg)
+        if (dlg) {
             EXPECT_EQ(dlg->currentColor(), QColor(0, 0, 255)) << "COLORREF 0xFF0000 is blue";
+        }
         for (int i = 0; i < QColorDialog::customCount(); ++i)
             EXPECT_EQ(QColorDialog::customColor(i), QColor(0, 0, 0)) << "custom colour " << i;
         EXPECT_EQ(request.colorRef, 0xFF0000u);

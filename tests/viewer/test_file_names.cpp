@@ -59,8 +59,9 @@ TEST(FileNames, ADropOpensOneSetOrTakesOneOrTwoDrawings) {
     for (const Case& c : cases) {
         const DropPlan plan = PlanDrop(c.paths);
         EXPECT_EQ(plan.kind, c.kind) << c.paths.size() << " paths";
-        if (plan.kind != K::Refuse)
+        if (plan.kind != K::Refuse) {
             EXPECT_EQ(plan.paths, c.paths);
+        }
     }
 }
 
