@@ -74,7 +74,8 @@ TEST(Display, FitKeepsProportionsAnchoredTopLeft) {
     } cases[] = {
         {2000, 1500, 400, 400, 400, 300, 0.2},          // a > d
         {1000, 750, 300, 400, 300, 225, 0.3},           // h = floor(300 / 1.333...)
-        {1000, 1000, 500, 500, 500, 500, 0.5},          // a = d takes the second branch
+        // a = d takes the second branch, whose width floor(a x 1358) = 1392 is not the first's 1393.
+        {199, 194, 1393, 1358, 1392, 1358, 1392.0 / 199},
         {4000, 3000, 600, 400, 533, 400, 533.0 / 4000}, // w = floor(533.33...)
         {1000, 750, 800, 300, 400, 300, 0.4},           // a < d
         {750, 1000, 300, 300, 225, 300, 0.3},           // portrait
