@@ -13,7 +13,9 @@ namespace err = automation::err;
 
 clsBitmap::clsBitmap() = default;
 
-clsBitmap::~clsBitmap() { releaseHandles(); }
+clsBitmap::~clsBitmap() {
+    releaseHandles();
+}
 
 void clsBitmap::releaseHandles() {
     // Failures are ignored; the device context goes first so that its bitmap is free.
@@ -42,71 +44,114 @@ void clsBitmap::setArray3DVal(int16_t i, int16_t iPixel, int16_t iScanline, uint
     pixels_.data()[elementIndex(i, iPixel, iScanline)] = value;
 }
 
+namespace {
+
+// Width and height as SetBitmap will allocate them, checked before anything is made:
+// error 9 for a size of 0 or less (a window or device context given without one),
+// error 7 beyond the bitmap limit, which sizes from a client never pass.
+void checkSetBitmapSize(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0)
+        throw AutomationError(err::SubscriptOutOfRange,
+                              "Subscript out of range: SetBitmap needs a width and height for a window or device "
+                              "context (got " +
+                                  std::to_string(width) + " x " + std::to_string(height) + ")");
+    if (int64_t(width) * height > gdi::kMaxBitmapPixels)
+        throw AutomationError(err::OutOfMemory, "Out of memory: a " + std::to_string(width) + " x " +
+                                                    std::to_string(height) + " bitmap is larger than the limit of " +
+                                                    std::to_string(gdi::kMaxBitmapPixels) + " pixels");
+}
+
+// The image size field of a 32-bit DIB, in 64 bits so that no size can wrap it.
+int32_t imageBytesOf32Bit(int32_t width, int32_t height) {
+    const int64_t bytes = ((int64_t(width) * 32 + 31) / 32) * 4 * int64_t(height);
+    if (bytes > INT32_MAX)
+        throw AutomationError(err::Overflow, "Overflow: a " + std::to_string(width) + " x " + std::to_string(height) +
+                                                 " bitmap has more bytes than biSizeImage holds");
+    return static_cast<int32_t>(bytes);
+}
+
+} // namespace
+
 bool clsBitmap::SetBitmap(int32_t NewBitmap, int16_t maxWidth, int16_t maxHeight) {
-    // A second load lets go of what the first one made.
-    gdi::DeleteDC(static_cast<gdi::HDC>(imageDC_));
-    if (bmpSource_ != NewBitmap)
-        gdi::DeleteObject(static_cast<gdi::HGDIOBJ>(bmpSource_));
-    channels_ = 0;
-    width_ = height_ = 0;
-    pixels_ = PixelBuffer();
-    lastAdditions_.reset();
-    lastRemovals_.reset();
-
-    bool ok = true;
-    bmpSource_ = NewBitmap;
-    imageDC_ = static_cast<int32_t>(gdi::CreateCompatibleDC(0));
-    if (imageDC_ == 0)
-        ok = false;
-
-    gdi::BITMAP bm{};
+    // The new device context, bitmap and array are made aside and the object takes
+    // them only once the pixels are read: a failure, error or False, leaves it as it
+    // was. A bitmap handle passes to the object even then, so it is deleted with
+    // whatever else was made.
     const auto source = static_cast<gdi::HANDLE32>(NewBitmap);
-    if (gdi::GetObjectA(source, sizeof bm, &bm) != 0) {
-        gdi::HGDIOBJ displaced = gdi::SelectObject(static_cast<gdi::HDC>(imageDC_), source);
-        gdi::DeleteObject(displaced);
+    gdi::BITMAP bm{};
+    const bool isBitmap = gdi::GetObjectA(source, sizeof bm, &bm) != 0;
+    gdi::HDC dc = 0;
+    gdi::HBITMAP bitmap = isBitmap ? source : 0;
+    const auto discard = [&] {
+        gdi::DeleteDC(dc);
+        if (bitmap != static_cast<gdi::HBITMAP>(bmpSource_))
+            gdi::DeleteObject(bitmap);
+    };
+
+    const int32_t width = maxWidth != 0 ? maxWidth : bm.bmWidth;
+    const int32_t height = maxHeight != 0 ? maxHeight : bm.bmHeight;
+    BITMAPINFO info = bmInfo_;
+    try {
+        checkSetBitmapSize(width, height);
+        gdi::BITMAPINFOHEADER& h = info.BMIHeader;
+        h.biSize = 40;
+        h.biWidth = width;
+        h.biHeight = height;
+        h.biPlanes = 1;
+        h.biBitCount = 32;
+        h.biCompression = 0;
+        h.biSizeImage = imageBytesOf32Bit(width, height);
+    } catch (...) {
+        discard();
+        throw;
+    }
+
+    if (isBitmap) {
+        dc = gdi::CreateCompatibleDC(0);
     } else {
         const gdi::HWND window = source;
         const gdi::HDC windowDC = gdi::GetWindowDC(window);
         // Without a window DC the handle is taken to be a device context itself.
         const gdi::HDC from = windowDC != 0 ? windowDC : source;
-        gdi::DeleteDC(static_cast<gdi::HDC>(imageDC_));
-        imageDC_ = static_cast<int32_t>(gdi::CreateCompatibleDC(from));
-        bmpSource_ = static_cast<int32_t>(gdi::CreateCompatibleBitmap(from, maxWidth, maxHeight));
-        gdi::HGDIOBJ displaced = gdi::SelectObject(static_cast<gdi::HDC>(imageDC_), static_cast<gdi::HBITMAP>(bmpSource_));
-        gdi::DeleteObject(displaced);
-        gdi::BitBlt(static_cast<gdi::HDC>(imageDC_), 0, 0, maxWidth, maxHeight, from, 0, 0, gdi::SRCCOPY);
+        dc = gdi::CreateCompatibleDC(from);
+        bitmap = gdi::CreateCompatibleBitmap(from, maxWidth, maxHeight);
+        gdi::DeleteObject(gdi::SelectObject(dc, bitmap));
+        gdi::BitBlt(dc, 0, 0, maxWidth, maxHeight, from, 0, 0, gdi::SRCCOPY);
         if (windowDC != 0)
             gdi::ReleaseDC(window, windowDC);
     }
 
-    const int32_t width = maxWidth != 0 ? maxWidth : bm.bmWidth;
-    const int32_t height = maxHeight != 0 ? maxHeight : bm.bmHeight;
-    gdi::BITMAPINFOHEADER& h = bmInfo_.BMIHeader;
-    h.biSize = 40;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = 32;
-    h.biCompression = 0;
-    h.biSizeImage = ((width * 32 + 31) / 32) * 4 * height;
-
-    if (width <= 0 || height <= 0)
-        throw AutomationError(err::SubscriptOutOfRange,
-                              "Subscript out of range: SetBitmap needs a width and height for a window or device "
-                              "context (got " + std::to_string(width) + " x " + std::to_string(height) + ")");
+    PixelBuffer pixels;
     try {
-        pixels_ = PixelBuffer(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, true);
+        pixels = PixelBuffer(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, true);
     } catch (const std::bad_alloc&) {
+        discard();
         throw AutomationError(err::OutOfMemory, "Out of memory for a " + std::to_string(width) + " x " +
                                                     std::to_string(height) + " bitmap");
     }
+    if (dc == 0 ||
+        gdi::GetDIBits(dc, bitmap, 0, static_cast<gdi::UINT>(height), pixels.data(), &info, gdi::DIB_RGB_COLORS) == 0) {
+        discard();
+        return false;
+    }
+
+    // A second load lets go of what the first one made; the old device context goes
+    // first, so that a bitmap loaded again can be selected into the new one.
+    gdi::DeleteDC(static_cast<gdi::HDC>(imageDC_));
+    if (static_cast<gdi::HBITMAP>(bmpSource_) != bitmap)
+        gdi::DeleteObject(static_cast<gdi::HGDIOBJ>(bmpSource_));
+    if (isBitmap)
+        gdi::DeleteObject(gdi::SelectObject(dc, bitmap)); // displaces the context's initial bitmap
+    imageDC_ = static_cast<int32_t>(dc);
+    bmpSource_ = static_cast<int32_t>(bitmap);
+    bmInfo_ = info;
     width_ = width;
     height_ = height;
     channels_ = 4;
-    if (gdi::GetDIBits(static_cast<gdi::HDC>(imageDC_), static_cast<gdi::HBITMAP>(bmpSource_), 0,
-                       static_cast<gdi::UINT>(height), pixels_.data(), &bmInfo_, gdi::DIB_RGB_COLORS) == 0)
-        ok = false;
-    return ok;
+    pixels_ = std::move(pixels);
+    lastAdditions_.reset();
+    lastRemovals_.reset();
+    return true;
 }
 
 bool clsBitmap::SetBitmap2(const std::string& BitmapName) {

@@ -84,7 +84,9 @@ HBITMAP stockBitmap() {
     return t.stockBitmap;
 }
 
-PixelView viewOf(BitmapObject& b) { return PixelView{b.pixels.data(), b.width, b.height, b.width}; }
+PixelView viewOf(BitmapObject& b) {
+    return PixelView{b.pixels.data(), b.width, b.height, b.width};
+}
 
 Surface* surfaceOf(const DCObject& dc) {
     if (!dc.isWindowDC)
@@ -185,7 +187,7 @@ BOOL DeleteDC(HDC dc) {
 }
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int32_t width, int32_t height) {
-    if (!findDC(dc) || width <= 0 || height <= 0)
+    if (!findDC(dc) || width <= 0 || height <= 0 || int64_t(width) * height > kMaxBitmapPixels)
         return 0;
     BitmapObject b;
     b.width = width;
@@ -266,7 +268,9 @@ void UnregisterWindow(HWND window) {
     // Device contexts of the window stay valid handles but reach no pixels.
 }
 
-void SetScreenSurface(Surface* surface) { table().screen = surface; }
+void SetScreenSurface(Surface* surface) {
+    table().screen = surface;
+}
 
 HDC GetWindowDC(HWND window) {
     HandleTable& t = table();
@@ -376,8 +380,8 @@ int32_t SetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, const 
             }
         } else {
             for (int32_t c = 0; c < cols; ++c)
-                dst[c] = 0xFF000000u | uint32_t(src[3 * c]) | uint32_t(src[3 * c + 1]) << 8 |
-                         uint32_t(src[3 * c + 2]) << 16;
+                dst[c] =
+                    0xFF000000u | uint32_t(src[3 * c]) | uint32_t(src[3 * c + 1]) << 8 | uint32_t(src[3 * c + 2]) << 16;
         }
     }
     if (b->selectedInto)

@@ -24,11 +24,18 @@ PixelView BitmapPixels(HBITMAP bitmap);
 // The pixels a device context draws into: its selected bitmap, or its window.
 PixelView DCPixels(HDC dc);
 
+// The largest bitmap this layer makes: 2^28 pixels (16384 x 16384, a gigabyte of
+// 32-bit pixels), the largest picture the drawing host renders. Sizes come from
+// callers (automation clients among them), so they are checked before anything is
+// allocated.
+inline constexpr int64_t kMaxBitmapPixels = int64_t(1) << 28;
+
 HDC CreateCompatibleDC(HDC reference); // 0 = the screen
 BOOL DeleteDC(HDC dc);
+// 0 for a size of 0 or less, or of more than kMaxBitmapPixels pixels.
 HBITMAP CreateCompatibleBitmap(HDC dc, int32_t width, int32_t height);
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object); // returns the displaced object
-BOOL DeleteObject(HGDIOBJ object);             // a bitmap selected into a DC is not deleted
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);                         // returns the displaced object
+BOOL DeleteObject(HGDIOBJ object);                                    // a bitmap selected into a DC is not deleted
 int32_t GetObjectA(HGDIOBJ object, int32_t bufferSize, void* buffer); // BITMAP only
 
 // Windows and the screen (window 0) are surfaces that the UI layer registers.

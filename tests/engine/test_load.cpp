@@ -1,5 +1,5 @@
-#include "engine/clsBitmap.h"
 #include "engine/LoadImage.h"
+#include "engine/clsBitmap.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/gdi/Gdi.h"
 #include "support/BmpFixture.h"
@@ -17,13 +17,14 @@ using namespace testsupport;
 namespace {
 
 // A picture whose every pixel is different, so misplaced rows or columns show.
-uint32_t patterned(int32_t x, int32_t y) { return rgb(uint8_t(x * 7 + 1), uint8_t(y * 13 + 2), uint8_t(x ^ y)); }
+uint32_t patterned(int32_t x, int32_t y) {
+    return rgb(uint8_t(x * 7 + 1), uint8_t(y * 13 + 2), uint8_t(x ^ y));
+}
 
 // The colour of the array element at column x (1-based) and scan line s (1 = bottom).
 uint32_t arrayColor(const clsBitmap& b, int16_t x, int16_t s) {
     return rgb(b.Array3DVal(3, x, s), b.Array3DVal(2, x, s), b.Array3DVal(1, x, s));
 }
-
 
 // A surface standing in for a window: BGRX rows filled with a pattern.
 struct FakeWindow : gdi::Surface {
@@ -64,10 +65,12 @@ TEST(SetBitmap2, RealSizeFileGivesTheFilesPixelsBottomRowFirst) {
 
 TEST(SetBitmap2, PaddedRowsAndLaterPixelOffsetsAreRead) {
     // Widths whose rows need padding in the file, and an offset beyond the headers.
-    struct Case { int32_t width, height, offBits, infoSize; bool padded; };
-    const Case cases[] = {{1, 1, 54, 40, true}, {3, 2, 54, 40, true}, {5, 3, 54, 40, true}, {17, 4, 54, 40, true},
-                          {4, 2, 54, 40, true}, {3, 2, 200, 40, true}, {5, 2, 138, 124, true},
-                          {5, 3, 54, 40, false}};
+    struct Case {
+        int32_t width, height, offBits, infoSize;
+        bool padded;
+    };
+    const Case cases[] = {{1, 1, 54, 40, true}, {3, 2, 54, 40, true},  {5, 3, 54, 40, true},   {17, 4, 54, 40, true},
+                          {4, 2, 54, 40, true}, {3, 2, 200, 40, true}, {5, 2, 138, 124, true}, {5, 3, 54, 40, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " offset " << c.offBits << " info "
                                         << c.infoSize << (c.padded ? "" : " unpadded last row"));
@@ -94,15 +97,29 @@ TEST(SetBitmap2, BrokenFilesFailWithTheirNumberAndLeaveTheObjectAsItWas) {
     const std::string good = dir.file("good.bmp");
     writeFile(good, makeBmp(4, 2, patterned));
 
-    struct Case { const char* what; std::function<BmpOptions()> options; int expected; };
-    auto with = [](auto f) { return [f] { BmpOptions o; f(o); return o; }; };
+    struct Case {
+        const char* what;
+        std::function<BmpOptions()> options;
+        int expected;
+    };
+    auto with = [](auto f) {
+        return [f] {
+            BmpOptions o;
+            f(o);
+            return o;
+        };
+    };
     const Case cases[] = {
         {"no BM signature", with([](BmpOptions& o) { o.signature[0] = 'X'; }), 321},
         {"8 bits per pixel", with([](BmpOptions& o) { o.bitCount = 8; }), 321},
         {"32 bits per pixel", with([](BmpOptions& o) { o.bitCount = 32; }), 321},
         {"compressed", with([](BmpOptions& o) { o.compression = 1; }), 321},
         {"core header of 12 bytes", with([](BmpOptions& o) { o.infoSize = 12; }), 321},
-        {"offset inside the headers", with([](BmpOptions& o) { o.offBits = 40; o.infoSize = 40; }), 321},
+        {"offset inside the headers", with([](BmpOptions& o) {
+             o.offBits = 40;
+             o.infoSize = 40;
+         }),
+         321},
         {"info header longer than the offset allows", with([](BmpOptions& o) { o.infoSize = 56; }), 321},
         {"top-down", with([](BmpOptions& o) { o.topDown = true; }), 9},
         {"pixels cut short", with([](BmpOptions& o) { o.truncateTo = 54 + 12 + 5; }), 62},
@@ -205,9 +222,48 @@ TEST(SetBitmap, ScreenAndUnknownHandles) {
     gdi::SetScreenSurface(nullptr);
 
     clsBitmap u;
+    const size_t handles = gdi::LiveHandleCount();
     EXPECT_FALSE(u.SetBitmap(0x7FFF0001, 4, 3)) << "none of the three kinds: a quiet failure";
-    EXPECT_EQ(u.Width(), 4);
-    EXPECT_EQ(u.Array3DVal(1, 4, 3), 0) << "the array keeps zero bytes";
+    EXPECT_FALSE(u.isLoaded()) << "a failed SetBitmap leaves the object as it was";
+    EXPECT_EQ(u.Width(), 0);
+    EXPECT_EQ(gdi::LiveHandleCount(), handles) << "nothing made for the failed load is kept";
+    clsBitmap noScreen;
+    EXPECT_FALSE(noScreen.SetBitmap(0, 100, 50)) << "without a screen, the screen is an unknown handle";
+}
+
+TEST(SetBitmap, AFailedLoadLeavesTheObjectAsItWasAndAllocatesNothingTooLarge) {
+    FakeWindow window(30, 20);
+    const gdi::HWND hwnd = gdi::RegisterWindow(&window);
+    clsBitmap b;
+    ASSERT_TRUE(b.SetBitmap(static_cast<int32_t>(hwnd), 8, 6));
+    const int32_t dc = b.ImageDC(), bmp = b.BMPSource();
+    const uint8_t corner = b.Array3DVal(1, 3, 6);
+    const size_t handles = gdi::LiveHandleCount();
+    const auto unchanged = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(b.Width(), 8);
+        EXPECT_EQ(b.Height(), 6);
+        EXPECT_EQ(b.ImageDC(), dc);
+        EXPECT_EQ(b.BMPSource(), bmp);
+        EXPECT_EQ(b.BMInfo().BMIHeader.biWidth, 8);
+        EXPECT_EQ(b.BMInfo().BMIHeader.biSizeImage, 8 * 4 * 6);
+        EXPECT_EQ(b.Array3DVal(1, 3, 6), corner);
+        EXPECT_EQ(gdi::LiveHandleCount(), handles);
+    };
+    // Its own device context at the largest 16-bit size would be 4.3 GB of pixels
+    // twice over: refused before anything is allocated.
+    EXPECT_EQ(errorNumberOf([&] { b.SetBitmap(b.ImageDC(), 32767, 32767); }), 7);
+    unchanged("32767 x 32767");
+    EXPECT_EQ(errorNumberOf([&] { b.SetBitmap(b.ImageDC(), 16385, 16384); }), 7);
+    unchanged("one column beyond the limit");
+    EXPECT_EQ(errorNumberOf([&] { b.SetBitmap(static_cast<int32_t>(hwnd), -5, 4); }), 9);
+    unchanged("a negative width");
+    EXPECT_FALSE(b.SetBitmap(0x7FFF0001, 4, 3));
+    unchanged("an unknown handle");
+    const gdi::HDC memory = gdi::CreateCompatibleDC(0);
+    EXPECT_EQ(gdi::CreateCompatibleBitmap(memory, 32767, 32767), 0u) << "the layer below keeps the limit too";
+    gdi::DeleteDC(memory);
+    gdi::UnregisterWindow(hwnd);
 }
 
 TEST(SetBitmap, BitmapLargerOrSmallerThanTheMaximumsIsClipped) {
@@ -232,8 +288,14 @@ TEST(SetBitmap2, LoadingAgainReleasesTheEarlierHandles) {
 }
 
 TEST(LoadImageA, LoadsEveryRgbFormAsABitmapThatSetBitmapAdopts) {
-    struct Case { const char* what; int16_t bits; bool topDown; };
-    for (Case c : {Case{"24-bit bottom-up", 24, false}, {"24-bit top-down", 24, true}, {"32-bit bottom-up", 32, false},
+    struct Case {
+        const char* what;
+        int16_t bits;
+        bool topDown;
+    };
+    for (Case c : {Case{"24-bit bottom-up", 24, false},
+                   {"24-bit top-down", 24, true},
+                   {"32-bit bottom-up", 32, false},
                    {"32-bit top-down", 32, true}}) {
         SCOPED_TRACE(c.what);
         TempDir dir;
