@@ -4,6 +4,7 @@
 #include "Subcommand.h"
 #include "engine/clsBitmap.h"
 #include "platform/automation/AutomationError.h"
+#include "platform/system/LocalFileName.h"
 
 #include <QCommandLineParser>
 
@@ -76,9 +77,11 @@ int diffBitmaps(const QStringList& arguments) {
         // As after a rendering: the new image twice (one becomes the difference
         // canvas), the baseline once.
         engine::clsBitmap newImage, receiver, baseline;
-        newImage.SetBitmap2(files[1].toStdString());
-        receiver.SetBitmap2(files[1].toStdString());
-        baseline.SetBitmap2(files[0].toStdString());
+        const std::string baselinePath = sys::FileNameFromQString(files[0]);
+        const std::string newPath = sys::FileNameFromQString(files[1]);
+        newImage.SetBitmap2(newPath);
+        receiver.SetBitmap2(newPath);
+        baseline.SetBitmap2(baselinePath);
         Variant addColor, removeColor;
         Variant additions = automation::emptyDifferenceList();
         Variant removals = automation::emptyDifferenceList();

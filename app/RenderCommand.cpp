@@ -7,12 +7,15 @@
 #include "comparison/SheetSpec.h"
 #include "drawhost/BuiltInHost.h"
 #include "engine/PngWriter.h"
+#include "engine/PrintableText.h"
+#include "engine/ReadableFile.h"
 #include "engine/TemporaryFiles.h"
 #include "engine/clsBitmap.h"
 #include "host/DrawingRendering.h"
 #include "host/HostObject.h"
 #include "host/HostState.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/system/LocalFileName.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -33,7 +36,7 @@ namespace app {
 namespace {
 
 int fail(const std::string& why) {
-    std::fprintf(stderr, "tavrello render: %s\n", why.c_str());
+    std::fprintf(stderr, "tavrello render: %s\n", engine::PrintableText(why).c_str());
     return 2;
 }
 
@@ -60,7 +63,7 @@ bool parseSize(const QString& text, int16_t& width, int16_t& height) {
 // given: links are not resolved and ".." is not folded away, which would name another
 // file when it follows a linked folder.
 std::string absolute(const QString& path) {
-    return QDir::current().absoluteFilePath(path).toStdString();
+    return sys::FileNameFromQString(QDir::current().absoluteFilePath(path));
 }
 
 // A sheet by its exact name, else by its 1-based index, as `compare --sheet` takes it.
@@ -186,8 +189,8 @@ int render(const QStringList& arguments) {
     const host::SplitPathResult outSplit = host::SplitPath(outPath);
     if (!host::PathExists(outSplit.folder.empty() ? "/" : outSplit.folder, 0))
         return fail("the output folder " + outSplit.folder + " does not exist");
-    if (!host::PathExists(path, 1))
-        return fail("file not found: " + path);
+    if (const engine::ReadableFile drawing(path); !drawing)
+        return fail(drawing.message(path));
     struct stat in {
     }, out{};
     if (::stat(path.c_str(), &in) == 0 && ::stat(outPath.c_str(), &out) == 0 && in.st_dev == out.st_dev &&

@@ -4,6 +4,8 @@
 
 #include "Subcommand.h"
 #include "drawhost/DrawingFormats.h"
+#include "engine/PrintableText.h"
+#include "platform/system/LocalFileName.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -23,7 +25,7 @@ namespace {
 constexpr int kJsonSchema = 1;
 
 int fail(const std::string& why) {
-    std::fprintf(stderr, "tavrello sheets: %s\n", why.c_str());
+    std::fprintf(stderr, "tavrello sheets: %s\n", engine::PrintableText(why).c_str());
     return 2;
 }
 
@@ -50,7 +52,7 @@ int sheets(const QStringList& arguments) {
     if (files.size() != 1)
         return fail("expected one DRAWING, got " + std::to_string(files.size()) + " argument(s)");
 
-    const std::string path = QDir::current().absoluteFilePath(files[0]).toStdString();
+    const std::string path = sys::FileNameFromQString(QDir::current().absoluteFilePath(files[0]));
     try {
         const auto drawing = drawhost::openDrawing(path);
         const auto list = drawing->sheets();

@@ -3,6 +3,7 @@
 #include "CommandTable.h"
 
 #include <QCoreApplication>
+#include "platform/system/LocalFileName.h"
 
 #include <cstdio>
 #include <cstring>
@@ -48,8 +49,15 @@ void nameCommandInUsage(char** argv, const QStringList& arguments) {
 
 } // namespace
 
+QStringList argumentsOf(char** argv) {
+    QStringList list;
+    for (char** a = argv; *a; ++a)
+        list << sys::QStringFromFileName(*a);
+    return list;
+}
+
 int dispatch(char** argv, const char* fallback) {
-    const QStringList arguments = QCoreApplication::arguments();
+    const QStringList arguments = argumentsOf(argv);
     if (arguments.size() >= 2 && answeredHelpOrVersion(arguments[1].toUtf8().constData()))
         return 0;
     if (arguments.size() < 2 && fallback)

@@ -28,6 +28,12 @@ std::vector<Subcommand>& subcommands();
 // The registered subcommand `name`, or nullptr.
 const Subcommand* findSubcommand(const char* name);
 
+// The program's arguments from the argv the application object has left (it takes out
+// its own options; the array ends with a null pointer). A byte that is not UTF-8 is
+// kept as sys::QStringFromFileName keeps it, so that a file name that is no text still
+// names its file.
+QStringList argumentsOf(char** argv);
+
 // Runs the program's arguments: --help and --version, else the subcommand they name
 // (`fallback` when they name none), else an error. `argv` is the array the application
 // object was made with; its first entry names the command in the usage line of a

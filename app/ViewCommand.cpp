@@ -4,14 +4,16 @@
 #include "Subcommand.h"
 
 #include "comparison/RunFile.h"
+#include "engine/PrintableText.h"
+#include "engine/ReadableFile.h"
 #include "host/addin/Application.h"
+#include "platform/system/LocalFileName.h"
 #include "platform/ui/DialogService.h"
 #include "viewer/frmPixViewer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFileInfo>
 #include <QPixmap>
 
 #include <cstdio>
@@ -22,7 +24,7 @@ namespace app {
 namespace {
 
 int fail(const std::string& why) {
-    std::fprintf(stderr, "tavrello view: %s\n", why.c_str());
+    std::fprintf(stderr, "tavrello view: %s\n", engine::PrintableText(why).c_str());
     return 2;
 }
 
@@ -78,16 +80,17 @@ int view(const QStringList& arguments) {
     QString resultPath;
     if (!files.isEmpty()) {
         resultPath = QDir::cleanPath(QDir::current().absoluteFilePath(files[0]));
-        if (!QFileInfo(resultPath).isFile())
-            return fail("file not found: " + resultPath.toStdString());
+        const std::string name = sys::FileNameFromQString(resultPath);
+        if (const engine::ReadableFile result(name); !result)
+            return fail(result.message(name));
         // A run of several sheet pairs opens at its first set.
         if (resultPath.endsWith(".run.json")) {
-            const auto run = comparison::readRunFile(resultPath.toStdString());
+            const auto run = comparison::readRunFile(name);
             if (!run || run->sets.empty())
-                return fail(resultPath.toStdString() + " is not a run file of tavrello compare, or lists no set");
-            resultPath = QString::fromStdString(run->sets.front().compareFile);
-            if (!QFileInfo(resultPath).isFile())
-                return fail("file not found: " + resultPath.toStdString() + " (the first set of the run)");
+                return fail(name + " is not a run file of tavrello compare, or lists no set");
+            resultPath = sys::QStringFromFileName(run->sets.front().compareFile);
+            if (const engine::ReadableFile first(run->sets.front().compareFile); !first)
+                return fail(first.message(run->sets.front().compareFile) + " (the first set of the run)");
         }
     }
     if (!parser.isSet(screenshot) && !hasScreen())

@@ -6,6 +6,7 @@
 #include "DrawingErrors.h"
 #include "DrawingFormats.h"
 #include "Raster.h"
+#include "engine/PrintableText.h"
 
 #include "platform/automation/SafeArray.h"
 
@@ -36,7 +37,8 @@ void throwAsAutomationError(const DrawingError& e) {
     default:
         break;
     }
-    throw AutomationError(number, e.what());
+    // A path in the message may hold bytes that are no text; clients get them escaped.
+    throw AutomationError(number, engine::PrintableText(e.what()));
 }
 
 BuiltInDocument::BuiltInDocument(std::string path, std::unique_ptr<Drawing> drawing)

@@ -2,6 +2,7 @@
 
 #include "Drawing.h"
 #include "platform/automation/DispatchObject.h"
+#include "platform/gdi/Gdi.h"
 
 #include <memory>
 #include <optional>
@@ -16,8 +17,9 @@ namespace drawhost {
 class BuiltInDocument final : public automation::DispatchObject {
 public:
     static constexpr int32_t kDrawingType = 3;
-    // The largest picture SaveBMP draws: 16384 x 16384, a gigabyte of 32-bit pixels.
-    static constexpr int64_t kMaxPixels = int64_t(1) << 28;
+    // The largest picture SaveBMP draws, and the largest picture file it reads: 2^28
+    // pixels (16384 x 16384, a gigabyte of 32-bit pixels), the engine's bitmap limit.
+    static constexpr int64_t kMaxPixels = gdi::kMaxBitmapPixels;
 
     BuiltInDocument(std::string path, std::unique_ptr<Drawing> drawing);
 

@@ -3,6 +3,7 @@
 #include "DispatchHelpers.h"
 #include "DrawingErrors.h"
 #include "DrawingFormats.h"
+#include "engine/PrintableText.h"
 #include "platform/automation/ClassRegistry.h"
 
 #include <algorithm>
@@ -100,10 +101,10 @@ std::shared_ptr<BuiltInDocument> BuiltInHost::OpenDoc6(const std::string& path, 
         return doc;
     } catch (const DrawingError& e) {
         errors = e.code();
-        lastError_ = e.what();
+        lastError_ = engine::PrintableText(e.what());
     } catch (const std::bad_alloc&) {
         errors = errc::OutOfMemory;
-        lastError_ = "not enough memory to open " + path;
+        lastError_ = "not enough memory to open " + engine::PrintableText(path);
     }
     return nullptr;
 }

@@ -3,17 +3,14 @@
 #include "DrawingErrors.h"
 #include "FormatModule.h"
 
+#include "engine/ReadableFile.h"
+
 #ifdef TAVRELLO_HAVE_DXF
 #include "drawhost/dxf/DxfDrawing.h"
 #endif
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace drawhost {
 
@@ -37,18 +34,11 @@ bool isRasterExtension(const std::string& ext) {
 // What every reader would otherwise find out in its own words: the file must be
 // there, be a regular file (a FIFO or device would hang a reader) and be readable.
 void checkFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            throw DrawingError(errc::FileNotFound, "file not found: " + path);
-        throw DrawingError(errc::Unreadable, "cannot read " + path + ": " + std::strerror(errno));
-    }
-    if (!S_ISREG(st.st_mode))
-        throw DrawingError(errc::Unreadable, path + " is not a regular file");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw DrawingError(errc::Unreadable, "cannot read " + path + ": " + std::strerror(errno));
-    ::close(fd);
+    const engine::ReadableFile file(path);
+    if (!file)
+        throw DrawingError(file.failure() == engine::ReadableFile::Failure::Missing ? errc::FileNotFound
+                                                                                    : errc::Unreadable,
+                           file.message(path));
 }
 
 } // namespace

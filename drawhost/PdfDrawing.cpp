@@ -5,6 +5,7 @@
 #include "FitRect.h"
 #include "FormatModule.h"
 #include "Raster.h"
+#include "ReadDrawingFile.h"
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
@@ -15,8 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <set>
 
@@ -49,14 +48,14 @@ struct PdfSheet {
 
 // The file's bytes as a document of its own. Poppler keeps no copy: `bytes` must
 // outlive it.
-std::unique_ptr<poppler::document> loadPdf(const std::vector<char>& bytes) {
+std::unique_ptr<poppler::document> loadPdf(const std::string& bytes) {
     return std::unique_ptr<poppler::document>(
         poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
 }
 
 class PdfDrawing final : public Drawing {
 public:
-    PdfDrawing(std::vector<char> bytes, std::unique_ptr<poppler::document> doc, std::vector<PdfSheet> sheets)
+    PdfDrawing(std::string bytes, std::unique_ptr<poppler::document> doc, std::vector<PdfSheet> sheets)
         : bytes_(std::move(bytes)), doc_(std::move(doc)), sheets_(std::move(sheets)) {}
 
     std::vector<SheetInfo> sheets() const override {
@@ -166,7 +165,7 @@ private:
         return p;
     }
 
-    std::vector<char> bytes_; // the file as read at opening; Poppler reads it in place
+    std::string bytes_; // the file as read at opening; Poppler reads it in place
     std::unique_ptr<poppler::document> doc_;
     std::vector<PdfSheet> sheets_;
 };
@@ -197,16 +196,9 @@ void nameSheets(std::vector<PdfSheet>& sheets, const std::vector<std::string>& l
 
 std::unique_ptr<Drawing> openPdfDrawing(const std::string& path) {
     quietPoppler();
-    std::vector<char> bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            throw DrawingError(errc::Unreadable, "cannot read " + path);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad())
-            throw DrawingError(errc::Unreadable, "cannot read " + path);
-    }
-    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+    bool tooLarge = false;
+    std::string bytes = readDrawingFile(path, static_cast<size_t>(std::numeric_limits<int>::max()), tooLarge);
+    if (tooLarge)
         throw DrawingError(errc::Corrupt, path + " is larger than Poppler can read (2 GB)");
     std::unique_ptr<poppler::document> doc = loadPdf(bytes);
     if (!doc)

@@ -1,9 +1,14 @@
 #include "RasterDrawing.h"
 
+#include "BuiltInDocument.h"
 #include "DrawingErrors.h"
 #include "FittedAnd.h"
 #include "FormatModule.h"
 
+#include "engine/ReadableFile.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -52,8 +57,28 @@ private:
 } // namespace
 
 std::unique_ptr<Drawing> openRasterDrawing(const std::string& path) {
-    QImageReader reader(QString::fromStdString(path));
+    // Qt's reader opens the file through the descriptor of a file that is known to be
+    // a regular one, so that a FIFO put in its place is refused, never waited for.
+    const engine::ReadableFile opened(path);
+    if (!opened)
+        throw DrawingError(opened.failure() == engine::ReadableFile::Failure::Missing ? errc::FileNotFound
+                                                                                      : errc::Unreadable,
+                           opened.message(path));
+    QFile file;
+    if (!file.open(opened.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw DrawingError(errc::Unreadable, "cannot read " + path + ": " + file.errorString().toStdString());
+    QImageReader reader(&file, QFileInfo(QString::fromStdString(path)).suffix().toLatin1());
     reader.setAutoTransform(true);
+    // Qt's own limit (128 MB) would refuse ordinary scans: a 7000 x 5000 sheet at one
+    // bit per pixel is a 30 KB file. The picture is held as 32-bit pixels, so the
+    // limit is the largest picture the host draws at that depth.
+    reader.setAllocationLimit(static_cast<int>((BuiltInDocument::kMaxPixels * 4) >> 20));
+    const QSize size = reader.size();
+    if (size.isValid() && int64_t(size.width()) * size.height() > BuiltInDocument::kMaxPixels)
+        throw DrawingError(errc::OutOfMemory, path + " is a picture of " + std::to_string(size.width()) + " x " +
+                                                  std::to_string(size.height()) +
+                                                  " pixels, more than the largest the host draws (" +
+                                                  std::to_string(BuiltInDocument::kMaxPixels >> 20) + " M pixels)");
     QImage image = reader.read();
     if (image.isNull())
         throw DrawingError(errc::Corrupt, path + " cannot be read as a picture: " + reader.errorString().toStdString());

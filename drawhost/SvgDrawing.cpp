@@ -6,13 +6,13 @@
 #include "FittedAnd.h"
 #include "FormatModule.h"
 #include "Raster.h"
+#include "ReadDrawingFile.h"
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace drawhost {
 
@@ -146,15 +146,8 @@ private:
 } // namespace
 
 std::unique_ptr<Drawing> openSvgDrawing(const std::string& path) {
-    std::string bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            throw DrawingError(errc::Unreadable, "cannot read " + path);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad())
-            throw DrawingError(errc::Unreadable, "cannot read " + path);
-    }
+    bool tooLarge = false; // never, without a limit
+    std::string bytes = readDrawingFile(path, SIZE_MAX, tooLarge);
     HandlePtr handle = loadSvgHandle(path, bytes);
 
     gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;

@@ -1,14 +1,14 @@
 #include "BmpReader.h"
 
+#include "PrintableText.h"
+#include "ReadableFile.h"
 #include "platform/automation/AutomationError.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,23 +19,8 @@ namespace err = automation::err;
 
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 [[noreturn]] void fail(int32_t number, const std::string& path, const std::string& reason) {
-    throw AutomationError(number, "Cannot load bitmap '" + path + "': " + reason);
+    throw AutomationError(number, "Cannot load bitmap '" + PrintableText(path) + "': " + reason);
 }
 
 // Reads exactly `size` bytes at `offset`; a short file is error 62.
@@ -56,8 +41,7 @@ void readExactly(int fd, const std::string& path, void* buffer, size_t size, off
     }
 }
 
-template <typename T>
-T readLE(const uint8_t* p) {
+template <typename T> T readLE(const uint8_t* p) {
     T v;
     std::memcpy(&v, p, sizeof v); // the format is little-endian, as is this platform
     return v;
@@ -66,25 +50,25 @@ T readLE(const uint8_t* p) {
 } // namespace
 
 LoadedBmp ReadBmpFile(const std::string& path, BmpForms forms) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        int e = errno;
-        if (e == ENOENT || e == ENOTDIR)
-            fail(err::FileNotFound, path, "file not found");
-        fail(err::PathFileAccess, path, std::strerror(e));
+    const ReadableFile file(path);
+    switch (file.failure()) {
+    case ReadableFile::Failure::None:
+        break;
+    case ReadableFile::Failure::Missing:
+    case ReadableFile::Failure::NotRegular:
+        // A FIFO or device is no bitmap, and is refused at once, as a missing file is.
+        fail(err::FileNotFound, path, file.reason());
+    case ReadableFile::Failure::Folder:
+    case ReadableFile::Failure::Unreadable:
+        fail(err::PathFileAccess, path, file.reason());
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        fail(err::PathFileAccess, path, std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        fail(err::PathFileAccess, path, "not a regular file");
-    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+    const uint64_t fileSize = file.size();
 
     uint8_t head[54] = {};
     if (fileSize < 2) {
         fail(err::InvalidFileFormat, path, "not a BMP file (no \"BM\" signature)");
     }
-    readExactly(fd.get(), path, head, fileSize < 54 ? 2 : 54, 0);
+    readExactly(file.fd(), path, head, fileSize < 54 ? 2 : 54, 0);
     if (head[0] != 'B' || head[1] != 'M')
         fail(err::InvalidFileFormat, path, "not a BMP file (no \"BM\" signature)");
     if (fileSize < 54)
@@ -95,20 +79,25 @@ LoadedBmp ReadBmpFile(const std::string& path, BmpForms forms) {
     std::memcpy(&out.header, head + 14, sizeof(BITMAPINFOHEADER));
     const BITMAPINFOHEADER& h = out.header;
     const bool anyRgb = forms == BmpForms::AnyRgb;
-    if (h.biSize < 40)
-        fail(err::InvalidFileFormat, path, "info header of " + std::to_string(h.biSize) + " bytes (at least 40 expected)");
+    if (uint32_t(h.biSize) < 40)
+        fail(err::InvalidFileFormat, path,
+             "info header of " + std::to_string(uint32_t(h.biSize)) + " bytes (at least 40 expected)");
     if (uint64_t(14) + uint32_t(h.biSize) > offBits)
-        fail(err::InvalidFileFormat, path, "pixel data offset " + std::to_string(offBits) + " lies inside the headers");
+        fail(err::InvalidFileFormat, path,
+             "an info header of " + std::to_string(uint32_t(h.biSize)) +
+                 " bytes does not fit before the pixel data at offset " + std::to_string(offBits));
     if (h.biBitCount != 24 && !(anyRgb && h.biBitCount == 32))
         fail(err::InvalidFileFormat, path,
              std::to_string(h.biBitCount) + " bits per pixel (only " + (anyRgb ? "24 and 32 are" : "24 is") + " read)");
     if (h.biCompression != 0)
-        fail(err::InvalidFileFormat, path, "compression " + std::to_string(h.biCompression) + " (only uncompressed is read)");
+        fail(err::InvalidFileFormat, path,
+             "compression " + std::to_string(h.biCompression) + " (only uncompressed is read)");
     const bool topDown = anyRgb && h.biHeight < 0 && h.biHeight != INT32_MIN;
     if (h.biWidth <= 0 || (h.biHeight <= 0 && !topDown))
         fail(err::SubscriptOutOfRange, path,
              "size " + std::to_string(h.biWidth) + " x " + std::to_string(h.biHeight) +
-                 (anyRgb ? " (width and height must not be 0)" : " (width and height must be positive; top-down files are not read)"));
+                 (anyRgb ? " (width and height must not be 0)"
+                         : " (width and height must be positive; top-down files are not read)"));
 
     out.channels = h.biBitCount / 8;
     out.width = h.biWidth;
@@ -135,7 +124,7 @@ LoadedBmp ReadBmpFile(const std::string& path, BmpForms forms) {
 
     if (fileRowBytes == rowBytes && !topDown) {
         // Unpadded bottom-up rows lie in the file exactly as the array wants them: one read.
-        readExactly(fd.get(), path, out.pixels.data(), static_cast<size_t>(arrayBytes), static_cast<off_t>(offBits));
+        readExactly(file.fd(), path, out.pixels.data(), static_cast<size_t>(arrayBytes), static_cast<off_t>(offBits));
         return out;
     }
     // Padded or top-down rows: read runs of rows into a small buffer, drop the padding
@@ -151,7 +140,7 @@ LoadedBmp ReadBmpFile(const std::string& path, BmpForms forms) {
         const uint64_t rows = std::min<uint64_t>(rowsPerChunk, height - r);
         // The last row of the file may lack its padding.
         const uint64_t bytes = fileRowBytes * (rows - 1) + rowBytes;
-        readExactly(fd.get(), path, chunk.data(), static_cast<size_t>(bytes),
+        readExactly(file.fd(), path, chunk.data(), static_cast<size_t>(bytes),
                     static_cast<off_t>(offBits + r * fileRowBytes));
         for (uint64_t i = 0; i < rows; ++i) {
             const uint64_t scan = topDown ? height - 1 - (r + i) : r + i;

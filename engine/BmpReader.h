@@ -12,8 +12,8 @@ struct LoadedBmp {
     BITMAPINFOHEADER header; // the first 40 bytes of the file's info header, as the file has them
     int channels = 3;        // bytes per pixel in `pixels`
     int32_t width = 0;
-    int32_t height = 0;      // positive, also for a top-down file
-    PixelBuffer pixels;      // channels x width x height bytes
+    int32_t height = 0; // positive, also for a top-down file
+    PixelBuffer pixels; // channels x width x height bytes
 };
 
 enum class BmpForms {
@@ -21,7 +21,8 @@ enum class BmpForms {
     AnyRgb,    // 24- or 32-bit, bottom-up or top-down (a top-down file is turned over)
 };
 
-// Reads the file or throws AutomationError: 53 missing, 75 not readable, 321 not a BMP
+// Reads the file or throws AutomationError: 53 missing or not a regular file (a FIFO,
+// a device: refused without waiting), 75 a folder or not readable, 321 not a BMP
 // of the accepted forms (signature, header size, offset, bit count, compression),
 // 9 a width or height of 0 or less (a top-down file in the rendering form), 62 shorter
 // than its pixels, 7 too large. Honours bfOffBits and the file's row padding.

@@ -1,14 +1,12 @@
 #include "CbfFile.h"
 
 #include "AtomicFile.h"
+#include "PrintableText.h"
+#include "ReadableFile.h"
 #include "platform/automation/AutomationError.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
-#include <sys/stat.h>
 #include <zlib.h>
 
 namespace engine {
@@ -44,10 +42,6 @@ uint32_t get32(const uint8_t* p) {
     throw AutomationError(err::InvalidFileFormat,
                           "Invalid file format: '" + path + "' is not a CBF file (" + why + ")");
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // zlib takes lengths as uInt; streams go through in pieces below that.
 uLong crcOf(const uint8_t* data, size_t size) {
@@ -92,36 +86,37 @@ void WriteCbfFile(const std::string& path, int32_t width, int32_t height, const 
 }
 
 CbfImage ReadCbfFile(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        const int e = errno;
-        throw AutomationError(e == ENOENT ? err::FileNotFound : err::PathFileAccess,
-                              std::string(e == ENOENT ? "File not found" : "Path/File access error") + ": '" + path +
-                                  "': " + std::strerror(e));
+    const ReadableFile file(path);
+    if (!file) {
+        const bool missing =
+            file.failure() == ReadableFile::Failure::Missing || file.failure() == ReadableFile::Failure::NotRegular;
+        throw AutomationError(missing ? err::FileNotFound : err::PathFileAccess,
+                              std::string(missing ? "File not found" : "Path/File access error") + ": '" +
+                                  PrintableText(path) + "': " + file.reason());
     }
+    const std::string shown = PrintableText(path);
     uint8_t header[kHeaderBytes];
-    if (std::fread(header, 1, kHeaderBytes, f.get()) != kHeaderBytes)
-        throw AutomationError(err::InputPastEnd, "Input past end of file: '" + path + "' ends inside its header");
+    if (file.readAt(header, kHeaderBytes, 0) != static_cast<long long>(kHeaderBytes))
+        throw AutomationError(err::InputPastEnd, "Input past end of file: '" + shown + "' ends inside its header");
     if (std::memcmp(header, kMagic, 4) != 0)
-        notCbf(path, "no TCBF signature");
+        notCbf(shown, "no TCBF signature");
     if (get16(header + 4) != kVersion)
-        notCbf(path, "version " + std::to_string(get16(header + 4)));
+        notCbf(shown, "version " + std::to_string(get16(header + 4)));
     if (get16(header + 6) != kBitsPerPixel)
-        notCbf(path, std::to_string(get16(header + 6)) + " bits per pixel");
+        notCbf(shown, std::to_string(get16(header + 6)) + " bits per pixel");
     const uint32_t width = get32(header + 8), height = get32(header + 12), packed = get32(header + 16);
     if (width == 0 || height == 0 || width > uint32_t(kMaxSide) || height > uint32_t(kMaxSide))
-        notCbf(path, "a size of " + std::to_string(width) + " x " + std::to_string(height));
+        notCbf(shown, "a size of " + std::to_string(width) + " x " + std::to_string(height));
 
     // Nothing is allocated for sizes the file can't back: the stream must be in the
     // file, and deflate packs at most about 1032 bytes into one.
     const uint64_t rawBytes = uint64_t(width) * height * 3;
-    struct stat st {};
-    if (::fstat(::fileno(f.get()), &st) == 0 && uint64_t(st.st_size) < kHeaderBytes + uint64_t(packed))
-        throw AutomationError(err::InputPastEnd, "Input past end of file: '" + path + "' is shorter than its " +
+    if (uint64_t(file.size()) < kHeaderBytes + uint64_t(packed))
+        throw AutomationError(err::InputPastEnd, "Input past end of file: '" + shown + "' is shorter than its " +
                                                      std::to_string(packed) + " bytes of pixels");
     if (rawBytes > uint64_t(packed) * kMaxDeflateRatio + 64)
-        notCbf(path, "a size of " + std::to_string(width) + " x " + std::to_string(height) + " for " +
-                         std::to_string(packed) + " bytes of pixels");
+        notCbf(shown, "a size of " + std::to_string(width) + " x " + std::to_string(height) + " for " +
+                          std::to_string(packed) + " bytes of pixels");
 
     CbfImage image;
     std::vector<uint8_t> stream;
@@ -129,17 +124,17 @@ CbfImage ReadCbfFile(const std::string& path) {
         stream.resize(packed);
         image.pixels.resize(size_t(width) * height * 3);
     } catch (const std::bad_alloc&) {
-        throw AutomationError(err::OutOfMemory, "Out of memory reading '" + path + "'");
+        throw AutomationError(err::OutOfMemory, "Out of memory reading '" + shown + "'");
     }
-    if (std::fread(stream.data(), 1, packed, f.get()) != packed)
-        throw AutomationError(err::InputPastEnd, "Input past end of file: '" + path + "' is shorter than its " +
+    if (file.readAt(stream.data(), packed, kHeaderBytes) != static_cast<long long>(packed))
+        throw AutomationError(err::InputPastEnd, "Input past end of file: '" + shown + "' is shorter than its " +
                                                      std::to_string(packed) + " bytes of pixels");
     uLongf inflated = static_cast<uLongf>(image.pixels.size());
     const int rc = uncompress(image.pixels.data(), &inflated, stream.data(), packed);
     if (rc != Z_OK || inflated != image.pixels.size())
-        notCbf(path, rc == Z_OK ? "fewer pixels than its size" : "a damaged pixel stream");
+        notCbf(shown, rc == Z_OK ? "fewer pixels than its size" : "a damaged pixel stream");
     if (crcOf(image.pixels.data(), image.pixels.size()) != get32(header + 20))
-        notCbf(path, "a wrong checksum");
+        notCbf(shown, "a wrong checksum");
     image.width = static_cast<int32_t>(width);
     image.height = static_cast<int32_t>(height);
     return image;

@@ -19,9 +19,9 @@ struct CbfImage {
 // `pixels` in the layout above. Written through AtomicFile (its errors).
 void WriteCbfFile(const std::string& path, int32_t width, int32_t height, const uint8_t* pixels);
 
-// Throws AutomationError: 53 missing, 75 not readable, 321 not a CBF file (magic,
-// version, depth, sizes, a damaged stream or a wrong checksum), 62 shorter than its
-// header says, 7 too large for memory.
+// Throws AutomationError: 53 missing or not a regular file, 75 a folder or not
+// readable, 321 not a CBF file (magic, version, depth, sizes, a damaged stream or a
+// wrong checksum), 62 shorter than its header says, 7 too large for memory.
 CbfImage ReadCbfFile(const std::string& path);
 
 } // namespace engine

@@ -10,6 +10,7 @@
 #include "platform/automation/DifferenceList.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/system/FileSystem.h"
+#include "platform/system/LocalFileName.h"
 
 #include <QString>
 
@@ -129,9 +130,9 @@ void frmPixViewer::OpenResults() {
         return;
     // The siblings are named from the chosen file without its last 12 characters,
     // whatever they are.
-    const QString chosen = QString::fromStdString(path);
+    const QString chosen = sys::QStringFromFileName(path);
     if (chosen.size() > 12) {
-        const std::string baseName = chosen.chopped(12).toStdString();
+        const std::string baseName = sys::FileNameFromQString(chosen.chopped(12));
         if (BitmapRef loaded = loadResultFile(baseName + kOriginalSuffix)) {
             bmpDraw1 = loaded;
             bmpPane[1] = bmpDraw1;

@@ -2,6 +2,7 @@
 
 #include "host/HostObject.h"
 #include "host/HostState.h"
+#include "platform/system/LocalFileName.h"
 #include "platform/ui/DialogService.h"
 
 #include <QString>
@@ -20,7 +21,7 @@ std::string runFileDialog(ui::DialogKind kind, const std::string& filter) {
         ui::DialogService& dialogs = ui::DialogService::instance();
         const QString path =
             kind == ui::DialogKind::SaveFile ? dialogs.getSaveFileName(request) : dialogs.getOpenFileName(request);
-        return path.toStdString();
+        return sys::FileNameFromQString(path); // a name that is no UTF-8 stays the file's
     } catch (...) {
         return {}; // a dialog that fails chose nothing
     }

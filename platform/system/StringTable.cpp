@@ -4,15 +4,16 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace sys {
 
 namespace {
 
 // A table holds at most 65535 texts; anything this large is not one.
-constexpr std::streamoff kMaxTableBytes = 64 * 1024 * 1024;
+constexpr off_t kMaxTableBytes = 64 * 1024 * 1024;
 
 std::string unescape(std::string_view raw, const std::string& file, int line) {
     std::string text;
@@ -98,24 +99,38 @@ StringTable StringTable::parse(std::string_view content, const std::string& file
 }
 
 StringTable StringTable::load(const std::string& path) {
+    // What is not a regular file is refused before it is opened, and the open does not
+    // wait (a FIFO without a writer would hold the program for ever); the name is
+    // checked again on the open file, since it may have changed in between.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         throw StringTableError(path, 0, std::string("cannot open: ") + std::strerror(errno));
     if (!S_ISREG(st.st_mode))
         throw StringTableError(path, 0, "not a regular file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
         throw StringTableError(path, 0, std::string("cannot open: ") + std::strerror(errno));
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        throw StringTableError(path, 0, "cannot read (not a regular file?)");
-    if (size > kMaxTableBytes)
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw StringTableError(path, 0, "not a regular file");
+    if (st.st_size > kMaxTableBytes)
         throw StringTableError(path, 0, "too large for a string table");
-    in.seekg(0, std::ios::beg);
-    std::string content(static_cast<size_t>(size), '\0');
-    if (size > 0 && !in.read(content.data(), size))
-        throw StringTableError(path, 0, "read failed");
+    std::string content(static_cast<size_t>(st.st_size), '\0');
+    size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::pread(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw StringTableError(path, 0, std::string("read failed: ") + std::strerror(errno));
+        if (n == 0)
+            break; // shorter than it was a moment ago: what is there is the table
+        done += static_cast<size_t>(n);
+    }
+    content.resize(done);
     return parse(content, path);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/ui/DialogService.h"
+#include "support/Fifo.h"
 
 #include <QImage>
 
@@ -125,6 +126,7 @@ TEST_F(BuiltInHostTest, BadFilesAreRefusedWithACodeAndAReason) {
     writeText(unsupported, "hello");
     const std::string folder = dir.file("folder.pdf");
     std::filesystem::create_directory(folder);
+    const testsupport::Fifo fifo(dir.file("pipe.svg"));
 
     struct Case {
         std::string path;
@@ -132,7 +134,8 @@ TEST_F(BuiltInHostTest, BadFilesAreRefusedWithACodeAndAReason) {
         const char* reason; // a part of the reason
     } cases[] = {
         {dir.file("missing.pdf"), drawhost::errc::FileNotFound, "not found"},
-        {folder, drawhost::errc::Unreadable, "not a regular file"},
+        {folder, drawhost::errc::Unreadable, "is a folder, not a file"},
+        {fifo.path(), drawhost::errc::Unreadable, "is not a regular file (a FIFO)"},
         {corruptPdf, drawhost::errc::Corrupt, "PDF"},
         {noPages, 0, "nopages.pdf"},
         {encrypted, drawhost::errc::Encrypted, "encrypted"},
@@ -155,6 +158,7 @@ TEST_F(BuiltInHostTest, BadFilesAreRefusedWithACodeAndAReason) {
         EXPECT_NE(why.find(std::filesystem::path(c.path).filename().string()), std::string::npos) << why;
     }
     EXPECT_TRUE(object->documents().empty());
+    EXPECT_FALSE(fifo.readerWaited());
 }
 
 TEST_F(BuiltInHostTest, DocumentsAreFoundByExactFileNameAndClosedByTitle) {
@@ -254,6 +258,53 @@ TEST_F(BuiltInHostTest, TransparentPicturesLieOnWhite) {
     auto pic = picture(*doc, 12, 10);
     EXPECT_TRUE(isWhite(*pic, 1, 1));
     EXPECT_TRUE(isWhite(*pic, 4, 8));
+}
+
+// A PNG file of just a header that gives its size and no pixels: enough for a reader
+// to know how large the picture would be.
+std::string pngHeaderOnly(uint32_t width, uint32_t height) {
+    const auto crc32 = [](const std::string& bytes) {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            crc ^= b;
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    const auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    // IHDR: the size, 1 bit per pixel, greyscale, deflate, no filter method, no interlace.
+    const std::string ihdr = "IHDR" + be32(width) + be32(height) + std::string{1, 0, 0, 0, 0};
+    // An empty IDAT after it: readers take the header as complete once the data begins.
+    return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + ihdr + be32(crc32(ihdr)) + be32(0) + "IDAT" +
+           be32(crc32("IDAT")) + be32(0) + "IEND" + be32(crc32("IEND"));
+}
+
+TEST_F(BuiltInHostTest, OrdinaryScansOpenAndPicturesBeyondTheHostsLimitAreRefusedWithTheirSize) {
+    // 7000 x 5000 at one bit per pixel is a file of a few kilobytes, but 140 MB of
+    // 32-bit pixels: more than Qt's reader allows unless told otherwise.
+    const std::string scan = dir.file("scan.png");
+    QImage image(7000, 5000, QImage::Format_Mono);
+    image.fill(1);
+    image.setColor(0, qRgb(0, 0, 0));
+    image.setColor(1, qRgb(255, 255, 255));
+    for (int y = 2500; y < 2520; ++y)
+        for (int x = 3500; x < 3520; ++x)
+            image.setPixel(x, y, 0);
+    ASSERT_TRUE(image.save(QString::fromStdString(scan)));
+    ASSERT_LT(std::filesystem::file_size(scan), 100000u);
+    auto doc = open(scan);
+    ASSERT_TRUE(doc) << app->LastErrorText();
+    EXPECT_FALSE(isWhite(*picture(*doc, 700, 500), 351, 500 - 250)) << "the black square, a tenth the size";
+
+    const std::string huge = dir.file("huge.png");
+    writeText(huge, pngHeaderOnly(16385, 16384));
+    int32_t errors = 0, warnings = 0;
+    EXPECT_EQ(app->OpenDoc6(huge, 3, 3, "", errors, warnings), nullptr);
+    EXPECT_EQ(errors, drawhost::errc::OutOfMemory) << app->LastErrorText();
+    EXPECT_NE(app->LastErrorText().find("huge.png is a picture of 16385 x 16384 pixels, more than the largest"),
+              std::string::npos)
+        << app->LastErrorText();
 }
 
 TEST_F(BuiltInHostTest, ForceRebuildShowsWhatChangedOnDisk) {

@@ -5,6 +5,7 @@
 #include "platform/system/InstallLayout.h"
 
 #include <QImage>
+#include "support/Fifo.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,65 @@ TEST(SheetsCommand, ListsNamesAndSizesAsTextAndJson) {
     r = run("sheets " + quoted(dir.file("none.svg")));
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find("not found"), std::string::npos) << r.out;
+}
+
+TEST(Commands, WhatIsNoRegularFileIsNamedInOneWordingAndAtOnce) {
+    testsupport::TempDir dir;
+    const testsupport::Fifo fifo(dir.file("pipe.bmp"));
+    const std::string folder = dir.file("folder.bmp");
+    std::filesystem::create_directory(folder);
+    const std::string out = quoted(dir.file("out.bmp"));
+    const struct {
+        std::string arguments;
+        std::string says;
+    } cases[] = {
+        {"render " + quoted(fifo.path()) + " --resolution 1 -o " + out, "pipe.bmp is not a regular file (a FIFO)"},
+        {"sheets " + quoted(fifo.path()), "pipe.bmp is not a regular file (a FIFO)"},
+        {"view " + quoted(fifo.path()), "pipe.bmp is not a regular file (a FIFO)"},
+        {"diff-bitmaps " + quoted(fifo.path()) + " " + quoted(fifo.path()),
+         "error 53: Cannot load bitmap '" + fifo.path() + "': not a regular file (a FIFO)"},
+        {"render " + quoted(folder) + " --resolution 1 -o " + out, "folder.bmp is a folder, not a file"},
+        {"sheets " + quoted(folder), "folder.bmp is a folder, not a file"},
+        {"view " + quoted(folder), "folder.bmp is a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Result r = run(c.arguments);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+    EXPECT_FALSE(fifo.readerWaited()) << "a command opened the FIFO and waited for a writer";
+}
+
+TEST(Commands, FileNamesThatAreNoUtf8NameTheirFilesAndAreShownEscaped) {
+    testsupport::TempDir dir;
+    // Names are bytes: \xFF makes these no UTF-8.
+    const std::string bmp = testsupport::writeAsciiBmp(dir, "pl\xFFn.bmp", {"....", ".#..", "...."});
+    const std::string set = dir.file("s\xFF");
+    for (const char* suffix : {".Original.BMP", ".Revised.BMP", ".Compare.BMP"})
+        std::filesystem::copy_file(bmp, set + suffix);
+
+    Result r = run("sheets " + quoted(bmp));
+    EXPECT_EQ(r.code, 0) << r.out;
+    r = run("render " + quoted(bmp) + " --size 40x30 -o " + quoted(dir.file("o\xFE.bmp")));
+    EXPECT_EQ(r.code, 0) << r.out;
+    engine::clsBitmap rendered;
+    EXPECT_TRUE(rendered.SetBitmap2(dir.file("o\xFE.bmp"))) << "written under the name given";
+    r = run("diff-bitmaps " + quoted(bmp) + " " + quoted(bmp));
+    EXPECT_EQ(r.code, 0) << r.out;
+    r = run("view " + quoted(set + ".Compare.BMP") + " --screenshot " + quoted(dir.file("shot.png")));
+    EXPECT_EQ(r.code, 0) << r.out;
+
+    const std::string missing = dir.file("m\xFFissing.bmp");
+    for (const std::string& arguments :
+         {"sheets " + quoted(missing), "render " + quoted(missing) + " --size 40x30 -o " + quoted(dir.file("x.bmp")),
+          "view " + quoted(missing), "diff-bitmaps " + quoted(missing) + " " + quoted(missing)}) {
+        SCOPED_TRACE(arguments);
+        r = run(arguments);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.out.find("m\\xFFissing.bmp"), std::string::npos)
+            << "escaped, not a replacement character: " << r.out;
+    }
 }
 
 // The command finds the programs beside it and they find the format modules by the

@@ -1,8 +1,10 @@
+#include "engine/CbfFile.h"
 #include "engine/LoadImage.h"
 #include "engine/clsBitmap.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/gdi/Gdi.h"
 #include "support/BmpFixture.h"
+#include "support/Fifo.h"
 
 #include "support/ErrorNumber.h"
 
@@ -264,6 +266,41 @@ TEST(SetBitmap, AFailedLoadLeavesTheObjectAsItWasAndAllocatesNothingTooLarge) {
     EXPECT_EQ(gdi::CreateCompatibleBitmap(memory, 32767, 32767), 0u) << "the layer below keeps the limit too";
     gdi::DeleteDC(memory);
     gdi::UnregisterWindow(hwnd);
+}
+
+TEST(SetBitmap2, WhatIsNoRegularFileFailsAtOnceAndEveryMessageNamesTheFile) {
+    TempDir dir;
+    const auto failure = [](const std::function<void()>& f) -> std::pair<int, std::string> {
+        try {
+            f();
+        } catch (const AutomationError& e) {
+            return {e.number(), e.what()};
+        }
+        return {0, ""};
+    };
+    {
+        // Without the check, open() waits for a writer for ever: a server is stuck.
+        Fifo fifo(dir.file("pipe.bmp"));
+        clsBitmap b;
+        const auto [number, message] = failure([&] { b.SetBitmap2(fifo.path()); });
+        EXPECT_EQ(number, 53) << "as a missing file";
+        EXPECT_NE(message.find("pipe.bmp': not a regular file (a FIFO)"), std::string::npos) << message;
+        EXPECT_EQ(engine::LoadImageA(fifo.path()), 0u);
+        EXPECT_EQ(failure([&] { engine::ReadCbfFile(fifo.path()); }).first, 53);
+        EXPECT_FALSE(fifo.readerWaited()) << "a reader opened the FIFO and waited";
+        EXPECT_FALSE(b.isLoaded());
+    }
+    BmpOptions negativeInfo;
+    negativeInfo.infoSize = -16;
+    writeFile(dir.file("info.bmp"), makeBmp(4, 2, patterned, negativeInfo));
+    clsBitmap b;
+    const auto [number, message] = failure([&] { b.SetBitmap2(dir.file("info.bmp")); });
+    EXPECT_EQ(number, 321);
+    EXPECT_NE(message.find("info header of 4294967280 bytes"), std::string::npos) << "an unsigned field: " << message;
+    // Names are bytes; one that is no UTF-8 is shown escaped, not as a replacement character.
+    const std::string odd = dir.file("m\xFFissing\x01.bmp");
+    EXPECT_NE(failure([&] { b.SetBitmap2(odd); }).second.find("m\\xFFissing\\x01.bmp':"), std::string::npos)
+        << failure([&] { b.SetBitmap2(odd); }).second;
 }
 
 TEST(SetBitmap, BitmapLargerOrSmallerThanTheMaximumsIsClipped) {

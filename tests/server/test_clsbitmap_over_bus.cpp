@@ -2,6 +2,7 @@
 
 #include "engine/clsBitmap.h"
 #include "support/BmpFixture.h"
+#include "support/Fifo.h"
 
 #include <cstring>
 
@@ -195,6 +196,10 @@ TEST_F(ClsBitmapOverTheBus, BadCallsAreErrorsWithTheNumberFirstAndTheServerGoesO
         return QVariantList{bmp, objectArg(bitmap), variantArg(0), variantArg(0), noList, noList, 0xFFFFFF};
     };
     const QVariant shortIndex = QVariant::fromValue<short>(1);
+    // A FIFO held the single-threaded server in open() for ever, and every client with it.
+    const testsupport::Fifo fifo(pair.dir.file("pipe.bmp"));
+    const int32_t ownDC = call(bus_, bitmap, ClsBitmapInterface, "GetImageDC").arguments().value(0).toInt();
+    const QVariant largest = QVariant::fromValue<short>(32767);
 
     struct Case {
         const char* what;
@@ -229,6 +234,14 @@ TEST_F(ClsBitmapOverTheBus, BadCallsAreErrorsWithTheNumberFirstAndTheServerGoesO
          {pair.dir.file("none.bmp").c_str()},
          "Basic53",
          "53: "},
+        {"a FIFO", bitmap, ClsBitmapInterface, "SetBitmap2", {fifo.path().c_str()}, "Basic53", "53: "},
+        {"4.3 GB of pixels from its own device context",
+         bitmap,
+         ClsBitmapInterface,
+         "SetBitmap",
+         {ownDC, largest, largest},
+         "Basic7",
+         "7: "},
         {"unknown member name", bitmap, ClsBitmapInterface, "Frobnicate", {}, "HResult80020006", "0x80020006: "},
         {"unknown property",
          bitmap,
@@ -285,7 +298,9 @@ TEST_F(ClsBitmapOverTheBus, BadCallsAreErrorsWithTheNumberFirstAndTheServerGoesO
     EXPECT_EQ(ro.errorName(), "org.freedesktop.DBus.Error.PropertyReadOnly") << describe(ro);
 
     EXPECT_TRUE(server_.running());
-    EXPECT_EQ(call(bus_, bitmap, ClsBitmapInterface, "GetWidth").arguments().value(0), QVariant(8));
+    EXPECT_EQ(call(bus_, bitmap, ClsBitmapInterface, "GetWidth").arguments().value(0), QVariant(8))
+        << "the failed loads left the bitmap as it was";
+    EXPECT_FALSE(fifo.readerWaited());
     QDBusConnection::disconnectFromBus("other-client");
 }
 

@@ -1,5 +1,6 @@
 #include "platform/system/StringModules.h"
 #include "platform/system/StringTable.h"
+#include "support/Fifo.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,13 @@ TEST_F(StringModules, TablesThatDoNotLoadGiveNoHandleAndSayWhy) {
     EXPECT_EQ(sys::LoadLibrary((dir_ / "missing.tsv").string()), 0);
     EXPECT_NE(sys::LastModuleError().find("missing.tsv"), std::string::npos) << sys::LastModuleError();
     EXPECT_EQ(sys::LoadLibrary(dir_.string()), 0) << "a folder";
+    {
+        testsupport::Fifo fifo((dir_ / "pipe.tsv").string());
+        EXPECT_EQ(sys::LoadLibrary(fifo.path()), 0) << "a FIFO, refused without waiting for a writer";
+        EXPECT_NE(sys::LastModuleError().find("pipe.tsv: not a regular file"), std::string::npos)
+            << sys::LastModuleError();
+        EXPECT_FALSE(fifo.readerWaited());
+    }
     EXPECT_EQ(sys::LoadLibrary(write("bad.tsv", "1\tok\n2\tbad\\q\n")), 0);
     EXPECT_NE(sys::LastModuleError().find("bad.tsv:2"), std::string::npos) << sys::LastModuleError();
     EXPECT_EQ(sys::LoadedModuleCount(), before);

@@ -1,6 +1,7 @@
 #include "platform/automation/AutomationError.h"
 #include "platform/system/Environment.h"
 #include "platform/system/FileSystem.h"
+#include "platform/system/LocalFileName.h"
 #include "platform/system/Process.h"
 #include "platform/system/SettingsStore.h"
 #include "platform/system/UserLocale.h"
@@ -160,6 +161,28 @@ TEST(FileSystem, FileAndFolderTests) {
         EXPECT_EQ(sys::FolderExists(c.path), c.folder) << "'" << c.path << "'";
     }
     fs::remove_all(dir);
+}
+
+TEST(FileSystem, FileNamesThatAreNoUtf8SurviveAQString) {
+    const struct {
+        const char* name;
+        QString text; // as the QString holds it
+    } cases[] = {
+        {"plan.pdf", QStringLiteral("plan.pdf")},
+        {"Zeichnung-\xC3\xA4.pdf", QStringLiteral("Zeichnung-\u00E4.pdf")},
+        {"n\xFF"
+         "ame",
+         QStringLiteral("n\xDCFF"
+                        "ame")},
+        {"\xC3(", QStringLiteral("\xDCC3(")},                   // a sequence cut short
+        {"\xED\xA0\x80", QStringLiteral("\xDCED\xDCA0\xDC80")}, // an encoded surrogate is no UTF-8
+        {"\xF0\x9F\x93\x90", QString::fromUtf8("\xF0\x9F\x93\x90")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sys::QStringFromFileName(c.name), c.text);
+        EXPECT_EQ(sys::FileNameFromQString(sys::QStringFromFileName(c.name)), c.name);
+    }
 }
 
 TEST(FileSystem, ProgramFolderIsTheFolderOfTheRunningExecutable) {
