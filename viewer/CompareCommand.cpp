@@ -169,7 +169,7 @@ void frmPixViewer::RunCompare(int16_t detached) {
         ShowFileError(valid1, valid2);
     } else {
         outcome.failureReason =
-            whyNoFolder.empty() ? "the results folder " + host::ResultsFolder + " does not exist" : whyNoFolder;
+            whyNoFolder.empty() ? "the renderings folder " + host::ResultsFolder + " does not exist" : whyNoFolder;
         showMessageId(kMsgNoResultsFolder, host::resMsgNoResultsFolder);
     }
 
