@@ -35,21 +35,57 @@ std::string pickFamily() {
 
 } // namespace
 
+namespace {
+
+// The code point of the well-formed UTF-8 sequence at `s[i]` and its length; length 0
+// when there is none (a stray byte, an overlong form, a surrogate, beyond U+10FFFF).
+char32_t decodeAt(std::string_view s, size_t i, size_t& length) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    const unsigned char lead = byte(0);
+    length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > s.size()) {
+        length = 0;
+        return 0;
+    }
+    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) {
+            length = 0;
+            return 0;
+        }
+        cp = (cp << 6) | (byte(k) & 0x3F);
+    }
+    static constexpr char32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        length = 0;
+    return cp;
+}
+
+// Code points that cairo refuses in a string besides malformed ones: the
+// noncharacters U+FDD0..U+FDEF and the last two of every plane (U+FFFE, U+FFFF, ...).
+bool isNoncharacter(char32_t cp) {
+    return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
+}
+
+} // namespace
+
 std::string sanitizeUtf8(std::string_view s) {
-    if (isValidUtf8(s))
-        return std::string(s);
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
     std::string out;
+    out.reserve(s.size());
     size_t i = 0;
     while (i < s.size()) {
-        unsigned char c = s[i];
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = len > 0 && i + len <= s.size() && isValidUtf8(s.substr(i, len));
-        if (ok) {
-            out.append(s.substr(i, len));
-            i += len;
-        } else {
-            out += '?';
+        size_t length = 0;
+        const char32_t cp = decodeAt(s, i, length);
+        if (length == 0) {
+            out += kReplacement;
             ++i;
+        } else {
+            if (isNoncharacter(cp))
+                out += kReplacement;
+            else
+                out.append(s.substr(i, length));
+            i += length;
         }
     }
     return out;

@@ -39,7 +39,9 @@ private:
     double capHeight_ = 0.73, descent_ = 0.24, glyphDescender_ = 0.21;
 };
 
-// `s` with every invalid UTF-8 byte replaced by '?', since cairo refuses such strings.
+// `s` as cairo takes a string: every byte that is no part of well-formed UTF-8, and
+// every noncharacter (U+FFFE, U+FFFF, U+FDD0..U+FDEF, ...), replaced by U+FFFD. One
+// such character in a text must not fail the whole sheet.
 std::string sanitizeUtf8(std::string_view s);
 
 } // namespace drawhost::dxf

@@ -264,6 +264,12 @@ void renderScene(const Scene& scene, const SceneSet& set, const Font& font, cons
             break;
         }
         }
+        if (t.failedAtLine != 0)
+            return;
+        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+            t.failedAtLine = it.line != 0 ? it.line : 1;
+            return;
+        }
     }
 }
 

@@ -35,6 +35,7 @@ struct Item {
     int32_t linetype = -1;    // index into SceneSet::dashes, -1: continuous
     float dashScale = 1;      // sheet units per pattern unit
     uint32_t first = 0, count = 0; // Stroke/Fill/XLine/Ray/Point: segs; Text: texts; Viewport: viewports
+    uint32_t line = 0;             // the line of the entity's "0 TYPE" group, for errors
 };
 
 struct ViewportRef {

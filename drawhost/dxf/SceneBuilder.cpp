@@ -121,6 +121,7 @@ uint32_t SceneBuilder::colorOf(const EntityCommon& c, const Context& ctx) const 
 
 Item SceneBuilder::styleOf(const Entity& e, const Context& ctx, double scale) const {
     Item it;
+    it.line = e.common.line;
     it.rgb = colorOf(e.common, ctx);
     const Layer& layer = doc_.layers[size_t(effectiveLayer(e, ctx))];
     int16_t lw = e.common.lineweight;

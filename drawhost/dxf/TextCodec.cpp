@@ -50,7 +50,8 @@ int hexValue(char ch) {
 } // namespace
 
 void appendUtf8(std::string& out, char32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    // Nothing that can't be text, nor a noncharacter, which cairo refuses.
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE)
         cp = 0xFFFD;
     if (cp < 0x80) {
         out += char(cp);

@@ -1,9 +1,14 @@
 // Text values: code pages, escapes, control codes and the MTEXT inline codes.
 
+#include "DxfFixture.h"
+#include "drawhost/dxf/Font.h"
+#include "drawhost/dxf/Renderer.h"
 #include "drawhost/dxf/TextCodec.h"
 #include "drawhost/dxf/TextLayout.h"
 
 #include <gtest/gtest.h>
+
+#include <cairo.h>
 
 #include <cmath>
 
@@ -100,8 +105,8 @@ TEST(MText, AttachmentPlacesTheBoxFromCapTopToTheLastDescender) {
         double expectTop, expectMiddle, expectBottom; // NAN: not checked
     };
     const Case cases[] = {
-        {1, "HH", 10, NAN, NAN},          {4, "HH", NAN, 10, NAN},          {7, "HH", NAN, NAN, 10},
-        {2, "HH\\PHH", 10, NAN, NAN},     {5, "HH\\PHH", NAN, 10, NAN},     {9, "HH\\PHH", NAN, NAN, 10},
+        {1, "HH", 10, NAN, NAN},      {4, "HH", NAN, 10, NAN},      {7, "HH", NAN, NAN, 10},
+        {2, "HH\\PHH", 10, NAN, NAN}, {5, "HH\\PHH", NAN, 10, NAN}, {9, "HH\\PHH", NAN, NAN, 10},
     };
     for (const Case& c : cases) {
         MTextE m;
@@ -144,6 +149,73 @@ TEST(Text, MiddleAndBottomAlignmentsCountTheDescender) {
     t.vAlign = 2; // middle: of the capitals
     b = boxOf(layoutText(t, font), font);
     EXPECT_NEAR(b.top - 1.25, 10, 1e-9);
+}
+
+TEST(Text, WhatCairoCannotTakeBecomesAReplacementAndTheSheetStillDraws) {
+    EXPECT_EQ(sanitizeUtf8("A\xEF\xBF\xBF"
+                           "B \xEF\xBF\xBE \xEF\xB7\x90 \xF4\x8F\xBF\xBF"),
+              "A\uFFFDB \uFFFD \uFFFD \uFFFD");
+    EXPECT_EQ(sanitizeUtf8("\xC0\xAF \xED\xA0\x80 \xFF \xC3\xA9"), "\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD \uFFFD \u00E9")
+        << "overlong forms, encoded surrogates and stray bytes; the rest stays";
+    const std::string ac1021 = dxftest::groups({{9, "$ACADVER"}, {1, "AC1021"}});
+    const struct {
+        const char* what;
+        std::string value; // group 1 of a TEXT and of an MTEXT
+        std::string header;
+    } cases[] = {
+        {"\\U+FFFF", "A\\U+FFFFB", ""},
+        {"\\U+FFFE", "A\\U+FFFEB", ""},
+        {"\\U+FFFFFFFF", "A\\U+FFFFFFFFB", ""},
+        {"\\U+FDD0", "A\\U+FDD0B", ""},
+        {"raw U+FFFF in an AC1021 file",
+         "A\xEF\xBF\xBF"
+         "B",
+         ac1021},
+        {"a raw encoded surrogate in an AC1021 file",
+         "A\xED\xA0\x80"
+         "B",
+         ac1021},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string entities = "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n10\n1\n" + c.value +
+                                     "\n0\nMTEXT\n8\n0\n10\n0\n20\n-20\n40\n10\n1\n" + c.value + "\n";
+        try {
+            const auto drawing = dxftest::open(dxftest::drawing(entities, "", "", c.header));
+            const dxftest::Raster r = dxftest::render(*drawing, drawing->initialSheet(), 200, 100);
+            EXPECT_GT(r.inkCount(), 100u) << "the letters around it are drawn";
+        } catch (const drawhost::DrawingError& e) {
+            ADD_FAILURE() << "error " << e.code() << ": " << e.what();
+        }
+    }
+}
+
+TEST(Text, ADrawingThatCairoRefusesStopsAtTheEntityAndNamesItsLine) {
+    // A scene made by hand, past the sanitizer: the second text is no UTF-8.
+    Font font;
+    Scene scene;
+    Affine identity;
+    scene.texts = {TextRun{"ok", identity}, TextRun{"\xFF", identity}, TextRun{"never drawn", identity}};
+    for (uint32_t k = 0; k < 3; ++k) {
+        Item it;
+        it.kind = Item::Text;
+        it.first = k;
+        it.count = 1;
+        it.line = 40 + 10 * k;
+        scene.items.push_back(it);
+    }
+    std::vector<uint32_t> px(40 * 20, 0xFFFFFFFF);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px.data()),
+                                                                   CAIRO_FORMAT_RGB24, 40, 20, 160);
+    cairo_t* cr = cairo_create(surface);
+    RenderTarget target{cr, 40, 20};
+    Affine scale;
+    scale.a = scale.d = 10;
+    renderScene(scene, SceneSet{}, font, scale, 1, nullptr, target);
+    EXPECT_EQ(target.failedAtLine, 50u);
+    EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_INVALID_STRING);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
 }
 
 } // namespace
