@@ -3,6 +3,7 @@
 #include "HostState.h"
 #include "platform/system/Process.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/MousePointer.h"
 #include "platform/ui/WindowOrder.h"
 #include "platform/ui/WindowlessTimers.h"
 
@@ -52,6 +53,9 @@ void SetTopmost(QWidget* window, bool& topmost) {
 }
 
 void ShowMessage(const std::string& prompt) {
+    // A message asks for the user: nothing is busy while it is open, and the busy
+    // pointer would hold over the box.
+    ui::SetScreenMousePointer(0);
     const QString text = QString::fromStdString(prompt);
     if (!HostApp || !WatchHost) {
         ui::DialogService::instance().showMessage(text);

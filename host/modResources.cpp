@@ -4,6 +4,7 @@
 #include "HostState.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/InstallLayout.h"
+#include "platform/system/StringTable.h"
 #include "platform/system/UserLocale.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/StdFont.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 
 namespace host {
 
@@ -281,6 +283,24 @@ bool LoadStrings() {
     } catch (...) {
         return fail("Cannot load the texts: unknown error");
     }
+}
+
+std::string extraText(uint32_t id, const char* english) {
+    // The table is read again, once, on the first call after each LoadStrings.
+    static std::string readFrom;
+    static std::optional<sys::StringTable> table;
+    if (g_loadedFrom != readFrom) {
+        readFrom = g_loadedFrom;
+        table.reset();
+        try {
+            if (!readFrom.empty())
+                table = sys::StringTable::load(readFrom);
+        } catch (const std::exception&) {
+            // The English text stands in.
+        }
+    }
+    const std::string* text = table ? table->find(id) : nullptr;
+    return text && !text->empty() ? *text : std::string(english);
 }
 
 const std::string& stringTableLoadedFrom() {

@@ -109,6 +109,12 @@ void SetLocaleFont(ui::StdFont& font);
 // The same for the font a widget draws with.
 void SetLocaleFont(QWidget& widget);
 
+// A text of this program beyond the design's 46, with an id from 200 on: from the
+// string table that LoadStrings read, or `english` when that table has no such text
+// (an older translation) or none was read. These texts are not needed for the others
+// to load.
+std::string extraText(uint32_t id, const char* english);
+
 // Empties the texts and StringsLoaded, as at process start (for tests).
 void resetStrings();
 

@@ -5,6 +5,8 @@
 #include "Resolution.h"
 #include "modBrowseFolder.h"
 
+#include "engine/PrintableText.h"
+#include "engine/ReadableFile.h"
 #include "host/DrawingRendering.h"
 #include "host/HostState.h"
 #include "host/ResultsFolder.h"
@@ -31,6 +33,9 @@ constexpr int32_t kMsgNoResultsFolder = 35;
 constexpr int32_t kMsgNoDrawing1 = 36;
 constexpr int32_t kMsgNoDrawing2 = 37;
 constexpr int32_t kMsgNoDrawings = 38;
+constexpr int32_t kMsgDrawing1IsFolder = 200;
+constexpr int32_t kMsgDrawing2IsFolder = 201;
+constexpr int32_t kMsgBothAreFolders = 202;
 
 // The pointer goes back to the default on every way out of the command, a stop for a
 // window that closed meanwhile and an error included.
@@ -60,12 +65,43 @@ void frmPixViewer::showMessageId(int32_t id, const std::string& message) {
 }
 
 void frmPixViewer::ShowFileError(bool& bValid1, bool& bValid2) {
-    if (!bValid1 && !bValid2)
-        showMessageId(kMsgNoDrawings, host::resMsgNoDrawings);
-    else if (!bValid1)
-        showMessageId(kMsgNoDrawing1, host::resMsgNoDrawing1);
-    else if (!bValid2)
-        showMessageId(kMsgNoDrawing2, host::resMsgNoDrawing2);
+    // A folder given for a drawing is called one, and the reason names each path that
+    // is no drawing file, for callers that show no message box.
+    const engine::ReadableFile file1(host::Drawing1Path), file2(host::Drawing2Path);
+    const bool folder1 = !bValid1 && file1.failure() == engine::ReadableFile::Failure::Folder;
+    const bool folder2 = !bValid2 && file2.failure() == engine::ReadableFile::Failure::Folder;
+    const auto why = [](const char* which, const std::string& path, const engine::ReadableFile& file) {
+        if (path.empty())
+            return std::string(which) + ": no file given";
+        return std::string(which) + ": " +
+               (file ? engine::PrintableText(path) + " is not a drawing file" : file.message(path));
+    };
+    std::string reason;
+    if (!bValid1)
+        reason = why("drawing 1", host::Drawing1Path, file1);
+    if (!bValid2)
+        reason += (reason.empty() ? "" : "; ") + why("drawing 2", host::Drawing2Path, file2);
+    if (!bValid1 && !bValid2) {
+        if (folder1 && folder2)
+            showMessageId(kMsgBothAreFolders,
+                          host::extraText(kMsgBothAreFolders, "Both drawings are folders, not files."));
+        else
+            showMessageId(kMsgNoDrawings, host::resMsgNoDrawings);
+    } else if (!bValid1) {
+        if (folder1)
+            showMessageId(kMsgDrawing1IsFolder,
+                          host::extraText(kMsgDrawing1IsFolder, "Drawing 1 is a folder, not a file."));
+        else
+            showMessageId(kMsgNoDrawing1, host::resMsgNoDrawing1);
+    } else if (!bValid2) {
+        if (folder2)
+            showMessageId(kMsgDrawing2IsFolder,
+                          host::extraText(kMsgDrawing2IsFolder, "Drawing 2 is a folder, not a file."));
+        else
+            showMessageId(kMsgNoDrawing2, host::resMsgNoDrawing2);
+    }
+    if (!bValid1 || !bValid2)
+        outcome.failureReason = reason;
 }
 
 void frmPixViewer::RunCompare(int16_t detached) {
@@ -162,7 +198,10 @@ void frmPixViewer::RunCompare(int16_t detached) {
             for (BitmapRef& pane : bmpPane)
                 pane.reset();
             outcome.failureReason = reason;
-            showMessageId(kMsgCompareFailed, host::resMsgCompareFailed);
+            // The host knows why; the user is told on a second line.
+            showMessageId(kMsgCompareFailed, reason.empty()
+                                                 ? host::resMsgCompareFailed
+                                                 : host::resMsgCompareFailed + "\n" + engine::PrintableText(reason));
         }
     } else if (!ok1 || !ok2) {
         bool valid1 = ok1, valid2 = ok2;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace viewer {
 
@@ -151,16 +152,25 @@ void frmPixViewer::OpenResults() {
 
     // Comparing again rebuilds the lists and blanks the difference image; the saved
     // image carries both classes, so the first added and removed pixels give back the
-    // colours it was saved with.
+    // colours it was saved with. A class the image yields no colour for (no such
+    // difference, or a file that is no difference image) keeps its colour: one equal
+    // to the background would paint that class out of every later comparison.
     bool compared = false;
+    std::optional<int32_t> addFound, removeFound;
     ignoringErrors([&] {
         if (!bmpCompare || !bmpDraw1 || !bmpDraw2)
             return;
-        automation::Variant add = automation::Variant::fromInt32(AddColor);
-        automation::Variant remove = automation::Variant::fromInt32(RemoveColor);
+        automation::Variant add, remove; // Empty unless Compare finds a colour
         bmpCompare->Compare(bmpDraw2.get(), bmpDraw1.get(), add, remove, CompareArrayNew, CompareArrayBL, kWhite);
-        AddColor = add.toInt32();
-        RemoveColor = remove.toInt32();
+        const auto taken = [](const automation::Variant& found) -> std::optional<int32_t> {
+            if (found.isEmpty() || (found.toInt32() & kWhite) == kWhite)
+                return std::nullopt;
+            return found.toInt32();
+        };
+        addFound = taken(add);
+        removeFound = taken(remove);
+        AddColor = addFound.value_or(AddColor);
+        RemoveColor = removeFound.value_or(RemoveColor);
         compared = true;
     });
     if (!compared) {
@@ -169,8 +179,10 @@ void frmPixViewer::OpenResults() {
         CompareArrayBL = automation::emptyDifferenceList();
     }
     ignoringErrors([&] {
-        cmdBaselineColor->SetBackColor(static_cast<uint32_t>(RemoveColor) & 0xFFFFFF);
-        cmdNewColor->SetBackColor(static_cast<uint32_t>(AddColor) & 0xFFFFFF);
+        if (removeFound)
+            cmdBaselineColor->SetBackColor(static_cast<uint32_t>(*removeFound) & 0xFFFFFF);
+        if (addFound)
+            cmdNewColor->SetBackColor(static_cast<uint32_t>(*addFound) & 0xFFFFFF);
     });
     ignoringErrors([&] {
         ScrollRedraw = false;

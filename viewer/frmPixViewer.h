@@ -75,8 +75,8 @@ public:
     // For callers without a user (CompareDrawings, the command line): what the last
     // commands did. RunCompare resets it at its start.
     struct CommandOutcome {
-        int32_t messageId = 0;                 // id (34..38) of the message RunCompare showed, 0 none
-        std::string failureReason;             // RenderAndCompare's reason when it failed
+        int32_t messageId = 0;                 // id (34..38, 200..202) of the message RunCompare showed, 0 none
+        std::string failureReason;             // why nothing was compared: RenderAndCompare's reason, or the paths
         bool compared = false;                 // the comparison ran and the panes show it
         std::vector<std::string> filesWritten; // files the last SaveResults wrote completely
         std::string saveFailureReason;         // the first error of the last SaveResults, "" none

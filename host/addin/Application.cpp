@@ -62,6 +62,10 @@ bool equalsOne(const automation::Variant& value) {
 
 int32_t comparisonStatus(bool compared, int32_t messageId, size_t filesWritten) {
     constexpr int32_t kMsgCompareFailed = 34;
+    // A drawing that is a folder (200 to 202) is, to a caller, a drawing that is no
+    // existing file (36 to 38): the result keeps the design's numbers.
+    if (messageId >= 200 && messageId <= 202)
+        return messageId - 200 + 36;
     if (messageId != 0)
         return messageId;
     if (compared && filesWritten == 3)

@@ -30,6 +30,7 @@ ComparisonOutcome outcomeOf(const viewer::frmPixViewer& window) {
     out.messageId = window.outcome.messageId;
     out.compared = window.outcome.compared;
     out.failureReason = window.outcome.failureReason;
+    out.saveFailureReason = window.outcome.saveFailureReason;
     out.filesWritten = window.outcome.filesWritten;
     if (out.compared && window.bmpCompare) {
         out.width = window.bmpCompare->Width();

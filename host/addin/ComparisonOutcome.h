@@ -31,7 +31,8 @@ struct ComparisonOutcome {
     int64_t additions = 0; // entries of the two difference lists
     int64_t removals = 0;
     std::vector<std::string> filesWritten; // in the order written
-    std::string failureReason;             // the host's reason when the rendering failed
+    std::string failureReason;             // why the drawings were not compared: the host's reason, or the paths
+    std::string saveFailureReason;         // the first error writing the result files (its cause), "" none
 };
 
 // The status CompareDrawings returns for an outcome (see ComparisonOutcome::status).

@@ -88,6 +88,23 @@ TEST_F(CompareDrawings, AMissingDrawingOneShowsMessage36WritesNothingAndReturns3
     EXPECT_EQ(taskDone, 1);
 }
 
+TEST_F(CompareDrawings, AFolderForADrawingIsSaidToBeOneAndReturnsTheDesignsNumber) {
+    fs::create_directory(out.file("folder.pdf"));
+    host::addin::ComparisonRequest request;
+    request.Filename1 = sample("bracket_A.pdf");
+    request.Filename2 = out.file("folder.pdf");
+    request.Results = base;
+    const auto outcome = app->runComparison(request);
+    EXPECT_EQ(outcome.messageId, 201);
+    EXPECT_EQ(outcome.status, 37) << "CompareDrawings returns 36 to 38, as designed";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Drawing 2 is a folder, not a file.");
+    EXPECT_NE(outcome.failureReason.find("drawing 2: " + out.file("folder.pdf") + " is a folder, not a file"),
+              std::string::npos)
+        << outcome.failureReason;
+    EXPECT_EQ(compare(out.file("folder.pdf"), out.file("folder.pdf"), 0), 38);
+}
+
 TEST_F(CompareDrawings, ADrawingTheHostCannotRenderReturns34WithTheHostsReason) {
     const std::string notADrawing = out.file("plain.pdf");
     { std::ofstream(notADrawing) << "not a PDF"; }
@@ -106,6 +123,14 @@ TEST_F(CompareDrawings, ResultFilesThatCannotBeWrittenReturn34) {
     base = out.file("no-such-folder/job");
     EXPECT_EQ(compare(sample("bracket_A.pdf"), sample("bracket_B.pdf"), 0), 34);
     EXPECT_TRUE(messages.empty()) << "saving fails without a message";
+    // The cause, for callers that report it: the error number's reason and the system's.
+    host::addin::ComparisonRequest request;
+    request.Filename1 = sample("bracket_A.pdf");
+    request.Filename2 = sample("bracket_B.pdf");
+    request.Results = base;
+    const auto outcome = app->runComparison(request);
+    EXPECT_NE(outcome.saveFailureReason.find("job.Original.BMP': No such file or directory"), std::string::npos)
+        << outcome.saveFailureReason;
 }
 
 TEST_F(CompareDrawings, ThroughAutomationTheByReferenceArgumentsComeBackUnchanged) {

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,10 +105,22 @@ TEST(StringTablePlaces, TheFirstPlaceThatLoadsWinsAndABrokenTableIsPassedOver) {
     fs::remove_all(root);
 }
 
+// The ids a table holds.
+std::vector<uint32_t> idsOf(const sys::StringTable& table) {
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 1; id <= 65535; ++id)
+        if (table.find(id))
+            ids.push_back(id);
+    return ids;
+}
+
 // Every shipped table loads with all 46 ids of the design and no other id below 100,
-// none empty, none cut by the 511-byte limit.
+// none empty, none cut by the 511-byte limit, and with the same further texts (ids from
+// 100 on) as the English one.
 TEST(ShippedStringTables, EveryLanguageHasAllTextsAndNothingElse) {
     const char* source = TAVRELLO_SOURCE_TREE;
+    const std::vector<uint32_t> english =
+        idsOf(sys::StringTable::load((fs::path(source) / "lang" / "english" / "tavrellores.tsv").string()));
     int languages = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(source) / "lang")) {
         if (!entry.is_directory())
@@ -114,11 +129,13 @@ TEST(ShippedStringTables, EveryLanguageHasAllTextsAndNothingElse) {
         SCOPED_TRACE(file.string());
         ASSERT_TRUE(fs::exists(file));
         const sys::StringTable table = sys::StringTable::load(file.string());
-        // The design's 46 lie below 100; texts beyond the design have ids from 100 on.
-        size_t designIds = 0;
-        for (uint32_t id = 1; id < 100; ++id)
-            designIds += table.find(id) != nullptr;
-        EXPECT_EQ(designIds, 46u);
+        const std::vector<uint32_t> ids = idsOf(table);
+        EXPECT_EQ(ids, english);
+        EXPECT_EQ(std::count_if(ids.begin(), ids.end(), [](uint32_t id) { return id < 100; }), 46);
+        for (uint32_t id : ids) {
+            ASSERT_FALSE(table.find(id)->empty()) << "id " << id;
+            EXPECT_LE(table.find(id)->size(), 511u) << "id " << id;
+        }
         for (uint32_t id : host::stringIds()) {
             const std::string* text = table.find(id);
             ASSERT_NE(text, nullptr) << "id " << id;
@@ -180,6 +197,25 @@ TEST_F(LoadStrings, ReadsTheHostsLanguageOncePerProcess) {
     EXPECT_TRUE(host::LoadStrings());
     EXPECT_EQ(host_->languageCalls, 1) << "nothing is read again";
     EXPECT_EQ(host::resDrawing1, "Zeichnung 1");
+}
+
+TEST_F(LoadStrings, FurtherTextsComeFromTheSameTableOrInEnglishFromAnOlderOne) {
+    host_->language = "german";
+    host::HostApp = host_;
+    EXPECT_EQ(host::extraText(201, "Drawing 2 is a folder, not a file."), "Drawing 2 is a folder, not a file.")
+        << "before any table is read";
+    ASSERT_TRUE(host::LoadStrings()) << host::stringsLastError();
+    EXPECT_EQ(host::extraText(201, "Drawing 2 is a folder, not a file."), "Zeichnung 2 ist ein Ordner, keine Datei.");
+
+    // A translation made before the text existed still loads; the text is English.
+    std::string older;
+    for (uint32_t id : host::stringIds())
+        older += std::to_string(id) + "\tText " + std::to_string(id) + "\n";
+    host::resetStrings();
+    host_->language = makeLanguage(older);
+    ASSERT_TRUE(host::LoadStrings()) << host::stringsLastError();
+    EXPECT_EQ(host::resMnuFile, "Text 10");
+    EXPECT_EQ(host::extraText(201, "Drawing 2 is a folder, not a file."), "Drawing 2 is a folder, not a file.");
 }
 
 TEST_F(LoadStrings, ALanguageWithoutFolderOrOneLeadingOutOfItFallsBackToEnglish) {

@@ -8,6 +8,10 @@
 
 #include "platform/ui/MousePointer.h"
 
+#include <QDialog>
+
+#include <filesystem>
+
 #include <functional>
 
 namespace {
@@ -48,30 +52,56 @@ TEST(Resolution, StepsAndRenderingSizes) {
 }
 
 TEST_F(CommandTest, BadInputGetsItsMessageAndChangesNothingButTheZoomMode) {
+    enum Given { File, Missing, Folder };
     struct Case {
         const char* what;
-        bool drawing1, drawing2, folder;
+        Given drawing1, drawing2;
+        bool folder;
         int32_t messageId;
+        const char* message; // its start
+        const char* reason;  // a part of outcome.failureReason, "" for none
     };
-    const Case cases[] = {{"both drawings missing", false, false, true, 38},
-                          {"drawing 1 missing", false, true, true, 36},
-                          {"drawing 2 missing", true, false, true, 37},
-                          {"results folder missing", true, true, false, 35},
-                          {"all missing: the drawings come first", false, false, false, 38}};
+    const Case cases[] = {
+        {"both drawings missing", Missing, Missing, true, 38, "msg38", "drawing 1: file not found: "},
+        {"drawing 1 missing", Missing, File, true, 36, "msg36", "drawing 1: file not found: "},
+        {"drawing 2 missing", File, Missing, true, 37, "msg37", "drawing 2: file not found: "},
+        {"results folder missing", File, File, false, 35, "msg35", "gone does not exist"},
+        {"all missing: the drawings come first", Missing, Missing, false, 38, "msg38", "drawing 2: file not found"},
+        {"drawing 1 a folder", Folder, File, true, 200, "Drawing 1 is a folder, not a file.",
+         "is a folder, not a file"},
+        {"drawing 2 a folder", File, Folder, true, 201, "Drawing 2 is a folder, not a file.",
+         "is a folder, not a file"},
+        {"both folders", Folder, Folder, true, 202, "Both drawings are folders, not files.", "drawing 2: "},
+        {"a folder and a missing file", Folder, Missing, true, 38, "msg38", "drawing 2: file not found: "},
+    };
     viewer::frmPixViewer& w = load();
     const std::string d1 = drawing("a.pdf", kPlan1);
     const std::string d2 = drawing("b.pdf", kPlan2);
+    const std::string folder = files.file("plans.pdf");
+    std::filesystem::create_directory(folder);
+    const auto path = [&](Given given, const std::string& file) {
+        return given == File ? file : given == Missing ? file + ".gone" : folder;
+    };
+    // The pointer as each message box is shown: the busy one would hold over it.
+    std::vector<int> pointerAtMessage;
+    ui::DialogService::instance().setResponder([&](const ui::DialogRequest&, QDialog&) {
+        pointerAtMessage.push_back(ui::ScreenMousePointer());
+        return ui::DialogResponse{};
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         requests.clear();
-        w.txtDraw1Disp->SetText(QString::fromStdString(c.drawing1 ? d1 : d1 + ".gone"));
-        w.txtDraw2Disp->SetText(QString::fromStdString(c.drawing2 ? d2 : d2 + ".gone"));
-        EnvScope folder("TEMP", c.folder ? results.path().string() : results.file("gone"));
+        pointerAtMessage.clear();
+        w.txtDraw1Disp->SetText(QString::fromStdString(path(c.drawing1, d1)));
+        w.txtDraw2Disp->SetText(QString::fromStdString(path(c.drawing2, d2)));
+        EnvScope temp("TEMP", c.folder ? results.path().string() : results.file("gone"));
         w.SetZoomAreaMode(1);
         w.RunCompare(0);
         EXPECT_EQ(w.outcome.messageId, c.messageId);
         ASSERT_EQ(messages().size(), 1u);
-        EXPECT_EQ(messages()[0].substr(0, 5), "msg" + std::to_string(c.messageId));
+        EXPECT_EQ(messages()[0].rfind(c.message, 0), 0u) << messages()[0];
+        EXPECT_NE(w.outcome.failureReason.find(c.reason), std::string::npos) << w.outcome.failureReason;
+        EXPECT_EQ(pointerAtMessage, std::vector<int>{0}) << "the busy pointer over the message box";
         EXPECT_FALSE(w.outcome.compared);
         EXPECT_FALSE(w.bmpCompare);
         EXPECT_FALSE(w.ZoomAreaMode);
@@ -139,7 +169,9 @@ TEST_F(CommandTest, FailedRenderingReleasesTheBitmapsAndSaysWhy) {
     EXPECT_FALSE(w.outcome.compared);
     EXPECT_EQ(w.outcome.messageId, 34);
     EXPECT_NE(w.outcome.failureReason.find("scripted failure"), std::string::npos) << w.outcome.failureReason;
-    EXPECT_EQ(messages(), std::vector<std::string>{"msg34 compare failed"});
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].rfind("msg34 compare failed\n", 0), 0u) << "the host's reason on a second line";
+    EXPECT_NE(messages()[0].find("scripted failure"), std::string::npos) << messages()[0];
     EXPECT_FALSE(w.bmpDraw1);
     EXPECT_FALSE(w.bmpDraw2);
     EXPECT_FALSE(w.bmpCompare);

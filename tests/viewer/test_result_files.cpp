@@ -183,6 +183,36 @@ TEST_F(CommandTest, OpeningTakesBackTheSavedColoursAndChecksBothBoxes) {
     EXPECT_EQ(again.Pix[0]->image().pixelColor(4 * cell + cell / 2, 4 * cell + cell / 2), QColor(200, 0, 100));
 }
 
+TEST_F(CommandTest, AClassTheOpenedImageGivesNoColourForKeepsItsColour) {
+    viewer::frmPixViewer& w = load();
+    compare(kPlan1, kPlan2);
+    w.cmdNewColor->SetBackColor(rgb(200, 0, 100));
+    w.cmdBaselineColor->SetBackColor(rgb(10, 120, 30));
+    const std::string base = files.file("plan");
+    w.SaveResults(base);
+
+    // Drawing 1's file chosen by mistake: where drawing 2 added, it is white.
+    fileAnswer = base + ".Original.BMP";
+    w.OpenResults();
+    EXPECT_EQ(w.cmdNewColor->BackColor(), rgb(200, 0, 100)) << "white, the background, is never taken";
+    EXPECT_NE(w.cmdBaselineColor->BackColor(), testsupport::kWhite);
+    compare(kPlan1, kPlan2);
+    w.UpdateOverlay(1, 1); // the boxes were checked already: no click paints the overlays
+    EXPECT_EQ(pixelOf(*w.bmpCompare, 5, 5), rgb(200, 0, 100)) << "the next comparison still shows its additions";
+    window.reset();
+
+    // A set without differences yields no colour at all: a fresh window keeps its own.
+    viewer::frmPixViewer& fresh = load();
+    compare(kPlan1, kPlan1);
+    fresh.SaveResults(files.file("same"));
+    window.reset();
+    viewer::frmPixViewer& again = load();
+    fileAnswer = files.file("same.Compare.BMP");
+    again.OpenResults();
+    EXPECT_EQ(again.cmdNewColor->BackColor(), rgb(0, 255, 0)) << "not black";
+    EXPECT_EQ(again.cmdBaselineColor->BackColor(), rgb(0, 0, 255)) << "not black";
+}
+
 TEST_F(CommandTest, OpeningAnyNameLoadsItAsTheDifferenceImage) {
     viewer::frmPixViewer& w = load();
     compare(kPlan1, kPlan2);
