@@ -10,6 +10,7 @@
 #include "host/HostObject.h"
 #include "host/addin/Application.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/controls/ScreenSurface.h"
 #include "platform/ui/DialogService.h"
 #include "viewer/frmPix.h"
 
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
         if (!automation::ClassRegistry::instance().isRegistered(host::kHostProgId))
             drawhost::registerBuiltInHost();
         drawhost::useDialogServiceForOpenFile();
+        // SetBitmap(0, w, h) copies the screen when there is one to copy.
+        controls::InstallScreenSurface();
     }
     return app::dispatch(argv, "view");
 }

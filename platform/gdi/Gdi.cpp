@@ -276,6 +276,9 @@ HDC GetWindowDC(HWND window) {
     HandleTable& t = table();
     if (window == 0 ? t.screen == nullptr : t.windows.count(window) == 0)
         return 0;
+    Surface* surface = window == 0 ? t.screen : t.windows.at(window).surface;
+    if (!surface->acquire())
+        return 0;
     DCObject dc;
     dc.isWindowDC = true;
     dc.window = window;
@@ -288,6 +291,8 @@ int32_t ReleaseDC(HWND window, HDC dc) {
     DCObject* d = findDC(dc);
     if (!d || !d->isWindowDC || d->window != window)
         return 0;
+    if (Surface* surface = surfaceOf(*d))
+        surface->release();
     table().objects.erase(dc);
     return 1;
 }

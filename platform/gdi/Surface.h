@@ -41,6 +41,11 @@ public:
     virtual PixelView pixels() = 0;
     // Called after a drawing call changed the pixels, so the window can repaint.
     virtual void changed() {}
+    // A device context of the surface is taken (GetWindowDC) and given back
+    // (ReleaseDC). A surface that is a picture taken at that moment (the screen's)
+    // takes it here; false when none can be had, and no device context is made.
+    virtual bool acquire() { return true; }
+    virtual void release() {}
 };
 
 } // namespace gdi

@@ -117,6 +117,31 @@ TEST(Gdi, BitBltCopiesClippedRectanglesBetweenDCsAndWindows) {
     DeleteObject(bmp);
 }
 
+TEST(Gdi, AScreenThatGivesNoPictureHasNoDeviceContext) {
+    // The screen is a picture taken when its device context is taken, and let go with it.
+    struct Screen : Surface {
+        bool canGrab = true;
+        int taken = 0, released = 0;
+        std::vector<uint32_t> px = std::vector<uint32_t>(4, 0xFFFFFFFFu);
+        PixelView pixels() override { return {px.data(), 2, 2, 2}; }
+        bool acquire() override {
+            taken += canGrab;
+            return canGrab;
+        }
+        void release() override { ++released; }
+    } screen;
+    SetScreenSurface(&screen);
+    const HDC dc = GetWindowDC(0);
+    ASSERT_NE(dc, 0u);
+    EXPECT_EQ(ReleaseDC(0, dc), 1);
+    EXPECT_EQ(screen.taken, 1);
+    EXPECT_EQ(screen.released, 1);
+    screen.canGrab = false; // a compositor that allows no picture
+    EXPECT_EQ(GetWindowDC(0), 0u);
+    SetScreenSurface(nullptr);
+    EXPECT_EQ(GetWindowDC(0), 0u);
+}
+
 TEST(Gdi, StretchModeDefaultsToBlackOnWhite) {
     const HDC dc = CreateCompatibleDC(0);
     EXPECT_EQ(GetStretchBltMode(dc), BLACKONWHITE);
