@@ -4,7 +4,6 @@
 #include "HostState.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/InstallLayout.h"
-#include "platform/system/StringTable.h"
 #include "platform/system/UserLocale.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/StdFont.h"
@@ -14,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <optional>
 
 namespace host {
 
@@ -66,6 +64,16 @@ std::string resOK;
 std::string resCancel;
 std::string resMnuCompareDet;
 std::string resTipCompareDet;
+
+namespace {
+constexpr const char* kEnglishDrawing1IsFolder = "Drawing 1 is a folder, not a file.";
+constexpr const char* kEnglishDrawing2IsFolder = "Drawing 2 is a folder, not a file.";
+constexpr const char* kEnglishBothAreFolders = "Both drawings are folders, not files.";
+} // namespace
+
+std::string resMsgDrawing1IsFolder = kEnglishDrawing1IsFolder;
+std::string resMsgDrawing2IsFolder = kEnglishDrawing2IsFolder;
+std::string resMsgBothAreFolders = kEnglishBothAreFolders;
 
 namespace {
 
@@ -122,6 +130,19 @@ const std::array<StringSlot, 46> kSlots = {{
     {45, &resCancel},
     {46, &resMnuCompareDet},
     {47, &resTipCompareDet},
+}};
+
+struct ExtraSlot {
+    uint32_t id;
+    std::string* text;
+    const char* english; // kept when the table has no such text
+};
+
+// Read after the design's texts; none of them is needed for those to load.
+const std::array<ExtraSlot, 3> kExtraSlots = {{
+    {200, &resMsgDrawing1IsFolder, kEnglishDrawing1IsFolder},
+    {201, &resMsgDrawing2IsFolder, kEnglishDrawing2IsFolder},
+    {202, &resMsgBothAreFolders, kEnglishBothAreFolders},
 }};
 
 std::string g_loadedFrom;
@@ -223,6 +244,9 @@ std::string* stringText(uint32_t id) {
     for (const StringSlot& s : kSlots)
         if (s.id == id)
             return s.text;
+    for (const ExtraSlot& s : kExtraSlots)
+        if (s.id == id)
+            return s.text;
     return nullptr;
 }
 
@@ -272,6 +296,10 @@ bool LoadStrings() {
                 return fail(loadedFrom + ": string " + std::to_string(slot.id) + " is missing or empty");
             slot.text->assign(buffer, static_cast<size_t>(length));
         }
+        for (const ExtraSlot& slot : kExtraSlots) {
+            const int length = sys::LoadString(module, slot.id, buffer, kStringBufferBytes);
+            slot.text->assign(length > 0 ? std::string(buffer, static_cast<size_t>(length)) : slot.english);
+        }
         g_loadedFrom = loadedFrom;
         g_lastError.clear();
         StringsLoaded = true;
@@ -283,24 +311,6 @@ bool LoadStrings() {
     } catch (...) {
         return fail("Cannot load the texts: unknown error");
     }
-}
-
-std::string extraText(uint32_t id, const char* english) {
-    // The table is read again, once, on the first call after each LoadStrings.
-    static std::string readFrom;
-    static std::optional<sys::StringTable> table;
-    if (g_loadedFrom != readFrom) {
-        readFrom = g_loadedFrom;
-        table.reset();
-        try {
-            if (!readFrom.empty())
-                table = sys::StringTable::load(readFrom);
-        } catch (const std::exception&) {
-            // The English text stands in.
-        }
-    }
-    const std::string* text = table ? table->find(id) : nullptr;
-    return text && !text->empty() ? *text : std::string(english);
 }
 
 const std::string& stringTableLoadedFrom() {
@@ -349,6 +359,8 @@ void SetLocaleFont(QWidget& widget) {
 void resetStrings() {
     for (const StringSlot& s : kSlots)
         s.text->clear();
+    for (const ExtraSlot& s : kExtraSlots)
+        s.text->assign(s.english);
     StringsLoaded = false;
     g_loadedFrom.clear();
     g_lastError.clear();

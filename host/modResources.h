@@ -68,11 +68,19 @@ extern std::string resCancel;             // 45
 extern std::string resMnuCompareDet;      // 46
 extern std::string resTipCompareDet;      // 47
 
+// Texts of this program beyond the design's, ids from 200 on. They are read with the
+// others, but a table without them (a translation older than they are) still loads:
+// they keep their English text, which they also hold before any table is read.
+extern std::string resMsgDrawing1IsFolder; // 200
+extern std::string resMsgDrawing2IsFolder; // 201
+extern std::string resMsgBothAreFolders;   // 202
+
 // The file name of a string table.
 inline constexpr const char* kStringTableFile = "tavrellores.tsv";
 // The ids read, in the order they are read: 1 to 47 without 31.
 const std::vector<uint32_t>& stringIds();
-// The text variable that holds string `id`; nullptr for an id that is not read.
+// The text variable that holds string `id` (from 1 to 47, or 200 on); nullptr for an id
+// that is not read.
 std::string* stringText(uint32_t id);
 
 // Reads all texts once per process from the string table of the host's language: the
@@ -108,12 +116,6 @@ const std::string& stringsLastError();
 void SetLocaleFont(ui::StdFont& font);
 // The same for the font a widget draws with.
 void SetLocaleFont(QWidget& widget);
-
-// A text of this program beyond the design's 46, with an id from 200 on: from the
-// string table that LoadStrings read, or `english` when that table has no such text
-// (an older translation) or none was read. These texts are not needed for the others
-// to load.
-std::string extraText(uint32_t id, const char* english);
 
 // Empties the texts and StringsLoaded, as at process start (for tests).
 void resetStrings();

@@ -83,20 +83,17 @@ void frmPixViewer::ShowFileError(bool& bValid1, bool& bValid2) {
         reason += (reason.empty() ? "" : "; ") + why("drawing 2", host::Drawing2Path, file2);
     if (!bValid1 && !bValid2) {
         if (folder1 && folder2)
-            showMessageId(kMsgBothAreFolders,
-                          host::extraText(kMsgBothAreFolders, "Both drawings are folders, not files."));
+            showMessageId(kMsgBothAreFolders, host::resMsgBothAreFolders);
         else
             showMessageId(kMsgNoDrawings, host::resMsgNoDrawings);
     } else if (!bValid1) {
         if (folder1)
-            showMessageId(kMsgDrawing1IsFolder,
-                          host::extraText(kMsgDrawing1IsFolder, "Drawing 1 is a folder, not a file."));
+            showMessageId(kMsgDrawing1IsFolder, host::resMsgDrawing1IsFolder);
         else
             showMessageId(kMsgNoDrawing1, host::resMsgNoDrawing1);
     } else if (!bValid2) {
         if (folder2)
-            showMessageId(kMsgDrawing2IsFolder,
-                          host::extraText(kMsgDrawing2IsFolder, "Drawing 2 is a folder, not a file."));
+            showMessageId(kMsgDrawing2IsFolder, host::resMsgDrawing2IsFolder);
         else
             showMessageId(kMsgNoDrawing2, host::resMsgNoDrawing2);
     }

@@ -202,10 +202,10 @@ TEST_F(LoadStrings, ReadsTheHostsLanguageOncePerProcess) {
 TEST_F(LoadStrings, FurtherTextsComeFromTheSameTableOrInEnglishFromAnOlderOne) {
     host_->language = "german";
     host::HostApp = host_;
-    EXPECT_EQ(host::extraText(201, "Drawing 2 is a folder, not a file."), "Drawing 2 is a folder, not a file.")
-        << "before any table is read";
+    EXPECT_EQ(host::resMsgDrawing2IsFolder, "Drawing 2 is a folder, not a file.") << "before any table is read";
     ASSERT_TRUE(host::LoadStrings()) << host::stringsLastError();
-    EXPECT_EQ(host::extraText(201, "Drawing 2 is a folder, not a file."), "Zeichnung 2 ist ein Ordner, keine Datei.");
+    EXPECT_EQ(host::resMsgDrawing2IsFolder, "Zeichnung 2 ist ein Ordner, keine Datei.");
+    EXPECT_EQ(host::stringText(201), &host::resMsgDrawing2IsFolder);
 
     // A translation made before the text existed still loads; the text is English.
     std::string older;
@@ -215,7 +215,7 @@ TEST_F(LoadStrings, FurtherTextsComeFromTheSameTableOrInEnglishFromAnOlderOne) {
     host_->language = makeLanguage(older);
     ASSERT_TRUE(host::LoadStrings()) << host::stringsLastError();
     EXPECT_EQ(host::resMnuFile, "Text 10");
-    EXPECT_EQ(host::extraText(201, "Drawing 2 is a folder, not a file."), "Drawing 2 is a folder, not a file.");
+    EXPECT_EQ(host::resMsgDrawing2IsFolder, "Drawing 2 is a folder, not a file.");
 }
 
 TEST_F(LoadStrings, ALanguageWithoutFolderOrOneLeadingOutOfItFallsBackToEnglish) {
