@@ -12,6 +12,7 @@
 #include "comparison/RunReport.h"
 #include "comparison/SheetRun.h"
 #include "drawhost/BuiltInHost.h"
+#include "engine/ReadableFile.h"
 #include "host/DrawingRendering.h"
 #include "host/HostObject.h"
 #include "host/HostState.h"
@@ -20,6 +21,7 @@
 #include "host/modResources.h"
 
 #include "platform/automation/ClassRegistry.h"
+#include "platform/system/LocalFileName.h"
 #include "platform/system/SettingsStore.h"
 #include "viewer/Resolution.h"
 
@@ -45,6 +47,9 @@ constexpr int kExitSame = 0;
 constexpr int kExitDifferent = 1;
 constexpr int kExitError = 2;
 constexpr int kExitNotWritten = 3;
+// The design's messages for drawings that are not files, and ours for folders.
+constexpr int32_t kMsgNoDrawing1 = 36, kMsgNoDrawing2 = 37, kMsgNoDrawings = 38;
+constexpr int32_t kMsgDrawing1IsFolder = 200, kMsgDrawing2IsFolder = 201, kMsgBothAreFolders = 202;
 // The resolution step of a run that names none: 2000 x 1500.
 constexpr int kDefaultStep = 3;
 constexpr double kMinDpi = 10, kMaxDpi = 2400;
@@ -57,7 +62,7 @@ int fail(const std::string& why) {
 // Absolute, so that the host's path comparison sees one form of it, without resolving
 // links (a linked drawing keeps the name it was given).
 std::string absolute(const QString& path) {
-    return QDir::cleanPath(QDir::current().absoluteFilePath(path)).toStdString();
+    return sys::FileNameFromQString(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
 }
 
 // The text of the message the compare command showed (34 to 38).
@@ -170,13 +175,16 @@ int compareInViewer(const host::addin::ComparisonRequest& request, bool json) {
 
     std::string notWritten;
     if (outcome.messageId == 0 && outcome.compared && outcome.filesWritten.size() < 3)
-        notWritten = "not all result files could be written under " + request.Results;
+        notWritten = outcome.saveFailureReason.empty()
+                         ? "not all result files could be written under " + request.Results
+                         : outcome.saveFailureReason;
     else if (outcome.messageId == 0 && !outcome.compared)
         notWritten = "the comparison did not run: the viewer window was closed";
     const comparison::RunResult run = asRun(outcome, notWritten);
     const std::string message = printRun(run, json);
-    // The message itself is on standard error already (the message box).
-    if (!outcome.failureReason.empty())
+    // The message itself is on standard error already (the message box), with the host's
+    // reason on its second line when the drawings could not be rendered.
+    if (!outcome.failureReason.empty() && outcome.messageId != comparison::kMsgCompareFailed)
         std::fprintf(stderr, "tavrello compare: %s\n", outcome.failureReason.c_str());
     else if (!notWritten.empty())
         std::fprintf(stderr, "tavrello compare: %s\n", notWritten.c_str());
@@ -188,16 +196,24 @@ int compareInViewer(const host::addin::ComparisonRequest& request, bool json) {
     return outcome.additions == 0 && outcome.removals == 0 ? kExitSame : kExitDifferent;
 }
 
-// The design's messages for drawings that are not there (36 to 38), checked before any
-// rendering as the viewer's compare command does; 0 when both are files.
-int32_t missingDrawingMessage(const std::string& path1, const std::string& path2) {
-    const bool ok1 = host::PathExists(path1, 1), ok2 = host::PathExists(path2, 1);
-    if (!ok1 && !ok2)
-        return 38;
+// The design's messages for drawings that are not files (36 to 38; 200 to 202 when
+// folders stand there), checked before any rendering as the viewer's compare command
+// does, with the reason naming each path; 0 when both are files.
+int32_t drawingFileMessage(const std::string& path1, const std::string& path2, std::string& reason) {
+    const engine::ReadableFile file1(path1), file2(path2);
+    const bool ok1 = static_cast<bool>(file1), ok2 = static_cast<bool>(file2);
+    const bool folder1 = file1.failure() == engine::ReadableFile::Failure::Folder;
+    const bool folder2 = file2.failure() == engine::ReadableFile::Failure::Folder;
     if (!ok1)
-        return 36;
+        reason = "drawing 1: " + file1.message(path1);
     if (!ok2)
-        return 37;
+        reason += (reason.empty() ? "" : "; ") + std::string("drawing 2: ") + file2.message(path2);
+    if (!ok1 && !ok2)
+        return folder1 && folder2 ? kMsgBothAreFolders : kMsgNoDrawings;
+    if (!ok1)
+        return folder1 ? kMsgDrawing1IsFolder : kMsgNoDrawing1;
+    if (!ok2)
+        return folder2 ? kMsgDrawing2IsFolder : kMsgNoDrawing2;
     return 0;
 }
 
@@ -223,12 +239,10 @@ int compareSheets(comparison::RunRequest request, const std::optional<int>& reso
 
     comparison::RunResult run;
     std::vector<std::string> extraFiles, notWritten;
-    if (const int32_t missing = missingDrawingMessage(request.drawing1, request.drawing2)) {
-        run.messageId = missing;
-        run.reason = missing == 37 ? request.drawing2 + " is not an existing file"
-                     : missing == 36
-                         ? request.drawing1 + " is not an existing file"
-                         : "neither " + request.drawing1 + " nor " + request.drawing2 + " is an existing file";
+    std::string notFiles;
+    if (const int32_t message = drawingFileMessage(request.drawing1, request.drawing2, notFiles)) {
+        run.messageId = message;
+        run.reason = notFiles;
     } else {
         if (::isatty(STDERR_FILENO) == 1)
             request.progress = [](const std::string& line) {

@@ -39,15 +39,19 @@ inline std::string sample(const char* name) {
 
 class TavrelloProcess : public testing::Test {
 protected:
-    QProcess* start(const QStringList& args) {
-        auto* p = new QProcess;
+    // The child's environment: its own settings folder and TEMP, no display.
+    QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.path().string()));
         env.insert("TEMP", QString::fromStdString(temp.path().string()));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
-        p->setProcessEnvironment(env);
+        return env;
+    }
+    QProcess* start(const QStringList& args) {
+        auto* p = new QProcess;
+        p->setProcessEnvironment(environment());
         p->start(TAVRELLO_EXE, args);
         return p;
     }

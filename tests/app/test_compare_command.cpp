@@ -272,3 +272,44 @@ TEST_F(CompareCommand, DpiRendersEachPairAtDrawingOnesOwnSize) {
 }
 
 } // namespace
+
+namespace {
+
+// Folders and names that are not UTF-8 given as drawings: the design's message (or ours
+// for folders) and the path.
+TEST_F(CompareCommand, WhatIsNoDrawingFileIsNamedForWhatItIs) {
+    const QString a = QString::fromStdString(sample("bracket_A.svg"));
+    const QString folder = QString::fromStdString(out.path().string());
+    struct Case {
+        const char* what;
+        QStringList args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"two folders", {folder, folder}, "folder"},
+        {"a folder as drawing 2", {a, folder}, "Drawing 2"},
+        {"a missing drawing 1", {base("none.svg"), a}, "Drawing 1"},
+    };
+    for (const Case& c : cases) {
+        QStringList args{"compare"};
+        args << c.args << "--results" << base("x") << "--resolution"
+             << "1";
+        const Outcome r = tavrello(args);
+        EXPECT_EQ(r.exitCode, 2) << c.what;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << "\n" << r.err;
+    }
+    // A name that is not UTF-8 is still the file it names.
+    const std::string odd = out.file("zeichnung-\xe4.svg");
+    fs::copy_file(sample("bracket_A.svg"), odd);
+    // QProcess would re-encode the name as text; a shell hands the bytes on as they are.
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start("sh", {"-c",
+                   "exec \"$0\" compare \"$1/zeichnung-$(printf '\\344').svg\" \"$2\" --results \"$1/odd\" "
+                   "--resolution 1",
+                   TAVRELLO_EXE, QString::fromStdString(out.path().string()), a});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+} // namespace
