@@ -29,6 +29,7 @@ void registerServe();
 void registerRegister();
 void registerHost();
 void registerCompare();
+void registerBatch();
 void registerView();
 
 } // namespace app
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     app::registerRegister();
     app::registerHost();
     app::registerCompare();
+    app::registerBatch();
     app::registerView();
 
     // The application object is chosen per subcommand: only those that may open windows

@@ -30,6 +30,7 @@ inline constexpr CommandInfo kCommands[] = {
     {"unregister", Program::App, "remove the activation file that register wrote"},
     {"host", Program::App, "run a drawing host of its own with Tavrello as its add-in"},
     {"compare", Program::App, "compare two drawings and write the result set (exit 0 same, 1 different, 2/3 error)"},
+    {"batch", Program::App, "compare many drawing pairs in parallel: a CSV list, two folders or two git revisions"},
     {"view", Program::App, "open the viewer, optionally on a saved result set (tavrello alone does the same)"},
 };
 

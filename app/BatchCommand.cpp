@@ -1,0 +1,917 @@
+// `tavrello batch (LIST.csv | DIR1 DIR2 | --git REV1 REV2 [PATH...]) --results DIR`:
+// many drawing pairs, each compared by a `tavrello compare --json` of its own in a
+// child process, several at once; and `tavrello batch --merge DIR...`, which joins the
+// summaries of shards run apart. A child per pair keeps a drawing that crashes or
+// hangs its reader from taking the batch with it, and writes exactly the files that
+// compare writes.
+
+#include "CommandTable.h"
+#include "Subcommand.h"
+
+#include "comparison/BatchList.h"
+#include "comparison/BatchSummary.h"
+#include "engine/AtomicFile.h"
+#include "host/ResultsFolder.h"
+#include "platform/system/FileSystem.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sched.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+using comparison::BatchItem;
+using comparison::BatchList;
+using comparison::BatchOutcome;
+
+constexpr int kExitSame = 0;
+constexpr int kExitError = 2;
+constexpr int kMaxJobs = 1024;
+
+int fail(const std::string& why) {
+    std::fprintf(stderr, "tavrello batch: %s\n", why.c_str());
+    return kExitError;
+}
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::string absolute(const QString& path) {
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path)).toStdString();
+}
+
+// The cores this process may run on (a cpuset, taskset or a scheduler's allocation
+// narrows them), not the machine's.
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+// The program that runs `compare`, beside this one as the launcher finds it.
+std::string compareProgram() {
+    const CommandInfo* compare = findCommand("compare");
+    std::string folder = sys::ProgramFolder();
+    if (folder.empty() || !compare)
+        return {};
+    return folder + "/" + (compare->program == Program::Draw ? kDrawProgram : kAppProgram);
+}
+
+// What a finished child process said.
+struct ChildResult {
+    int exit = -1; // -1: it did not end by itself
+    std::string out, err;
+    std::string whyNot; // why it did not start or end
+};
+
+// Runs `program` to its end; for the short git and help calls.
+ChildResult runToEnd(const std::string& program, const QStringList& arguments, const QString& workingFolder = {},
+                     const QString& outputFile = {}) {
+    QProcess p;
+    if (!workingFolder.isEmpty())
+        p.setWorkingDirectory(workingFolder);
+    if (!outputFile.isEmpty())
+        p.setStandardOutputFile(outputFile);
+    p.start(q(program), arguments);
+    ChildResult r;
+    if (!p.waitForStarted(-1)) {
+        r.whyNot = "cannot run " + program + ": " + p.errorString().toStdString();
+        return r;
+    }
+    p.waitForFinished(-1);
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    if (p.exitStatus() == QProcess::NormalExit)
+        r.exit = p.exitCode();
+    else
+        r.whyNot = program + " ended abnormally: " + p.errorString().toStdString();
+    return r;
+}
+
+std::string firstLine(const std::string& s) {
+    const std::string line = s.substr(0, s.find('\n'));
+    return line.empty() ? s : line;
+}
+
+// ---- the arguments ----
+
+struct Arguments {
+    std::vector<std::string> positional;
+    std::optional<std::string> results;
+    int jobs = 0;
+    int shardK = 1, shardN = 1;
+    bool sharded = false;
+    bool json = false, csv = false, dryRun = false, git = false, merge = false, help = false;
+    double timeoutSeconds = 0;
+    QStringList passThrough; // compare's options, in the order given
+};
+
+// The options of `compare` and whether each takes a value, from its --help.
+std::optional<std::map<std::string, bool>> compareOptions(const std::string& program, std::string& whyNot) {
+    const ChildResult r = runToEnd(program, {"compare", "--help"});
+    if (!r.whyNot.empty() || r.exit != 0) {
+        whyNot = "cannot ask compare for its options: " + (r.whyNot.empty() ? firstLine(r.err) : r.whyNot);
+        return std::nullopt;
+    }
+    std::map<std::string, bool> options;
+    static const QRegularExpression option(R"(^\s+(?:-\w, )?--([A-Za-z0-9][A-Za-z0-9-]*)( <[^>]*>)?)");
+    for (const QString& line : q(r.out).split('\n')) {
+        const QRegularExpressionMatch m = option.match(line);
+        if (m.hasMatch())
+            options[m.captured(1).toStdString()] = m.capturedLength(2) > 0;
+    }
+    return options;
+}
+
+bool parseWhole(const QString& text, int& value) {
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok;
+}
+
+// Splits "--name=value" into its parts; `value` is empty without '='.
+void splitOption(const QString& argument, QString& name, std::optional<QString>& value) {
+    const qsizetype eq = argument.indexOf('=');
+    name = eq < 0 ? argument.mid(2) : argument.mid(2, eq - 2);
+    value = eq < 0 ? std::nullopt : std::optional<QString>(argument.mid(eq + 1));
+}
+
+bool parseArguments(const QStringList& arguments, Arguments& a, std::string& why) {
+    std::optional<std::map<std::string, bool>> compare;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == "--") {
+            for (++i; i < arguments.size(); ++i)
+                a.positional.push_back(arguments[i].toStdString());
+            break;
+        }
+        if (argument == "-h" || argument == "--help") {
+            a.help = true;
+            continue;
+        }
+        if (!argument.startsWith("--") || argument.size() == 2) {
+            if (argument.startsWith('-') && argument.size() > 1) {
+                why = "unknown option '" + argument.toStdString() + "'";
+                return false;
+            }
+            a.positional.push_back(argument.toStdString());
+            continue;
+        }
+        QString name;
+        std::optional<QString> inlineValue;
+        splitOption(argument, name, inlineValue);
+        // The option's value: after '=' or the next argument.
+        const auto value = [&](QString& into) {
+            if (inlineValue) {
+                into = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= arguments.size()) {
+                why = "--" + name.toStdString() + " wants a value";
+                return false;
+            }
+            into = arguments[++i];
+            return true;
+        };
+        QString v;
+        if (name == "json" || name == "csv" || name == "dry-run" || name == "git" || name == "merge") {
+            if (inlineValue) {
+                why = "--" + name.toStdString() + " takes no value";
+                return false;
+            }
+            (name == "json" ? a.json : name == "csv" ? a.csv : name == "dry-run" ? a.dryRun : name == "git" ? a.git
+                                                                                                      : a.merge) = true;
+        } else if (name == "results") {
+            if (!value(v))
+                return false;
+            a.results = v.toStdString();
+        } else if (name == "jobs") {
+            if (!value(v))
+                return false;
+            if (!parseWhole(v, a.jobs) || a.jobs < 1 || a.jobs > kMaxJobs) {
+                why = "--jobs wants a whole number from 1 to " + std::to_string(kMaxJobs) + ", got '" +
+                      v.toStdString() + "'";
+                return false;
+            }
+        } else if (name == "shard") {
+            if (!value(v))
+                return false;
+            const QStringList parts = v.split('/');
+            if (parts.size() != 2 || !parseWhole(parts[0], a.shardK) || !parseWhole(parts[1], a.shardN) ||
+                a.shardN < 1 || a.shardK < 1 || a.shardK > a.shardN) {
+                why = "--shard wants K/N with 1 <= K <= N, got '" + v.toStdString() + "'";
+                return false;
+            }
+            a.sharded = true;
+        } else if (name == "timeout") {
+            if (!value(v))
+                return false;
+            bool ok = false;
+            a.timeoutSeconds = v.toDouble(&ok);
+            if (!ok || !(a.timeoutSeconds > 0)) {
+                why = "--timeout wants a number of seconds above 0, got '" + v.toStdString() + "'";
+                return false;
+            }
+        } else if (name == "show" || name == "renderings" || name == "detached") {
+            why = "--" + name.toStdString() +
+                  (name == "show"         ? " opens a window per pair; a batch runs without windows"
+                   : name == "renderings" ? " would have every pair render into one folder; each pair renders "
+                                            "into a private folder of its own"
+                                          : " compares one drawing with itself; give the pair twice in a list");
+            return false;
+        } else {
+            // Every other option is compare's: --sheet and --resolution, and whatever
+            // compare takes besides. Whether it takes a value is compare's to say.
+            if (name == "sheet" || name == "resolution") {
+                if (!value(v))
+                    return false;
+                a.passThrough << "--" + name << v;
+                continue;
+            }
+            if (inlineValue) {
+                a.passThrough << argument;
+                continue;
+            }
+            if (!compare) {
+                compare = compareOptions(compareProgram(), why);
+                if (!compare)
+                    return false;
+            }
+            const auto known = compare->find(name.toStdString());
+            if (known == compare->end() || name == "help" || name == "help-all") {
+                why = "unknown option '--" + name.toStdString() + "' (neither batch nor compare has it)";
+                return false;
+            }
+            a.passThrough << argument;
+            if (known->second) {
+                if (!value(v))
+                    return false;
+                a.passThrough << v;
+            }
+        }
+    }
+    return true;
+}
+
+// ---- the input ----
+
+struct Input {
+    BatchList list;
+    std::string kind;
+    QJsonObject source;
+    // git: the repository's top folder and the two commits the drawings come from.
+    std::string top, commit1, commit2;
+    std::vector<std::string> gitPaths1, gitPaths2; // per item, the path in each revision ("" when absent)
+};
+
+bool gitRun(const std::string& top, const QStringList& arguments, ChildResult& r, std::string& why) {
+    r = runToEnd("git", arguments, q(top));
+    if (!r.whyNot.empty()) {
+        why = r.whyNot;
+        return false;
+    }
+    if (r.exit != 0) {
+        why = "git " + arguments.join(' ').toStdString() + ": " + firstLine(r.err);
+        return false;
+    }
+    return true;
+}
+
+std::string trimmedLine(const std::string& s) {
+    std::string t = s;
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
+        t.pop_back();
+    return t;
+}
+
+// The drawings that changed between two commits of the work tree around the current
+// folder, limited to `paths` (relative to the current folder, as git takes them).
+bool gitInput(const std::string& rev1, const std::string& rev2, const std::vector<std::string>& paths, Input& in,
+              std::string& why) {
+    ChildResult r;
+    const std::string here = QDir::currentPath().toStdString();
+    if (!gitRun(here, {"rev-parse", "--show-toplevel"}, r, why)) {
+        why = "--git needs a git work tree around the current folder: " + why;
+        return false;
+    }
+    in.top = trimmedLine(r.out);
+    for (const auto& [rev, commit] : {std::pair{&rev1, &in.commit1}, std::pair{&rev2, &in.commit2}}) {
+        if (!gitRun(here, {"rev-parse", "--verify", "--quiet", q(*rev + "^{commit}")}, r, why)) {
+            why = "'" + *rev + "' is not a revision of " + in.top;
+            return false;
+        }
+        *commit = trimmedLine(r.out);
+    }
+    QStringList diff{"diff", "--raw", "-z", "--no-renames", "--no-abbrev", q(in.commit1), q(in.commit2), "--"};
+    for (const std::string& p : paths)
+        diff << q(p);
+    if (!gitRun(here, diff, r, why))
+        return false;
+
+    // Records ":MODE1 MODE2 SHA1 SHA2 STATUS\0PATH\0"; a mode of 100xxx is a file (a
+    // link or a submodule is not a drawing).
+    struct Changed {
+        std::string path;
+        bool in1, in2;
+    };
+    std::vector<Changed> changed;
+    const std::string& out = r.out;
+    for (size_t at = 0; at < out.size();) {
+        const size_t headEnd = out.find('\0', at);
+        if (headEnd == std::string::npos)
+            break;
+        const size_t pathEnd = out.find('\0', headEnd + 1);
+        const std::string head = out.substr(at, headEnd - at);
+        const std::string path = out.substr(headEnd + 1, (pathEnd == std::string::npos ? out.size() : pathEnd) -
+                                                             headEnd - 1);
+        at = pathEnd == std::string::npos ? out.size() : pathEnd + 1;
+        if (head.size() < 15 || head[0] != ':' || !comparison::isDrawingFile(path))
+            continue;
+        const bool file1 = head.compare(1, 3, "100") == 0, file2 = head.compare(8, 3, "100") == 0;
+        if (file1 || file2)
+            changed.push_back({path, file1, file2});
+    }
+    std::sort(changed.begin(), changed.end(), [](const Changed& a, const Changed& b) { return a.path < b.path; });
+
+    for (const Changed& c : changed) {
+        BatchItem item;
+        item.item = in.list.items.size() + 1;
+        item.derivedFrom = c.path;
+        if (c.in1) {
+            item.label1 = rev1 + ":" + c.path;
+            item.key1 = in.commit1 + ":" + c.path;
+        }
+        if (c.in2) {
+            item.label2 = rev2 + ":" + c.path;
+            item.key2 = in.commit2 + ":" + c.path;
+        }
+        in.gitPaths1.push_back(c.in1 ? c.path : std::string());
+        in.gitPaths2.push_back(c.in2 ? c.path : std::string());
+        in.list.items.push_back(std::move(item));
+    }
+    comparison::assignBases(in.list);
+    QJsonArray pathList;
+    for (const std::string& p : paths)
+        pathList.append(q(p));
+    in.kind = "git";
+    in.source = QJsonObject{{"repository", q(in.top)}, {"rev1", q(rev1)},       {"rev2", q(rev2)},
+                            {"commit1", q(in.commit1)}, {"commit2", q(in.commit2)}, {"paths", pathList}};
+    return true;
+}
+
+bool readInput(const Arguments& a, const std::string& resultsDir, Input& in, std::string& why) {
+    const auto& p = a.positional;
+    if (a.git) {
+        if (p.size() < 2) {
+            why = "--git wants REV1 REV2 [PATH...]";
+            return false;
+        }
+        return gitInput(p[0], p[1], std::vector<std::string>(p.begin() + 2, p.end()), in, why);
+    }
+    if (p.size() == 1) {
+        const std::string list = absolute(q(p[0]));
+        if (QFileInfo(q(list)).isDir()) {
+            why = list + " is a folder: give two folders, or a CSV list of pairs";
+            return false;
+        }
+        in.list = comparison::readPairList(list);
+        in.kind = "csv";
+        in.source = QJsonObject{{"list", q(list)}};
+        return true;
+    }
+    if (p.size() == 2) {
+        const std::string folder1 = absolute(q(p[0])), folder2 = absolute(q(p[1]));
+        for (const std::string* f : {&folder1, &folder2})
+            if (!QFileInfo(q(*f)).isDir()) {
+                why = *f + " is not an existing folder";
+                return false;
+            }
+        in.list = comparison::pairFolders(folder1, folder2, resultsDir);
+        in.kind = "folders";
+        in.source = QJsonObject{{"folder1", q(folder1)}, {"folder2", q(folder2)}};
+        return true;
+    }
+    why = p.empty() ? "nothing to compare: give LIST.csv, DIR1 DIR2, or --git REV1 REV2 [PATH...]"
+                    : "expected LIST.csv, DIR1 DIR2 or --git REV1 REV2 [PATH...], got " + std::to_string(p.size()) +
+                          " arguments";
+    return false;
+}
+
+// A private folder for the drawings taken out of git, removed at the end.
+class PrivateFolder {
+public:
+    bool make(std::string& why) {
+        const std::string parent = host::resultsFolderFromEnvironment(&why);
+        if (parent.empty())
+            return false;
+        std::string pattern = parent + "/tavrello-batch-XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            why = "cannot make a folder in " + parent + ": " + std::strerror(errno);
+            return false;
+        }
+        path_ = pattern;
+        return true;
+    }
+    ~PrivateFolder() {
+        if (path_.empty())
+            return;
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Takes the shard's drawings out of git (`git show COMMIT:PATH`) into `folder`/1 and
+// /2 under their paths, so that each keeps its name and extension. A drawing that
+// can't be taken out fails its item alone.
+void extractFromGit(const Input& in, const std::string& folder, std::vector<BatchItem*>& items,
+                    std::map<size_t, std::string>& failures) {
+    for (BatchItem* item : items) {
+        for (int which = 1; which <= 2; ++which) {
+            const std::string& path = (which == 1 ? in.gitPaths1 : in.gitPaths2)[item->item - 1];
+            if (path.empty())
+                continue;
+            const std::string target = folder + "/" + std::to_string(which) + "/" + path;
+            std::error_code ec;
+            fs::create_directories(fs::path(target).parent_path(), ec);
+            const std::string commit = which == 1 ? in.commit1 : in.commit2;
+            const ChildResult r = runToEnd(
+                "git", {"show", "--no-textconv", q(commit + ":" + path)}, q(in.top), q(target));
+            if (!r.whyNot.empty() || r.exit != 0) {
+                failures[item->item] = "cannot take " + path + " out of " + commit + ": " +
+                                       (r.whyNot.empty() ? firstLine(r.err) : r.whyNot);
+                continue;
+            }
+            (which == 1 ? item->drawing1 : item->drawing2) = target;
+            item->bytes += static_cast<uint64_t>(QFileInfo(q(target)).size());
+        }
+    }
+}
+
+// ---- running the pairs ----
+
+// The progress bar on a terminal: pairs done of all, failures, and the time left,
+// estimated from the bytes of the drawings done, since the largest pairs go first.
+class ProgressBar {
+public:
+    ProgressBar(size_t total, uint64_t totalBytes) : total_(total), totalBytes_(totalBytes) {
+        shown_ = ::isatty(STDERR_FILENO) == 1;
+        clock_.start();
+    }
+    void done(uint64_t bytes, bool failed) {
+        ++done_;
+        doneBytes_ += bytes;
+        failed_ += failed ? 1 : 0;
+        draw();
+    }
+    // A line of its own above the bar.
+    void say(const std::string& line) {
+        if (shown_)
+            std::fputs("\r\x1b[K", stderr);
+        std::fprintf(stderr, "%s\n", line.c_str());
+        draw();
+    }
+    void draw() {
+        if (!shown_)
+            return;
+        constexpr int kWidth = 24;
+        const int filled = total_ ? static_cast<int>(kWidth * done_ / total_) : kWidth;
+        std::string bar(static_cast<size_t>(filled), '#');
+        bar.resize(kWidth, '.');
+        std::string left = "--:--";
+        const double elapsed = static_cast<double>(clock_.elapsed()) / 1000.0;
+        if (doneBytes_ > 0 && done_ < total_) {
+            const double seconds = elapsed * static_cast<double>(totalBytes_ - doneBytes_) /
+                                   static_cast<double>(doneBytes_);
+            const long s = std::lround(seconds);
+            char text[32];
+            std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+            left = text;
+        } else if (done_ == total_) {
+            left = "0:00";
+        }
+        std::fprintf(stderr, "\r[%s] %zu/%zu pairs, %zu failed, %s left\x1b[K", bar.c_str(), done_, total_, failed_,
+                     left.c_str());
+        std::fflush(stderr);
+    }
+    void finish() {
+        if (shown_)
+            std::fputs("\r\x1b[K", stderr);
+    }
+    double seconds() const { return static_cast<double>(clock_.elapsed()) / 1000.0; }
+
+private:
+    size_t total_, done_ = 0, failed_ = 0;
+    uint64_t totalBytes_, doneBytes_ = 0;
+    bool shown_ = false;
+    QElapsedTimer clock_;
+};
+
+// compare's lines on standard error, without their "tavrello compare: " prefix.
+std::string reasonsOf(const std::string& err) {
+    std::string out;
+    for (const QString& line : q(err).split('\n', Qt::SkipEmptyParts)) {
+        QString l = line.trimmed();
+        if (l.startsWith("tavrello compare: "))
+            l = l.mid(18);
+        out += (out.empty() ? "" : "; ") + l.toStdString();
+    }
+    return out;
+}
+
+// What a finished compare's exit code and output say about its pair.
+BatchOutcome outcomeOf(int exit, const std::string& out, const std::string& err, const std::string& stopped) {
+    BatchOutcome o;
+    o.exit = exit;
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out), &parseError);
+    if (parseError.error == QJsonParseError::NoError && doc.isObject())
+        o.compare = doc.object();
+    if (!stopped.empty()) {
+        o.exit = -1;
+        o.error = stopped;
+    } else if (o.compare.isEmpty() && (exit == 0 || exit == 1)) {
+        o.exit = -1;
+        o.error = "compare printed no summary";
+    }
+    if (o.exit == 0 || o.exit == 1)
+        return o;
+    if (o.error.empty()) {
+        if (o.compare["reason"].isString())
+            o.error = o.compare["reason"].toString().toStdString();
+        else if (o.compare["message"].isString())
+            o.error = o.compare["message"].toString().toStdString();
+        else if (const std::string reasons = reasonsOf(err); !reasons.empty())
+            o.error = reasons;
+        else
+            o.error = "compare ended with exit code " + std::to_string(exit);
+    } else if (const std::string reasons = reasonsOf(err); !reasons.empty()) {
+        o.error += ": " + reasons;
+    }
+    return o;
+}
+
+struct Running {
+    BatchItem* item;
+    std::unique_ptr<QProcess> process;
+    QElapsedTimer clock;
+    bool timedOut = false;
+};
+
+// Runs the pairs `jobs` at a time, largest first; every pair's outcome lands in
+// `outcomes` by item.
+class PairRunner {
+public:
+    PairRunner(std::string program, QStringList passThrough, std::string resultsDir, int jobs, double timeout)
+        : program_(std::move(program)), passThrough_(std::move(passThrough)), results_(std::move(resultsDir)),
+          jobs_(jobs), timeoutMs_(static_cast<qint64>(timeout * 1000)) {}
+
+    void run(std::vector<BatchItem*> pairs, std::map<size_t, BatchOutcome>& outcomes, ProgressBar& progress) {
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const BatchItem* a, const BatchItem* b) { return a->bytes > b->bytes; });
+        queue_.assign(pairs.begin(), pairs.end());
+        outcomes_ = &outcomes;
+        progress_ = &progress;
+        QTimer tick;
+        tick.setInterval(500);
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            progress_->draw();
+            stopOverdue();
+        });
+        tick.start();
+        progress.draw();
+        fill();
+        if (!running_.empty())
+            loop_.exec();
+    }
+
+private:
+    void fill() {
+        while (static_cast<int>(running_.size()) < jobs_ && !queue_.empty()) {
+            BatchItem* item = queue_.front();
+            queue_.pop_front();
+            start(item);
+        }
+        if (running_.empty() && queue_.empty())
+            loop_.quit();
+    }
+
+    void start(BatchItem* item) {
+        const std::string base = results_ + "/" + item->base;
+        std::error_code ec;
+        fs::create_directories(fs::path(base).parent_path(), ec);
+        if (ec) {
+            finishItem(item, {kExitError, "cannot make the folder " + fs::path(base).parent_path().string() + ": " +
+                                              ec.message(),
+                              {}});
+            return;
+        }
+        auto r = std::make_unique<Running>();
+        r->item = item;
+        r->process = std::make_unique<QProcess>();
+        QProcess* p = r->process.get();
+        QStringList arguments{"compare", q(item->drawing1), q(item->drawing2), "--results", q(base), "--json"};
+        arguments << passThrough_;
+        QObject::connect(p, &QProcess::finished, [this, p](int, QProcess::ExitStatus) { ended(p); });
+        QObject::connect(p, &QProcess::errorOccurred, [this, p](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart)
+                ended(p);
+        });
+        r->clock.start();
+        running_.push_back(std::move(r));
+        p->start(q(program_), arguments);
+    }
+
+    void ended(QProcess* p) {
+        const auto at = std::find_if(running_.begin(), running_.end(),
+                                     [p](const std::unique_ptr<Running>& r) { return r->process.get() == p; });
+        if (at == running_.end())
+            return;
+        std::unique_ptr<Running> r = std::move(*at);
+        running_.erase(at);
+        std::string stopped;
+        if (r->timedOut)
+            stopped = "compare took longer than " + std::to_string(timeoutMs_ / 1000) + " s and was stopped";
+        else if (p->error() == QProcess::FailedToStart)
+            stopped = "cannot run " + program_ + ": " + p->errorString().toStdString();
+        else if (p->exitStatus() != QProcess::NormalExit)
+            stopped = "compare crashed";
+        const int exit = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+        BatchOutcome o = outcomeOf(exit, p->readAllStandardOutput().toStdString(),
+                                   p->readAllStandardError().toStdString(), stopped);
+        // The process object is deleted later: this runs inside its own signal.
+        r->process.release()->deleteLater();
+        finishItem(r->item, std::move(o));
+    }
+
+    void finishItem(BatchItem* item, BatchOutcome o) {
+        const bool failed = o.exit != 0 && o.exit != 1;
+        if (failed)
+            progress_->say("tavrello batch: " + item->base + ": " + o.error);
+        (*outcomes_)[item->item] = std::move(o);
+        progress_->done(item->bytes, failed);
+        fill();
+    }
+
+    void stopOverdue() {
+        if (timeoutMs_ <= 0)
+            return;
+        for (const auto& r : running_)
+            if (!r->timedOut && r->clock.elapsed() > timeoutMs_) {
+                r->timedOut = true;
+                r->process->kill();
+            }
+    }
+
+    std::string program_;
+    QStringList passThrough_;
+    std::string results_;
+    int jobs_;
+    qint64 timeoutMs_;
+    std::deque<BatchItem*> queue_;
+    std::vector<std::unique_ptr<Running>> running_;
+    std::map<size_t, BatchOutcome>* outcomes_ = nullptr;
+    ProgressBar* progress_ = nullptr;
+    QEventLoop loop_;
+};
+
+// ---- the outputs ----
+
+std::string hostName() {
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 ? name : "";
+}
+
+bool writeSummary(const std::string& path, const QJsonObject& summary, std::string& why) {
+    const QByteArray bytes = QJsonDocument(summary).toJson(QJsonDocument::Indented);
+    try {
+        engine::AtomicFile file(path);
+        file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
+        file.commit();
+    } catch (const std::exception& e) {
+        why = "cannot write the summary " + path + ": " + e.what();
+        return false;
+    }
+    return true;
+}
+
+void printSummary(const QJsonObject& summary, const Arguments& a, const std::string& trailer) {
+    if (a.json) {
+        std::fputs(QJsonDocument(summary).toJson(QJsonDocument::Compact).constData(), stdout);
+        std::fputc('\n', stdout);
+    } else if (a.csv) {
+        std::fputs(comparison::batchCsv(summary).c_str(), stdout);
+    } else {
+        std::fputs(comparison::batchText(summary).c_str(), stdout);
+        std::fputs(trailer.c_str(), stdout);
+    }
+    std::fflush(stdout);
+}
+
+int merge(const Arguments& a) {
+    if (a.positional.empty())
+        return fail("--merge wants the shards' results folders (or their batch.json files)");
+    if (a.sharded || a.git || a.dryRun || !a.passThrough.isEmpty())
+        return fail("--merge takes the folders to merge, --results, --json and --csv only");
+    std::vector<QJsonObject> parts;
+    std::vector<std::string> names;
+    for (const std::string& p : a.positional) {
+        std::string why;
+        const auto summary = comparison::readBatchSummary(absolute(q(p)), why);
+        if (!summary)
+            return fail(why);
+        parts.push_back(*summary);
+        names.push_back(p);
+    }
+    std::vector<std::string> errors;
+    const QJsonObject merged = comparison::mergeBatchSummaries(parts, names, errors);
+    for (const std::string& e : errors)
+        std::fprintf(stderr, "tavrello batch: %s\n", e.c_str());
+    std::string trailer;
+    if (a.results) {
+        const std::string dir = absolute(q(*a.results));
+        std::string why;
+        if (!QDir().mkpath(q(dir)))
+            return fail("cannot make the folder " + dir);
+        if (!writeSummary(dir + "/batch.json", merged, why))
+            return fail(why);
+        trailer = "summary: " + dir + "/batch.json\n";
+    }
+    printSummary(merged, a, trailer);
+    return merged["exit"].toInt();
+}
+
+void printDryRun(const std::vector<BatchItem*>& items) {
+    for (const BatchItem* item : items)
+        std::printf("%zu\t%s\t%s\t%s\n", item->item, item->base.c_str(), item->label1.c_str(),
+                    item->label2.c_str());
+}
+
+const char* const kHelp =
+    "Usage: tavrello batch LIST.csv --results DIR [options] [compare's options]\n"
+    "       tavrello batch DIR1 DIR2 --results DIR [...]\n"
+    "       tavrello batch --git REV1 REV2 [PATH...] --results DIR [...]\n"
+    "       tavrello batch --merge DIR... [--results DIR] [--json | --csv]\n"
+    "\n"
+    "Compares many drawing pairs, each with 'tavrello compare --json' in a process of its\n"
+    "own, several at once. The pairs: the rows drawing1,drawing2[,base] of a CSV file\n"
+    "(paths relative to its folder), the drawings of two folders paired by relative path,\n"
+    "or the drawings that changed between two git revisions. A pair with base B writes\n"
+    "DIR/B.* as 'tavrello compare --results DIR/B' does; without a base, DIR/<the\n"
+    "relative path of drawing 1 without its extension>. The summary goes to DIR/batch.json.\n"
+    "\n"
+    "Options:\n"
+    "  --results DIR   the folder of the result sets and of batch.json (made when missing)\n"
+    "  --jobs N        pairs compared at once (default: the cores this process may use)\n"
+    "  --shard K/N     compare only item i of the input where ((i - 1) mod N) + 1 = K\n"
+    "  --json          print the summary as one JSON object (as DIR/batch.json holds it)\n"
+    "  --csv           print one CSV row per pair and sheet pair\n"
+    "  --timeout S     stop a pair's compare after S seconds (a failure of that pair)\n"
+    "  --dry-run       list the items this run would take (item, base, drawings) and end\n"
+    "  --merge DIR...  join the summaries of shards of one list\n"
+    "  --sheet SPEC, --resolution 1..8 and every other option of 'tavrello compare'\n"
+    "                  go to each pair's compare\n"
+    "\n"
+    "Exit codes: 0 no pair differs, 1 a pair differs (a drawing in one input only, a\n"
+    "sheet in one drawing only count as differences), 2 a pair failed (the others still\n"
+    "run), bad arguments or a bad row of the list, or a shard missing from a merge.\n";
+
+int batch(const QStringList& arguments) {
+    Arguments a;
+    std::string why;
+    if (!parseArguments(arguments, a, why))
+        return fail(why);
+    if (a.help) {
+        std::fputs(kHelp, stdout);
+        return kExitSame;
+    }
+    if (a.json && a.csv)
+        return fail("--json and --csv both print the summary; choose one");
+    if (a.merge)
+        return merge(a);
+    if (!a.results || a.results->empty())
+        return fail("no results folder named: give --results DIR");
+    const std::string resultsDir = absolute(q(*a.results));
+
+    Input in;
+    if (!readInput(a, resultsDir, in, why))
+        return fail(why);
+    if (!in.list.errors.empty()) {
+        const std::string list = in.kind == "csv" ? in.source["list"].toString().toStdString() : std::string();
+        for (const comparison::BatchListError& e : in.list.errors) {
+            std::string where = list;
+            if (e.line)
+                where += " line " + std::to_string(e.line);
+            fail(where.empty() ? e.message : where + ": " + e.message);
+        }
+        return kExitError;
+    }
+    const std::string print = comparison::fingerprint(in.list.items);
+    std::vector<BatchItem*> mine;
+    for (BatchItem& item : in.list.items)
+        if (comparison::inShard(item.item, a.shardK, a.shardN))
+            mine.push_back(&item);
+    if (a.dryRun) {
+        printDryRun(mine);
+        return kExitSame;
+    }
+
+    const std::string program = compareProgram();
+    if (program.empty())
+        return fail(std::string("cannot tell the folder of this program: ") + std::strerror(errno));
+    if (!QDir().mkpath(q(resultsDir)))
+        return fail("cannot make the results folder " + resultsDir);
+
+    std::map<size_t, BatchOutcome> outcomes;
+    PrivateFolder gitFolder;
+    if (in.kind == "git") {
+        if (!gitFolder.make(why))
+            return fail(why);
+        std::map<size_t, std::string> failures;
+        extractFromGit(in, gitFolder.path(), mine, failures);
+        for (const auto& [item, reason] : failures)
+            outcomes[item] = {kExitError, reason, {}};
+    }
+
+    std::vector<BatchItem*> toRun;
+    uint64_t totalBytes = 0;
+    for (BatchItem* item : mine) {
+        if (outcomes.count(item->item))
+            continue;
+        if (!item->paired()) {
+            outcomes[item->item] = {1, {}, {}};
+            continue;
+        }
+        toRun.push_back(item);
+        totalBytes += item->bytes;
+    }
+    const int jobs = std::max(1, std::min(a.jobs > 0 ? a.jobs : usableCores(), static_cast<int>(toRun.size())));
+    ProgressBar progress(toRun.size(), totalBytes);
+    PairRunner(program, a.passThrough, resultsDir, jobs, a.timeoutSeconds).run(toRun, outcomes, progress);
+    progress.finish();
+
+    QJsonArray rows;
+    for (const BatchItem* item : mine)
+        for (const QJsonValue& row : comparison::batchRows(*item, outcomes[item->item]))
+            rows.append(row);
+    const QJsonArray shards{QJsonObject{{"shard", a.shardK},
+                                        {"of", a.shardN},
+                                        {"results", q(resultsDir)},
+                                        {"host", q(hostName())},
+                                        {"jobs", jobs},
+                                        {"seconds", std::round(progress.seconds() * 100) / 100}}};
+    const QJsonObject summary =
+        comparison::batchSummary(comparison::batchInput(in.kind, in.source, in.list.items.size(), print), shards, rows);
+
+    const std::string summaryPath = resultsDir + "/batch.json";
+    const bool written = writeSummary(summaryPath, summary, why);
+    char trailer[128];
+    std::snprintf(trailer, sizeof trailer, " in %.1f s with %d %s\n", progress.seconds(), jobs,
+                  jobs == 1 ? "job" : "jobs");
+    printSummary(summary, a,
+                 (a.sharded ? "shard " + std::to_string(a.shardK) + " of " + std::to_string(a.shardN) + ": " : "") +
+                     "compared" + trailer + (written ? "summary: " + summaryPath + "\n" : ""));
+    if (!written)
+        return fail(why);
+    return summary["exit"].toInt();
+}
+
+} // namespace
+
+void registerBatch() {
+    subcommands().push_back(Subcommand{"batch", batch});
+}
+
+} // namespace app
