@@ -208,8 +208,11 @@ bool parseArguments(const QStringList& arguments, Arguments& a, std::string& why
                 why = "--" + name.toStdString() + " takes no value";
                 return false;
             }
-            (name == "json" ? a.json : name == "csv" ? a.csv : name == "dry-run" ? a.dryRun : name == "git" ? a.git
-                                                                                                      : a.merge) = true;
+            (name == "json"      ? a.json
+             : name == "csv"     ? a.csv
+             : name == "dry-run" ? a.dryRun
+             : name == "git"     ? a.git
+                                 : a.merge) = true;
         } else if (name == "results") {
             if (!value(v))
                 return false;
@@ -351,8 +354,8 @@ bool gitInput(const std::string& rev1, const std::string& rev2, const std::vecto
             break;
         const size_t pathEnd = out.find('\0', headEnd + 1);
         const std::string head = out.substr(at, headEnd - at);
-        const std::string path = out.substr(headEnd + 1, (pathEnd == std::string::npos ? out.size() : pathEnd) -
-                                                             headEnd - 1);
+        const std::string path =
+            out.substr(headEnd + 1, (pathEnd == std::string::npos ? out.size() : pathEnd) - headEnd - 1);
         at = pathEnd == std::string::npos ? out.size() : pathEnd + 1;
         if (head.size() < 15 || head[0] != ':' || !comparison::isDrawingFile(path))
             continue;
@@ -383,7 +386,7 @@ bool gitInput(const std::string& rev1, const std::string& rev2, const std::vecto
     for (const std::string& p : paths)
         pathList.append(q(p));
     in.kind = "git";
-    in.source = QJsonObject{{"repository", q(in.top)}, {"rev1", q(rev1)},       {"rev2", q(rev2)},
+    in.source = QJsonObject{{"repository", q(in.top)},  {"rev1", q(rev1)},          {"rev2", q(rev2)},
                             {"commit1", q(in.commit1)}, {"commit2", q(in.commit2)}, {"paths", pathList}};
     return true;
 }
@@ -467,8 +470,8 @@ void extractFromGit(const Input& in, const std::string& folder, std::vector<Batc
             std::error_code ec;
             fs::create_directories(fs::path(target).parent_path(), ec);
             const std::string commit = which == 1 ? in.commit1 : in.commit2;
-            const ChildResult r = runToEnd(
-                "git", {"show", "--no-textconv", q(commit + ":" + path)}, q(in.top), q(target));
+            const ChildResult r =
+                runToEnd("git", {"show", "--no-textconv", q(commit + ":" + path)}, q(in.top), q(target));
             if (!r.whyNot.empty() || r.exit != 0) {
                 failures[item->item] = "cannot take " + path + " out of " + commit + ": " +
                                        (r.whyNot.empty() ? firstLine(r.err) : r.whyNot);
@@ -513,8 +516,8 @@ public:
         std::string left = "--:--";
         const double elapsed = static_cast<double>(clock_.elapsed()) / 1000.0;
         if (doneBytes_ > 0 && done_ < total_) {
-            const double seconds = elapsed * static_cast<double>(totalBytes_ - doneBytes_) /
-                                   static_cast<double>(doneBytes_);
+            const double seconds =
+                elapsed * static_cast<double>(totalBytes_ - doneBytes_) / static_cast<double>(doneBytes_);
             const long s = std::lround(seconds);
             char text[32];
             std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
@@ -633,8 +636,8 @@ private:
         std::error_code ec;
         fs::create_directories(fs::path(base).parent_path(), ec);
         if (ec) {
-            finishItem(item, {kExitError, "cannot make the folder " + fs::path(base).parent_path().string() + ": " +
-                                              ec.message(),
+            finishItem(item, {kExitError,
+                              "cannot make the folder " + fs::path(base).parent_path().string() + ": " + ec.message(),
                               {}});
             return;
         }
@@ -669,8 +672,8 @@ private:
         else if (p->exitStatus() != QProcess::NormalExit)
             stopped = "compare crashed";
         const int exit = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
-        BatchOutcome o = outcomeOf(exit, p->readAllStandardOutput().toStdString(),
-                                   p->readAllStandardError().toStdString(), stopped);
+        BatchOutcome o =
+            outcomeOf(exit, p->readAllStandardOutput().toStdString(), p->readAllStandardError().toStdString(), stopped);
         // The process object is deleted later: this runs inside its own signal.
         r->process.release()->deleteLater();
         finishItem(r->item, std::move(o));
@@ -757,8 +760,10 @@ int merge(const Arguments& a) {
     }
     std::vector<std::string> errors;
     const QJsonObject merged = comparison::mergeBatchSummaries(parts, names, errors);
-    for (const std::string& e : errors)
-        std::fprintf(stderr, "tavrello batch: %s\n", e.c_str());
+    // The text summary lists them itself.
+    if (a.json || a.csv)
+        for (const std::string& e : errors)
+            std::fprintf(stderr, "tavrello batch: %s\n", e.c_str());
     std::string trailer;
     if (a.results) {
         const std::string dir = absolute(q(*a.results));
@@ -775,38 +780,36 @@ int merge(const Arguments& a) {
 
 void printDryRun(const std::vector<BatchItem*>& items) {
     for (const BatchItem* item : items)
-        std::printf("%zu\t%s\t%s\t%s\n", item->item, item->base.c_str(), item->label1.c_str(),
-                    item->label2.c_str());
+        std::printf("%zu\t%s\t%s\t%s\n", item->item, item->base.c_str(), item->label1.c_str(), item->label2.c_str());
 }
 
-const char* const kHelp =
-    "Usage: tavrello batch LIST.csv --results DIR [options] [compare's options]\n"
-    "       tavrello batch DIR1 DIR2 --results DIR [...]\n"
-    "       tavrello batch --git REV1 REV2 [PATH...] --results DIR [...]\n"
-    "       tavrello batch --merge DIR... [--results DIR] [--json | --csv]\n"
-    "\n"
-    "Compares many drawing pairs, each with 'tavrello compare --json' in a process of its\n"
-    "own, several at once. The pairs: the rows drawing1,drawing2[,base] of a CSV file\n"
-    "(paths relative to its folder), the drawings of two folders paired by relative path,\n"
-    "or the drawings that changed between two git revisions. A pair with base B writes\n"
-    "DIR/B.* as 'tavrello compare --results DIR/B' does; without a base, DIR/<the\n"
-    "relative path of drawing 1 without its extension>. The summary goes to DIR/batch.json.\n"
-    "\n"
-    "Options:\n"
-    "  --results DIR   the folder of the result sets and of batch.json (made when missing)\n"
-    "  --jobs N        pairs compared at once (default: the cores this process may use)\n"
-    "  --shard K/N     compare only item i of the input where ((i - 1) mod N) + 1 = K\n"
-    "  --json          print the summary as one JSON object (as DIR/batch.json holds it)\n"
-    "  --csv           print one CSV row per pair and sheet pair\n"
-    "  --timeout S     stop a pair's compare after S seconds (a failure of that pair)\n"
-    "  --dry-run       list the items this run would take (item, base, drawings) and end\n"
-    "  --merge DIR...  join the summaries of shards of one list\n"
-    "  --sheet SPEC, --resolution 1..8 and every other option of 'tavrello compare'\n"
-    "                  go to each pair's compare\n"
-    "\n"
-    "Exit codes: 0 no pair differs, 1 a pair differs (a drawing in one input only, a\n"
-    "sheet in one drawing only count as differences), 2 a pair failed (the others still\n"
-    "run), bad arguments or a bad row of the list, or a shard missing from a merge.\n";
+const char* const kHelp = "Usage: tavrello batch LIST.csv --results DIR [options] [compare's options]\n"
+                          "       tavrello batch DIR1 DIR2 --results DIR [...]\n"
+                          "       tavrello batch --git REV1 REV2 [PATH...] --results DIR [...]\n"
+                          "       tavrello batch --merge DIR... [--results DIR] [--json | --csv]\n"
+                          "\n"
+                          "Compares many drawing pairs, each with 'tavrello compare --json' in a process of its\n"
+                          "own, several at once. The pairs: the rows drawing1,drawing2[,base] of a CSV file\n"
+                          "(paths relative to its folder), the drawings of two folders paired by relative path,\n"
+                          "or the drawings that changed between two git revisions. A pair with base B writes\n"
+                          "DIR/B.* as 'tavrello compare --results DIR/B' does; without a base, DIR/<the\n"
+                          "relative path of drawing 1 without its extension>. The summary goes to DIR/batch.json.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --results DIR   the folder of the result sets and of batch.json (made when missing)\n"
+                          "  --jobs N        pairs compared at once (default: the cores this process may use)\n"
+                          "  --shard K/N     compare only item i of the input where ((i - 1) mod N) + 1 = K\n"
+                          "  --json          print the summary as one JSON object (as DIR/batch.json holds it)\n"
+                          "  --csv           print one CSV row per pair and sheet pair\n"
+                          "  --timeout S     stop a pair's compare after S seconds (a failure of that pair)\n"
+                          "  --dry-run       list the items this run would take (item, base, drawings) and end\n"
+                          "  --merge DIR...  join the summaries of shards of one list\n"
+                          "  --sheet SPEC, --resolution 1..8 and every other option of 'tavrello compare'\n"
+                          "                  go to each pair's compare\n"
+                          "\n"
+                          "Exit codes: 0 no pair differs, 1 a pair differs (a drawing in one input only, a\n"
+                          "sheet in one drawing only count as differences), 2 a pair failed (the others still\n"
+                          "run), bad arguments or a bad row of the list, or a shard missing from a merge.\n";
 
 int batch(const QStringList& arguments) {
     Arguments a;

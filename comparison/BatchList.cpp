@@ -192,8 +192,7 @@ std::vector<CsvRecord> parseCsv(const std::string& text, std::vector<BatchListEr
 }
 
 bool isDrawingFile(const std::string& name) {
-    static const char* const kExtensions[] = {"pdf", "svg",  "dxf", "png", "jpg", "jpeg",
-                                              "bmp", "gif", "tif", "tiff"};
+    static const char* const kExtensions[] = {"pdf", "svg", "dxf", "png", "jpg", "jpeg", "bmp", "gif", "tif", "tiff"};
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0 || name.find('/', dot) != std::string::npos)
         return false;
@@ -239,8 +238,8 @@ BatchList readPairList(const std::string& csvPath) {
             continue;
         }
         if (r.fields[0].empty() || r.fields[1].empty()) {
-            list.errors.push_back({r.line, std::string("the path of drawing ") + (r.fields[0].empty() ? "1" : "2") +
-                                               " is empty"});
+            list.errors.push_back(
+                {r.line, std::string("the path of drawing ") + (r.fields[0].empty() ? "1" : "2") + " is empty"});
             continue;
         }
         BatchItem item;

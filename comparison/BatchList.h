@@ -24,10 +24,10 @@ struct BatchItem {
     // written, the relative paths, the commit and path): the input's fingerprint is
     // made of these, so shards run on different machines merge.
     std::string key1, key2;
-    std::string base;          // relative to the results folder, without suffix
-    bool baseGiven = false;    // the CSV's third field
-    std::string derivedFrom;   // the relative path the base was made from, when not given
-    uint64_t bytes = 0;        // both drawings' sizes: the largest pairs start first
+    std::string base;        // relative to the results folder, without suffix
+    bool baseGiven = false;  // the CSV's third field
+    std::string derivedFrom; // the relative path the base was made from, when not given
+    uint64_t bytes = 0;      // both drawings' sizes: the largest pairs start first
     bool paired() const { return !drawing1.empty() && !drawing2.empty(); }
 };
 

@@ -16,10 +16,9 @@ namespace {
 constexpr qint64 kMaxSummaryBytes = 1LL << 30;
 
 // The columns of --csv, in order; also every field a row has.
-const char* const kColumns[] = {"item",     "drawing1", "drawing2", "base",      "exit",   "status",
-                                "error",    "sheet1",   "sheet2",   "index1",    "index2", "paired_by",
-                                "width",    "height",   "additions", "removals", "blank1", "blank2",
-                                "files"};
+const char* const kColumns[] = {"item",      "drawing1", "drawing2", "base",   "exit",      "status", "error",
+                                "sheet1",    "sheet2",   "index1",   "index2", "paired_by", "width",  "height",
+                                "additions", "removals", "blank1",   "blank2", "files"};
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -125,8 +124,8 @@ QJsonArray batchRows(const BatchItem& item, const BatchOutcome& outcome) {
     for (const QJsonValue& v : outcome.compare["sheets"].toArray()) {
         const QJsonObject sheet = v.toObject();
         QJsonObject row = blankRow;
-        for (const char* field : {"sheet1", "sheet2", "index1", "index2", "paired_by", "width", "height",
-                                  "additions", "removals", "blank1", "blank2", "files"})
+        for (const char* field : {"sheet1", "sheet2", "index1", "index2", "paired_by", "width", "height", "additions",
+                                  "removals", "blank1", "blank2", "files"})
             row[field] = sheet[field];
         // A pair's rows carry their own sheets' errors; the pair's reason goes to a
         // row below only when no sheet names one.
@@ -161,10 +160,8 @@ QJsonArray batchRows(const BatchItem& item, const BatchOutcome& outcome) {
 }
 
 QJsonObject batchInput(const std::string& kind, const QJsonObject& source, size_t items, const std::string& print) {
-    return QJsonObject{{"kind", q(kind)},
-                       {"source", source},
-                       {"items", static_cast<qint64>(items)},
-                       {"fingerprint", q(print)}};
+    return QJsonObject{
+        {"kind", q(kind)}, {"source", source}, {"items", static_cast<qint64>(items)}, {"fingerprint", q(print)}};
 }
 
 QJsonObject batchSummary(const QJsonObject& input, const QJsonArray& shards, QJsonArray rows,
@@ -202,9 +199,9 @@ QJsonObject batchSummary(const QJsonObject& input, const QJsonArray& shards, QJs
     // complete and still says how its part went.
     const int exit = failed > 0 || !errors.empty() ? 2 : different > 0 ? 1 : 0;
     return QJsonObject{
-        {"schema", kBatchSchema}, {"input", input},         {"shards", shards},   {"complete", complete},
-        {"pairs", pairs},         {"same", same},           {"different", different}, {"unpaired", unpaired},
-        {"failed", failed},       {"errors", errorList},    {"exit", exit},       {"rows", rows},
+        {"schema", kBatchSchema}, {"input", input},      {"shards", shards},       {"complete", complete},
+        {"pairs", pairs},         {"same", same},        {"different", different}, {"unpaired", unpaired},
+        {"failed", failed},       {"errors", errorList}, {"exit", exit},           {"rows", rows},
     };
 }
 
@@ -266,8 +263,8 @@ std::optional<QJsonObject> readBatchSummary(const std::string& path, std::string
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parseError);
     const QJsonObject o = doc.object();
-    if (parseError.error != QJsonParseError::NoError || o["schema"].toInt() != kBatchSchema ||
-        !o["rows"].isArray() || !o["shards"].isArray() || !o["input"].isObject()) {
+    if (parseError.error != QJsonParseError::NoError || o["schema"].toInt() != kBatchSchema || !o["rows"].isArray() ||
+        !o["shards"].isArray() || !o["input"].isObject()) {
         whyNot = info.absoluteFilePath().toStdString() + " is not a batch summary (schema " +
                  std::to_string(kBatchSchema) + ")";
         return std::nullopt;
