@@ -413,11 +413,17 @@ bool readInput(const Arguments& a, const std::string& resultsDir, Input& in, std
     }
     if (p.size() == 2) {
         const std::string folder1 = absolute(q(p[0])), folder2 = absolute(q(p[1]));
-        for (const std::string* f : {&folder1, &folder2})
+        for (const std::string* f : {&folder1, &folder2}) {
             if (!QFileInfo(q(*f)).isDir()) {
                 why = *f + " is not an existing folder";
                 return false;
             }
+            // The result sets are BMP files, which a later run would take for drawings.
+            if (QFileInfo(q(*f)) == QFileInfo(q(resultsDir))) {
+                why = "the results folder " + resultsDir + " is one of the folders compared; give another";
+                return false;
+            }
+        }
         in.list = comparison::pairFolders(folder1, folder2, resultsDir);
         in.kind = "folders";
         in.source = QJsonObject{{"folder1", q(folder1)}, {"folder2", q(folder2)}};
@@ -429,7 +435,9 @@ bool readInput(const Arguments& a, const std::string& resultsDir, Input& in, std
     return false;
 }
 
-// A private folder for the drawings taken out of git, removed at the end.
+// The batch's private folder, removed at the end: the drawings taken out of git, and
+// the TEMP of every compare, so that a compare stopped by --timeout leaves no
+// renderings behind.
 class PrivateFolder {
 public:
     bool make(std::string& why) {
@@ -589,7 +597,6 @@ BatchOutcome outcomeOf(int exit, const std::string& out, const std::string& err,
 struct Running {
     BatchItem* item;
     std::unique_ptr<QProcess> process;
-    QElapsedTimer clock;
     bool timedOut = false;
 };
 
@@ -597,9 +604,13 @@ struct Running {
 // `outcomes` by item.
 class PairRunner {
 public:
-    PairRunner(std::string program, QStringList passThrough, std::string resultsDir, int jobs, double timeout)
+    PairRunner(std::string program, QStringList passThrough, std::string resultsDir, int jobs, double timeout,
+               const std::string& temp)
         : program_(std::move(program)), passThrough_(std::move(passThrough)), results_(std::move(resultsDir)),
-          jobs_(jobs), timeoutMs_(static_cast<qint64>(timeout * 1000)) {}
+          jobs_(jobs), timeout_(timeout) {
+        environment_ = QProcessEnvironment::systemEnvironment();
+        environment_.insert("TEMP", q(temp));
+    }
 
     void run(std::vector<BatchItem*> pairs, std::map<size_t, BatchOutcome>& outcomes, ProgressBar& progress) {
         std::stable_sort(pairs.begin(), pairs.end(),
@@ -609,10 +620,7 @@ public:
         progress_ = &progress;
         QTimer tick;
         tick.setInterval(500);
-        QObject::connect(&tick, &QTimer::timeout, [this] {
-            progress_->draw();
-            stopOverdue();
-        });
+        QObject::connect(&tick, &QTimer::timeout, [this] { progress_->draw(); });
         tick.start();
         progress.draw();
         fill();
@@ -645,6 +653,7 @@ private:
         r->item = item;
         r->process = std::make_unique<QProcess>();
         QProcess* p = r->process.get();
+        p->setProcessEnvironment(environment_);
         QStringList arguments{"compare", q(item->drawing1), q(item->drawing2), "--results", q(base), "--json"};
         arguments << passThrough_;
         QObject::connect(p, &QProcess::finished, [this, p](int, QProcess::ExitStatus) { ended(p); });
@@ -652,7 +661,19 @@ private:
             if (e == QProcess::FailedToStart)
                 ended(p);
         });
-        r->clock.start();
+        if (timeout_ > 0) {
+            // Owned by the process, so it goes with it.
+            auto* timer = new QTimer(p);
+            timer->setSingleShot(true);
+            QObject::connect(timer, &QTimer::timeout, [this, p] {
+                for (const auto& running : running_)
+                    if (running->process.get() == p) {
+                        running->timedOut = true;
+                        p->kill();
+                    }
+            });
+            timer->start(static_cast<int>(std::min(timeout_ * 1000.0, 2e9)));
+        }
         running_.push_back(std::move(r));
         p->start(q(program_), arguments);
     }
@@ -666,7 +687,7 @@ private:
         running_.erase(at);
         std::string stopped;
         if (r->timedOut)
-            stopped = "compare took longer than " + std::to_string(timeoutMs_ / 1000) + " s and was stopped";
+            stopped = "compare took longer than " + QString::number(timeout_).toStdString() + " s and was stopped";
         else if (p->error() == QProcess::FailedToStart)
             stopped = "cannot run " + program_ + ": " + p->errorString().toStdString();
         else if (p->exitStatus() != QProcess::NormalExit)
@@ -688,21 +709,12 @@ private:
         fill();
     }
 
-    void stopOverdue() {
-        if (timeoutMs_ <= 0)
-            return;
-        for (const auto& r : running_)
-            if (!r->timedOut && r->clock.elapsed() > timeoutMs_) {
-                r->timedOut = true;
-                r->process->kill();
-            }
-    }
-
     std::string program_;
     QStringList passThrough_;
     std::string results_;
     int jobs_;
-    qint64 timeoutMs_;
+    double timeout_; // seconds; 0: none
+    QProcessEnvironment environment_;
     std::deque<BatchItem*> queue_;
     std::vector<std::unique_ptr<Running>> running_;
     std::map<size_t, BatchOutcome>* outcomes_ = nullptr;
@@ -752,6 +764,9 @@ int merge(const Arguments& a) {
     std::vector<std::string> names;
     for (const std::string& p : a.positional) {
         std::string why;
+        // The joined summary would replace a shard's own.
+        if (a.results && QFileInfo(q(absolute(q(p)))) == QFileInfo(q(absolute(q(*a.results)))))
+            return fail("--results " + *a.results + " is one of the folders merged; give another");
         const auto summary = comparison::readBatchSummary(absolute(q(p)), why);
         if (!summary)
             return fail(why);
@@ -858,12 +873,15 @@ int batch(const QStringList& arguments) {
         return fail("cannot make the results folder " + resultsDir);
 
     std::map<size_t, BatchOutcome> outcomes;
-    PrivateFolder gitFolder;
+    PrivateFolder work;
+    if (!work.make(why))
+        return fail(why);
+    const std::string temp = work.path() + "/temp";
+    if (!QDir().mkpath(q(temp)))
+        return fail("cannot make the folder " + temp);
     if (in.kind == "git") {
-        if (!gitFolder.make(why))
-            return fail(why);
         std::map<size_t, std::string> failures;
-        extractFromGit(in, gitFolder.path(), mine, failures);
+        extractFromGit(in, work.path() + "/git", mine, failures);
         for (const auto& [item, reason] : failures)
             outcomes[item] = {kExitError, reason, {}};
     }
@@ -882,7 +900,7 @@ int batch(const QStringList& arguments) {
     }
     const int jobs = std::max(1, std::min(a.jobs > 0 ? a.jobs : usableCores(), static_cast<int>(toRun.size())));
     ProgressBar progress(toRun.size(), totalBytes);
-    PairRunner(program, a.passThrough, resultsDir, jobs, a.timeoutSeconds).run(toRun, outcomes, progress);
+    PairRunner(program, a.passThrough, resultsDir, jobs, a.timeoutSeconds, temp).run(toRun, outcomes, progress);
     progress.finish();
 
     QJsonArray rows;

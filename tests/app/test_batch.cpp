@@ -132,6 +132,13 @@ TEST_F(Batch, AFailingPairIsNamedWithItsReasonAndTheOthersStillRun) {
     EXPECT_EQ(o["rows"][1]["exit"].toInt(), 2);
     EXPECT_TRUE(o["rows"][1]["error"].isString());
     EXPECT_TRUE(o["rows"][0]["error"].isNull());
+
+    const Outcome slow = batch({"list.csv", "--results", "out", "--resolution", "1", "--timeout", "0.001"});
+    EXPECT_EQ(slow.exitCode, 2);
+    EXPECT_NE(slow.err.find("tavrello batch: good: compare took longer than 0.001 s and was stopped"),
+              std::string::npos)
+        << slow.err;
+    EXPECT_TRUE(fs::is_empty(temp.path())) << "a stopped compare's renderings are removed with the batch's folder";
 }
 
 TEST_F(Batch, RowsArePerSheetPairInJsonAndCsv) {
@@ -179,6 +186,7 @@ TEST_F(Batch, OptionsThatCannotWorkPerPairAreRefused) {
         {{"--jobs", "0"}, "--jobs wants a whole number from 1 to 1024, got '0'"},
         {{"--shard", "3/2"}, "--shard wants K/N with 1 <= K <= N, got '3/2'"},
         {{"--json", "--csv"}, "--json and --csv both print the summary; choose one"},
+        {{"--results", "A/"}, "is one of the folders compared; give another"},
     };
     for (const Case& c : cases) {
         const Outcome r = batch(QStringList{"A", "B", "--results", "out"} + c.args);

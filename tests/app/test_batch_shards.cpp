@@ -154,6 +154,9 @@ TEST_F(BatchShards, MergedShardsAreTheSummaryOfOneWholeRun) {
     const Outcome other = batch({"--merge", "s1", "other", "--json"});
     EXPECT_EQ(other.exitCode, 2);
     EXPECT_NE(other.err.find("other is a summary of another list than s1"), std::string::npos) << other.err;
+    const Outcome overShard = batch({"--merge", "s1", "s2", "s3", "--results", "s2"});
+    EXPECT_EQ(overShard.exitCode, 2);
+    EXPECT_NE(overShard.err.find("--results s2 is one of the folders merged"), std::string::npos) << overShard.err;
     const Outcome missing = batch({"--merge", "nowhere"});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.err.find(at("nowhere") + " is not an existing file"), std::string::npos) << missing.err;
