@@ -131,6 +131,9 @@ struct Arguments {
     int shardK = 1, shardN = 1;
     bool sharded = false;
     bool json = false, csv = false, dryRun = false, git = false, merge = false, help = false;
+    // compare's own outputs made per pair: DIR/B.png, DIR/B.pdf.
+    bool png = false, report = false;
+    bool exitZero = false;
     double timeoutSeconds = 0;
     QStringList passThrough; // compare's options, in the order given
 };
@@ -203,16 +206,21 @@ bool parseArguments(const QStringList& arguments, Arguments& a, std::string& why
             return true;
         };
         QString v;
-        if (name == "json" || name == "csv" || name == "dry-run" || name == "git" || name == "merge") {
+        static const std::map<QString, bool Arguments::*> flags = {
+            {"json", &Arguments::json},      {"csv", &Arguments::csv},
+            {"dry-run", &Arguments::dryRun}, {"git", &Arguments::git},
+            {"merge", &Arguments::merge},    {"png", &Arguments::png},
+            {"report", &Arguments::report},  {"exit-zero", &Arguments::exitZero},
+        };
+        if (const auto flag = flags.find(name); flag != flags.end()) {
             if (inlineValue) {
-                why = "--" + name.toStdString() + " takes no value";
+                why = "--" + name.toStdString() + " takes no value" +
+                      (name == "png" || name == "report"
+                           ? std::string(": each pair writes its own, DIR/<base>") + (name == "png" ? ".png" : ".pdf")
+                           : std::string());
                 return false;
             }
-            (name == "json"      ? a.json
-             : name == "csv"     ? a.csv
-             : name == "dry-run" ? a.dryRun
-             : name == "git"     ? a.git
-                                 : a.merge) = true;
+            a.*(flag->second) = true;
         } else if (name == "results") {
             if (!value(v))
                 return false;
@@ -604,10 +612,9 @@ struct Running {
 // `outcomes` by item.
 class PairRunner {
 public:
-    PairRunner(std::string program, QStringList passThrough, std::string resultsDir, int jobs, double timeout,
-               const std::string& temp)
-        : program_(std::move(program)), passThrough_(std::move(passThrough)), results_(std::move(resultsDir)),
-          jobs_(jobs), timeout_(timeout) {
+    PairRunner(std::string program, const Arguments& a, std::string resultsDir, int jobs, const std::string& temp)
+        : program_(std::move(program)), passThrough_(a.passThrough), results_(std::move(resultsDir)), jobs_(jobs),
+          timeout_(a.timeoutSeconds), png_(a.png), report_(a.report) {
         environment_ = QProcessEnvironment::systemEnvironment();
         environment_.insert("TEMP", q(temp));
     }
@@ -655,6 +662,10 @@ private:
         QProcess* p = r->process.get();
         p->setProcessEnvironment(environment_);
         QStringList arguments{"compare", q(item->drawing1), q(item->drawing2), "--results", q(base), "--json"};
+        if (png_)
+            arguments << "--png" << q(base + ".png");
+        if (report_)
+            arguments << "--report" << q(base + ".pdf");
         arguments << passThrough_;
         QObject::connect(p, &QProcess::finished, [this, p](int, QProcess::ExitStatus) { ended(p); });
         QObject::connect(p, &QProcess::errorOccurred, [this, p](QProcess::ProcessError e) {
@@ -714,6 +725,7 @@ private:
     std::string results_;
     int jobs_;
     double timeout_; // seconds; 0: none
+    bool png_, report_;
     QProcessEnvironment environment_;
     std::deque<BatchItem*> queue_;
     std::vector<std::unique_ptr<Running>> running_;
@@ -755,6 +767,12 @@ void printSummary(const QJsonObject& summary, const Arguments& a, const std::str
     std::fflush(stdout);
 }
 
+// The summary's exit code; --exit-zero makes differences 0, failures stay 2.
+int exitCode(const QJsonObject& summary, const Arguments& a) {
+    const int exit = summary["exit"].toInt();
+    return a.exitZero && exit == 1 ? 0 : exit;
+}
+
 int merge(const Arguments& a) {
     if (a.positional.empty())
         return fail("--merge wants the shards' results folders (or their batch.json files)");
@@ -790,7 +808,7 @@ int merge(const Arguments& a) {
         trailer = "summary: " + dir + "/batch.json\n";
     }
     printSummary(merged, a, trailer);
-    return merged["exit"].toInt();
+    return exitCode(merged, a);
 }
 
 void printDryRun(const std::vector<BatchItem*>& items) {
@@ -798,33 +816,36 @@ void printDryRun(const std::vector<BatchItem*>& items) {
         std::printf("%zu\t%s\t%s\t%s\n", item->item, item->base.c_str(), item->label1.c_str(), item->label2.c_str());
 }
 
-const char* const kHelp = "Usage: tavrello batch LIST.csv --results DIR [options] [compare's options]\n"
-                          "       tavrello batch DIR1 DIR2 --results DIR [...]\n"
-                          "       tavrello batch --git REV1 REV2 [PATH...] --results DIR [...]\n"
-                          "       tavrello batch --merge DIR... [--results DIR] [--json | --csv]\n"
-                          "\n"
-                          "Compares many drawing pairs, each with 'tavrello compare --json' in a process of its\n"
-                          "own, several at once. The pairs: the rows drawing1,drawing2[,base] of a CSV file\n"
-                          "(paths relative to its folder), the drawings of two folders paired by relative path,\n"
-                          "or the drawings that changed between two git revisions. A pair with base B writes\n"
-                          "DIR/B.* as 'tavrello compare --results DIR/B' does; without a base, DIR/<the\n"
-                          "relative path of drawing 1 without its extension>. The summary goes to DIR/batch.json.\n"
-                          "\n"
-                          "Options:\n"
-                          "  --results DIR   the folder of the result sets and of batch.json (made when missing)\n"
-                          "  --jobs N        pairs compared at once (default: the cores this process may use)\n"
-                          "  --shard K/N     compare only item i of the input where ((i - 1) mod N) + 1 = K\n"
-                          "  --json          print the summary as one JSON object (as DIR/batch.json holds it)\n"
-                          "  --csv           print one CSV row per pair and sheet pair\n"
-                          "  --timeout S     stop a pair's compare after S seconds (a failure of that pair)\n"
-                          "  --dry-run       list the items this run would take (item, base, drawings) and end\n"
-                          "  --merge DIR...  join the summaries of shards of one list\n"
-                          "  --sheet SPEC, --resolution 1..8 and every other option of 'tavrello compare'\n"
-                          "                  go to each pair's compare\n"
-                          "\n"
-                          "Exit codes: 0 no pair differs, 1 a pair differs (a drawing in one input only, a\n"
-                          "sheet in one drawing only count as differences), 2 a pair failed (the others still\n"
-                          "run), bad arguments or a bad row of the list, or a shard missing from a merge.\n";
+const char* const kHelp =
+    "Usage: tavrello batch LIST.csv --results DIR [options] [compare's options]\n"
+    "       tavrello batch DIR1 DIR2 --results DIR [...]\n"
+    "       tavrello batch --git REV1 REV2 [PATH...] --results DIR [...]\n"
+    "       tavrello batch --merge DIR... [--results DIR] [--json | --csv]\n"
+    "\n"
+    "Compares many drawing pairs, each with 'tavrello compare --json' in a process of its\n"
+    "own, several at once. The pairs: the rows drawing1,drawing2[,base] of a CSV file\n"
+    "(paths relative to its folder), the drawings of two folders paired by relative path,\n"
+    "or the drawings that changed between two git revisions. A pair with base B writes\n"
+    "DIR/B.* as 'tavrello compare --results DIR/B' does; without a base, DIR/<the\n"
+    "relative path of drawing 1 without its extension>. The summary goes to DIR/batch.json.\n"
+    "\n"
+    "Options:\n"
+    "  --results DIR   the folder of the result sets and of batch.json (made when missing)\n"
+    "  --jobs N        pairs compared at once (default: the cores this process may use)\n"
+    "  --shard K/N     compare only item i of the input where ((i - 1) mod N) + 1 = K\n"
+    "  --json          print the summary as one JSON object (as DIR/batch.json holds it)\n"
+    "  --csv           print one CSV row per pair and sheet pair\n"
+    "  --timeout S     stop a pair's compare after S seconds (a failure of that pair)\n"
+    "  --png, --report each pair also writes DIR/<base>.png, DIR/<base>.pdf (compare's --png, --report)\n"
+    "  --exit-zero     exit 0 also when pairs differ (a failure still exits 2)\n"
+    "  --dry-run       list the items this run would take (item, base, drawings) and end\n"
+    "  --merge DIR...  join the summaries of shards of one list\n"
+    "  --sheet SPEC, --resolution 1..8 and every other option of 'tavrello compare'\n"
+    "                  go to each pair's compare\n"
+    "\n"
+    "Exit codes: 0 no pair differs, 1 a pair differs (a drawing in one input only, a\n"
+    "sheet in one drawing only count as differences), 2 a pair failed (the others still\n"
+    "run), bad arguments or a bad row of the list, or a shard missing from a merge.\n";
 
 int batch(const QStringList& arguments) {
     Arguments a;
@@ -900,7 +921,7 @@ int batch(const QStringList& arguments) {
     }
     const int jobs = std::max(1, std::min(a.jobs > 0 ? a.jobs : usableCores(), static_cast<int>(toRun.size())));
     ProgressBar progress(toRun.size(), totalBytes);
-    PairRunner(program, a.passThrough, resultsDir, jobs, a.timeoutSeconds, temp).run(toRun, outcomes, progress);
+    PairRunner(program, a, resultsDir, jobs, temp).run(toRun, outcomes, progress);
     progress.finish();
 
     QJsonArray rows;
@@ -926,7 +947,7 @@ int batch(const QStringList& arguments) {
                      "compared" + trailer + (written ? "summary: " + summaryPath + "\n" : ""));
     if (!written)
         return fail(why);
-    return summary["exit"].toInt();
+    return exitCode(summary, a);
 }
 
 } // namespace

@@ -15,10 +15,35 @@ namespace {
 // A summary of a million rows stays well below this.
 constexpr qint64 kMaxSummaryBytes = 1LL << 30;
 
-// The columns of --csv, in order; also every field a row has.
-const char* const kColumns[] = {"item",      "drawing1", "drawing2", "base",   "exit",      "status", "error",
-                                "sheet1",    "sheet2",   "index1",   "index2", "paired_by", "width",  "height",
-                                "additions", "removals", "blank1",   "blank2", "files"};
+// The columns of --csv, in order; every row has these fields, and a sheet pair's row
+// whatever else compare gives for it (`regions`, `shift_units`, ...).
+const char* const kColumns[] = {"item",
+                                "drawing1",
+                                "drawing2",
+                                "base",
+                                "exit",
+                                "status",
+                                "error",
+                                "sheet1",
+                                "sheet2",
+                                "index1",
+                                "index2",
+                                "paired_by",
+                                "width",
+                                "height",
+                                "additions",
+                                "removals",
+                                "blank1",
+                                "blank2",
+                                "tolerated_additions",
+                                "tolerated_removals",
+                                "ignored_additions",
+                                "ignored_removals",
+                                "shift_px",
+                                "regions",
+                                "files"};
+// The fields a row has of its own, which a sheet's fields never replace.
+const char* const kBatchFields[] = {"item", "drawing1", "drawing2", "base", "exit", "status"};
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -104,9 +129,11 @@ std::string csvField(const QJsonValue& v) {
         s = v.toBool() ? "true" : "false";
     else if (v.isDouble())
         s = number(v);
+    else if (v.isArray() && !v.toArray().isEmpty() && v.toArray().first().isObject())
+        s = std::to_string(v.toArray().size()); // regions: how many
     else if (v.isArray())
         for (const QJsonValue& e : v.toArray())
-            s += (s.empty() ? "" : ";") + text(e);
+            s += (s.empty() ? "" : ";") + (e.isDouble() ? number(e) : text(e));
     if (s.find_first_of(",\"\r\n") == std::string::npos)
         return s;
     std::string quoted = "\"";
@@ -124,9 +151,10 @@ QJsonArray batchRows(const BatchItem& item, const BatchOutcome& outcome) {
     for (const QJsonValue& v : outcome.compare["sheets"].toArray()) {
         const QJsonObject sheet = v.toObject();
         QJsonObject row = blankRow;
-        for (const char* field : {"sheet1", "sheet2", "index1", "index2", "paired_by", "width", "height", "additions",
-                                  "removals", "blank1", "blank2", "files"})
-            row[field] = sheet[field];
+        for (auto field = sheet.begin(); field != sheet.end(); ++field)
+            if (std::none_of(std::begin(kBatchFields), std::end(kBatchFields),
+                             [&](const char* own) { return field.key() == QLatin1String(own); }))
+                row[field.key()] = field.value();
         // A pair's rows carry their own sheets' errors; the pair's reason goes to a
         // row below only when no sheet names one.
         row["error"] = sheet["error"];

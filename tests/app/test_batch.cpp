@@ -162,7 +162,8 @@ TEST_F(Batch, RowsArePerSheetPairInJsonAndCsv) {
         lines.push_back(line);
     ASSERT_EQ(lines.size(), 6u) << r.out;
     EXPECT_EQ(lines[0], "item,drawing1,drawing2,base,exit,status,error,sheet1,sheet2,index1,index2,paired_by,width,"
-                        "height,additions,removals,blank1,blank2,files");
+                        "height,additions,removals,blank1,blank2,tolerated_additions,tolerated_removals,"
+                        "ignored_additions,ignored_removals,shift_px,regions,files");
     EXPECT_EQ(lines[5].rfind("2," + at("A/schematic.pdf") + "," + at("B/schematic.pdf") +
                                  ",schematic,1,different,,Sheet2,Sheet2,2,2,content,1000,750,",
                              0),
@@ -171,6 +172,26 @@ TEST_F(Batch, RowsArePerSheetPairInJsonAndCsv) {
 
     const Outcome sheet = batch({"A", "B", "--results", "out2", "--resolution", "1", "--sheet", "2", "--json"});
     EXPECT_EQ(statuses(json(sheet)), "one:failed schematic:different") << "--sheet reaches compare\n" << sheet.out;
+}
+
+TEST_F(Batch, CompareOptionsReachEveryPair) {
+    makeFolders();
+    // --tolerance takes a value and --align none, as compare's --help says; --png
+    // and --report become a file per pair.
+    const Outcome r = batch({"A", "B", "--results", "out", "--resolution", "1", "--tolerance", "1", "--align",
+                             "--ignore", "0,0,1,1", "--ignore=2,2,3,3", "--png", "--report", "--exit-zero", "--json"});
+    EXPECT_EQ(r.exitCode, 0) << "--exit-zero: differences exit 0\n" << r.err;
+    const QJsonObject o = json(r);
+    EXPECT_EQ(statuses(o), "bracket:different sub/gone:unpaired sub/same:same") << r.out;
+    EXPECT_GT(o["rows"][0]["tolerated_additions"].toInt(), 0) << "--tolerance 1 reaches compare";
+    EXPECT_TRUE(o["rows"][0]["regions"].isArray()) << "compare's fields of the pair are in its row";
+    for (const char* file : {"out/bracket.png", "out/bracket.pdf", "out/sub/same.png"})
+        EXPECT_TRUE(fs::exists(at(file))) << file;
+
+    const Outcome named = batch({"A", "B", "--results", "out", "--png=x.png"});
+    EXPECT_EQ(named.exitCode, 2);
+    EXPECT_NE(named.err.find("--png takes no value: each pair writes its own, DIR/<base>.png"), std::string::npos)
+        << named.err;
 }
 
 TEST_F(Batch, OptionsThatCannotWorkPerPairAreRefused) {
