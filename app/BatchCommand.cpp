@@ -713,10 +713,10 @@ private:
 
     void finishItem(BatchItem* item, BatchOutcome o) {
         const bool failed = o.exit != 0 && o.exit != 1;
+        progress_->done(item->bytes, failed);
         if (failed)
             progress_->say("tavrello batch: " + item->base + ": " + o.error);
         (*outcomes_)[item->item] = std::move(o);
-        progress_->done(item->bytes, failed);
         fill();
     }
 

@@ -217,6 +217,25 @@ TEST_F(Batch, OptionsThatCannotWorkPerPairAreRefused) {
     EXPECT_FALSE(fs::exists(at("out")));
 }
 
+TEST_F(Batch, AProgressBarOnATerminalOnly) {
+    if (QStandardPaths::findExecutable("script").isEmpty())
+        GTEST_SKIP() << "script (bsdutils), which gives a command a terminal, is not installed";
+    makeFolders();
+    write("A/broken.pdf", "not a PDF");
+    write("B/broken.pdf", "not a PDF");
+    const std::string line = std::string(TAVRELLO_EXE) + " batch A B --results out --resolution 1 --jobs 1";
+    const Outcome tty = runIn("script", {"-qec", QString::fromStdString(line), "/dev/null"});
+    EXPECT_EQ(tty.exitCode, 2) << tty.out;
+    EXPECT_NE(tty.out.find("\r[........................] 0/3 pairs, 0 failed, --:-- left"), std::string::npos)
+        << tty.out;
+    EXPECT_NE(tty.out.find("\r[########################] 3/3 pairs, 1 failed, 0:00 left"), std::string::npos)
+        << tty.out;
+    EXPECT_NE(tty.out.find("\r\x1b[Ktavrello batch: broken: "), std::string::npos) << "a failure on a line of its own";
+
+    const Outcome piped = batch({"A", "B", "--results", "out", "--resolution", "1"});
+    EXPECT_EQ(piped.err.find("pairs, "), std::string::npos) << piped.err;
+}
+
 TEST_F(Batch, TheLargestPairsStartFirst) {
     // With one job the pairs run one after another, so the result sets' times show
     // the order: the BMP pair is the largest, the SVG pair the smallest.
