@@ -605,6 +605,7 @@ BatchOutcome outcomeOf(int exit, const std::string& out, const std::string& err,
 struct Running {
     BatchItem* item;
     std::unique_ptr<QProcess> process;
+    QElapsedTimer clock;
     bool timedOut = false;
 };
 
@@ -685,6 +686,7 @@ private:
             });
             timer->start(static_cast<int>(std::min(timeout_ * 1000.0, 2e9)));
         }
+        r->clock.start();
         running_.push_back(std::move(r));
         p->start(q(program_), arguments);
     }
@@ -706,6 +708,7 @@ private:
         const int exit = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
         BatchOutcome o =
             outcomeOf(exit, p->readAllStandardOutput().toStdString(), p->readAllStandardError().toStdString(), stopped);
+        o.seconds = static_cast<double>(r->clock.elapsed()) / 1000.0;
         // The process object is deleted later: this runs inside its own signal.
         r->process.release()->deleteLater();
         finishItem(r->item, std::move(o));

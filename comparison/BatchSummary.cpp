@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -17,33 +18,15 @@ constexpr qint64 kMaxSummaryBytes = 1LL << 30;
 
 // The columns of --csv, in order; every row has these fields, and a sheet pair's row
 // whatever else compare gives for it (`regions`, `shift_units`, ...).
-const char* const kColumns[] = {"item",
-                                "drawing1",
-                                "drawing2",
-                                "base",
-                                "exit",
-                                "status",
-                                "error",
-                                "sheet1",
-                                "sheet2",
-                                "index1",
-                                "index2",
-                                "paired_by",
-                                "width",
-                                "height",
-                                "additions",
-                                "removals",
-                                "blank1",
-                                "blank2",
-                                "tolerated_additions",
-                                "tolerated_removals",
-                                "ignored_additions",
-                                "ignored_removals",
-                                "shift_px",
-                                "regions",
-                                "files"};
+// clang-format off
+const char* const kColumns[] = {
+    "item", "drawing1", "drawing2", "base", "exit", "status", "error", "seconds",
+    "sheet1", "sheet2", "index1", "index2", "paired_by", "width", "height", "additions", "removals",
+    "blank1", "blank2", "tolerated_additions", "tolerated_removals", "ignored_additions", "ignored_removals",
+    "shift_px", "regions", "files"};
+// clang-format on
 // The fields a row has of its own, which a sheet's fields never replace.
-const char* const kBatchFields[] = {"item", "drawing1", "drawing2", "base", "exit", "status"};
+const char* const kBatchFields[] = {"item", "drawing1", "drawing2", "base", "exit", "status", "seconds"};
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -62,6 +45,8 @@ QJsonObject itemRow(const BatchItem& item, const BatchOutcome& outcome) {
     row["base"] = q(item.base);
     row["exit"] = outcome.exit;
     row["error"] = orNull(outcome.error);
+    if (outcome.seconds >= 0)
+        row["seconds"] = std::round(outcome.seconds * 1000) / 1000;
     return row;
 }
 

@@ -24,12 +24,13 @@ struct BatchOutcome {
     int exit = 0;
     std::string error;   // why the pair failed; empty when it did not
     QJsonObject compare; // compare's --json object; empty when it printed none
+    double seconds = -1; // the compare's wall time; -1 when none ran
 };
 
 // The item's rows: one per compared sheet pair and one per sheet only in one drawing
 // (compare's fields for them), or a single row when there are none (a pair that
 // failed before comparing, an item with one drawing). Each row also has `item`,
-// `drawing1`, `drawing2`, `base`, `exit`, `error` and `status` ("same", "different",
+// `drawing1`, `drawing2`, `base`, `exit`, `error`, `seconds` and `status` ("same", "different",
 // "unmatched" for a sheet in one drawing only, "unpaired" for a drawing in one input
 // only, "failed").
 QJsonArray batchRows(const BatchItem& item, const BatchOutcome& outcome);

@@ -161,14 +161,14 @@ TEST_F(Batch, RowsArePerSheetPairInJsonAndCsv) {
     for (std::string line; std::getline(csv, line);)
         lines.push_back(line);
     ASSERT_EQ(lines.size(), 6u) << r.out;
-    EXPECT_EQ(lines[0], "item,drawing1,drawing2,base,exit,status,error,sheet1,sheet2,index1,index2,paired_by,width,"
-                        "height,additions,removals,blank1,blank2,tolerated_additions,tolerated_removals,"
-                        "ignored_additions,ignored_removals,shift_px,regions,files");
-    EXPECT_EQ(lines[5].rfind("2," + at("A/schematic.pdf") + "," + at("B/schematic.pdf") +
-                                 ",schematic,1,different,,Sheet2,Sheet2,2,2,content,1000,750,",
-                             0),
-              0u)
+    EXPECT_EQ(lines[0],
+              "item,drawing1,drawing2,base,exit,status,error,seconds,sheet1,sheet2,index1,index2,paired_by,width,"
+              "height,additions,removals,blank1,blank2,tolerated_additions,tolerated_removals,"
+              "ignored_additions,ignored_removals,shift_px,regions,files");
+    EXPECT_EQ(
+        lines[5].rfind("2," + at("A/schematic.pdf") + "," + at("B/schematic.pdf") + ",schematic,1,different,,", 0), 0u)
         << lines[5];
+    EXPECT_NE(lines[5].find(",Sheet2,Sheet2,2,2,content,1000,750,"), std::string::npos) << lines[5];
 
     const Outcome sheet = batch({"A", "B", "--results", "out2", "--resolution", "1", "--sheet", "2", "--json"});
     EXPECT_EQ(statuses(json(sheet)), "one:failed schematic:different") << "--sheet reaches compare\n" << sheet.out;

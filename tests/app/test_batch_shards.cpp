@@ -29,12 +29,14 @@ protected:
         }
         return list;
     }
-    // The rows without `files`, which name each run's own folder.
+    // The rows without what differs from run to run: `files`, which name each run's
+    // own folder, and `seconds`.
     static QJsonArray rowsWithoutFiles(const QJsonObject& summary) {
         QJsonArray rows;
         for (const QJsonValue& v : summary["rows"].toArray()) {
             QJsonObject row = v.toObject();
             row.remove("files");
+            row.remove("seconds");
             rows.append(row);
         }
         return rows;
