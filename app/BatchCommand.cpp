@@ -850,6 +850,86 @@ const char* const kHelp =
     "sheet in one drawing only count as differences), 2 a pair failed (the others still\n"
     "run), bad arguments or a bad row of the list, or a shard missing from a merge.\n";
 
+// Reports the list's bad rows, each with its line: nothing runs then.
+int reportListErrors(const Input& in) {
+    const std::string list = in.kind == "csv" ? in.source["list"].toString().toStdString() : std::string();
+    for (const comparison::BatchListError& e : in.list.errors) {
+        std::string where = list;
+        if (e.line)
+            where += " line " + std::to_string(e.line);
+        fail(where.empty() ? e.message : where + ": " + e.message);
+    }
+    return kExitError;
+}
+
+// What a run of the shard's items did.
+struct ShardRun {
+    std::map<size_t, BatchOutcome> outcomes;
+    int jobs = 1;
+    double seconds = 0;
+};
+
+// Compares the shard's pairs (after taking them out of git when the input is git);
+// an item with one drawing is a difference without a compare.
+bool runShard(const Arguments& a, const Input& in, const std::vector<BatchItem*>& mine, const std::string& resultsDir,
+              ShardRun& run, std::string& why) {
+    const std::string program = compareProgram();
+    if (program.empty()) {
+        why = std::string("cannot tell the folder of this program: ") + std::strerror(errno);
+        return false;
+    }
+    PrivateFolder work;
+    if (!work.make(why))
+        return false;
+    const std::string temp = work.path() + "/temp";
+    if (!QDir().mkpath(q(temp))) {
+        why = "cannot make the folder " + temp;
+        return false;
+    }
+    std::vector<BatchItem*> items = mine;
+    if (in.kind == "git") {
+        std::map<size_t, std::string> failures;
+        extractFromGit(in, work.path() + "/git", items, failures);
+        for (const auto& [item, reason] : failures)
+            run.outcomes[item] = {kExitError, reason, {}};
+    }
+    std::vector<BatchItem*> toRun;
+    uint64_t totalBytes = 0;
+    for (BatchItem* item : items) {
+        if (run.outcomes.count(item->item))
+            continue;
+        if (!item->paired()) {
+            run.outcomes[item->item] = {1, {}, {}};
+            continue;
+        }
+        toRun.push_back(item);
+        totalBytes += item->bytes;
+    }
+    run.jobs = std::max(1, std::min(a.jobs > 0 ? a.jobs : usableCores(), static_cast<int>(toRun.size())));
+    ProgressBar progress(toRun.size(), totalBytes);
+    PairRunner(program, a, resultsDir, run.jobs, temp).run(toRun, run.outcomes, progress);
+    progress.finish();
+    run.seconds = progress.seconds();
+    return true;
+}
+
+QJsonObject shardSummary(const Arguments& a, const Input& in, const std::vector<BatchItem*>& mine,
+                         const std::string& resultsDir, ShardRun& run) {
+    QJsonArray rows;
+    for (const BatchItem* item : mine)
+        for (const QJsonValue& row : comparison::batchRows(*item, run.outcomes[item->item]))
+            rows.append(row);
+    const QJsonArray shards{QJsonObject{{"shard", a.shardK},
+                                        {"of", a.shardN},
+                                        {"results", q(resultsDir)},
+                                        {"host", q(hostName())},
+                                        {"jobs", run.jobs},
+                                        {"seconds", std::round(run.seconds * 100) / 100}}};
+    const QJsonObject input =
+        comparison::batchInput(in.kind, in.source, in.list.items.size(), comparison::fingerprint(in.list.items));
+    return comparison::batchSummary(input, shards, rows);
+}
+
 int batch(const QStringList& arguments) {
     Arguments a;
     std::string why;
@@ -870,17 +950,8 @@ int batch(const QStringList& arguments) {
     Input in;
     if (!readInput(a, resultsDir, in, why))
         return fail(why);
-    if (!in.list.errors.empty()) {
-        const std::string list = in.kind == "csv" ? in.source["list"].toString().toStdString() : std::string();
-        for (const comparison::BatchListError& e : in.list.errors) {
-            std::string where = list;
-            if (e.line)
-                where += " line " + std::to_string(e.line);
-            fail(where.empty() ? e.message : where + ": " + e.message);
-        }
-        return kExitError;
-    }
-    const std::string print = comparison::fingerprint(in.list.items);
+    if (!in.list.errors.empty())
+        return reportListErrors(in);
     std::vector<BatchItem*> mine;
     for (BatchItem& item : in.list.items)
         if (comparison::inShard(item.item, a.shardK, a.shardN))
@@ -890,61 +961,18 @@ int batch(const QStringList& arguments) {
         return kExitSame;
     }
 
-    const std::string program = compareProgram();
-    if (program.empty())
-        return fail(std::string("cannot tell the folder of this program: ") + std::strerror(errno));
     if (!QDir().mkpath(q(resultsDir)))
         return fail("cannot make the results folder " + resultsDir);
-
-    std::map<size_t, BatchOutcome> outcomes;
-    PrivateFolder work;
-    if (!work.make(why))
+    ShardRun run;
+    if (!runShard(a, in, mine, resultsDir, run, why))
         return fail(why);
-    const std::string temp = work.path() + "/temp";
-    if (!QDir().mkpath(q(temp)))
-        return fail("cannot make the folder " + temp);
-    if (in.kind == "git") {
-        std::map<size_t, std::string> failures;
-        extractFromGit(in, work.path() + "/git", mine, failures);
-        for (const auto& [item, reason] : failures)
-            outcomes[item] = {kExitError, reason, {}};
-    }
-
-    std::vector<BatchItem*> toRun;
-    uint64_t totalBytes = 0;
-    for (BatchItem* item : mine) {
-        if (outcomes.count(item->item))
-            continue;
-        if (!item->paired()) {
-            outcomes[item->item] = {1, {}, {}};
-            continue;
-        }
-        toRun.push_back(item);
-        totalBytes += item->bytes;
-    }
-    const int jobs = std::max(1, std::min(a.jobs > 0 ? a.jobs : usableCores(), static_cast<int>(toRun.size())));
-    ProgressBar progress(toRun.size(), totalBytes);
-    PairRunner(program, a, resultsDir, jobs, temp).run(toRun, outcomes, progress);
-    progress.finish();
-
-    QJsonArray rows;
-    for (const BatchItem* item : mine)
-        for (const QJsonValue& row : comparison::batchRows(*item, outcomes[item->item]))
-            rows.append(row);
-    const QJsonArray shards{QJsonObject{{"shard", a.shardK},
-                                        {"of", a.shardN},
-                                        {"results", q(resultsDir)},
-                                        {"host", q(hostName())},
-                                        {"jobs", jobs},
-                                        {"seconds", std::round(progress.seconds() * 100) / 100}}};
-    const QJsonObject summary =
-        comparison::batchSummary(comparison::batchInput(in.kind, in.source, in.list.items.size(), print), shards, rows);
+    const QJsonObject summary = shardSummary(a, in, mine, resultsDir, run);
 
     const std::string summaryPath = resultsDir + "/batch.json";
     const bool written = writeSummary(summaryPath, summary, why);
     char trailer[128];
-    std::snprintf(trailer, sizeof trailer, " in %.1f s with %d %s\n", progress.seconds(), jobs,
-                  jobs == 1 ? "job" : "jobs");
+    std::snprintf(trailer, sizeof trailer, " in %.1f s with %d %s\n", run.seconds, run.jobs,
+                  run.jobs == 1 ? "job" : "jobs");
     printSummary(summary, a,
                  (a.sharded ? "shard " + std::to_string(a.shardK) + " of " + std::to_string(a.shardN) + ": " : "") +
                      "compared" + trailer + (written ? "summary: " + summaryPath + "\n" : ""));
