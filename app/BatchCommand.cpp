@@ -22,15 +22,18 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -52,6 +55,8 @@ using comparison::BatchOutcome;
 constexpr int kExitSame = 0;
 constexpr int kExitError = 2;
 constexpr int kMaxJobs = 1024;
+// How long a compare asked to stop (SIGTERM) may take to clean up before it is killed.
+constexpr int kGraceMs = 5000;
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "tavrello batch: %s\n", why.c_str());
@@ -609,6 +614,53 @@ struct Running {
     bool timedOut = false;
 };
 
+// SIGINT, SIGTERM and SIGHUP while the pairs run, through a pipe that the event loop
+// watches (a signal handler may do little more than write to one); the former
+// handlers come back at the end.
+class StopSignals {
+public:
+    StopSignals() {
+        if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        writeEnd() = pipe_[1];
+        struct sigaction action {};
+        action.sa_handler = [](int signal) {
+            const unsigned char byte = static_cast<unsigned char>(signal);
+            [[maybe_unused]] const ssize_t n = ::write(writeEnd(), &byte, 1);
+        };
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            ::sigaction(kSignals[i], &action, &former_[i]);
+        notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
+    }
+    ~StopSignals() {
+        if (!notifier_)
+            return;
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            ::sigaction(kSignals[i], &former_[i], nullptr);
+        writeEnd() = -1;
+        notifier_.reset();
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+    }
+    QSocketNotifier* notifier() const { return notifier_.get(); }
+    // The signal that came, or 0.
+    int take() {
+        unsigned char byte = 0;
+        return ::read(pipe_[0], &byte, 1) == 1 ? byte : 0;
+    }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    static int& writeEnd() {
+        static int fd = -1;
+        return fd;
+    }
+    int pipe_[2] = {-1, -1};
+    struct sigaction former_[std::size(kSignals)]{};
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
 // Runs the pairs `jobs` at a time, largest first; every pair's outcome lands in
 // `outcomes` by item.
 class PairRunner {
@@ -630,15 +682,23 @@ public:
         tick.setInterval(500);
         QObject::connect(&tick, &QTimer::timeout, [this] { progress_->draw(); });
         tick.start();
+        StopSignals stopSignals;
+        if (stopSignals.notifier())
+            QObject::connect(stopSignals.notifier(), &QSocketNotifier::activated, [this, &stopSignals] {
+                if (const int signal = stopSignals.take())
+                    stopAll(signal);
+            });
         progress.draw();
         fill();
         if (!running_.empty())
             loop_.exec();
     }
 
+    int stoppedBy() const { return stoppedBy_; }
+
 private:
     void fill() {
-        while (static_cast<int>(running_.size()) < jobs_ && !queue_.empty()) {
+        while (!stoppedBy_ && static_cast<int>(running_.size()) < jobs_ && !queue_.empty()) {
             BatchItem* item = queue_.front();
             queue_.pop_front();
             start(item);
@@ -681,7 +741,7 @@ private:
                 for (const auto& running : running_)
                     if (running->process.get() == p) {
                         running->timedOut = true;
-                        p->kill();
+                        stop(p);
                     }
             });
             timer->start(static_cast<int>(std::min(timeout_ * 1000.0, 2e9)));
@@ -689,6 +749,34 @@ private:
         r->clock.start();
         running_.push_back(std::move(r));
         p->start(q(program_), arguments);
+    }
+
+    // SIGTERM lets compare remove its renderings and partial files; one that does not
+    // end in a few seconds is killed.
+    static void stop(QProcess* p) {
+        p->terminate();
+        QTimer::singleShot(kGraceMs, p, [p] { p->kill(); });
+    }
+
+    // On SIGINT, SIGTERM or SIGHUP: no further pair starts, the running ones are
+    // stopped, and every pair not compared is a failure that says so.
+    void stopAll(int signal) {
+        if (stoppedBy_)
+            return;
+        stoppedBy_ = signal;
+        progress_->say(std::string("tavrello batch: stopping (") + strsignal(signal) + "); " +
+                       std::to_string(queue_.size()) + " pairs not started");
+        std::deque<BatchItem*> notStarted;
+        notStarted.swap(queue_);
+        // Named in the summary, not one line each here.
+        for (BatchItem* item : notStarted) {
+            (*outcomes_)[item->item] = {kExitError, "not compared: the batch was stopped", {}};
+            progress_->done(item->bytes, true);
+        }
+        for (const auto& r : running_)
+            stop(r->process.get());
+        if (running_.empty())
+            loop_.quit();
     }
 
     void ended(QProcess* p) {
@@ -699,7 +787,9 @@ private:
         std::unique_ptr<Running> r = std::move(*at);
         running_.erase(at);
         std::string stopped;
-        if (r->timedOut)
+        if (stoppedBy_)
+            stopped = "stopped with the batch";
+        else if (r->timedOut)
             stopped = "compare took longer than " + QString::number(timeout_).toStdString() + " s and was stopped";
         else if (p->error() == QProcess::FailedToStart)
             stopped = "cannot run " + program_ + ": " + p->errorString().toStdString();
@@ -727,7 +817,8 @@ private:
     QStringList passThrough_;
     std::string results_;
     int jobs_;
-    double timeout_; // seconds; 0: none
+    double timeout_;    // seconds; 0: none
+    int stoppedBy_ = 0; // the signal that stopped the batch
     bool png_, report_;
     QProcessEnvironment environment_;
     std::deque<BatchItem*> queue_;

@@ -5,6 +5,7 @@
 #include "test_batch_fixture.h"
 
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,29 @@ TEST_F(Batch, AProgressBarOnATerminalOnly) {
 
     const Outcome piped = batch({"A", "B", "--results", "out", "--resolution", "1"});
     EXPECT_EQ(piped.err.find("pairs, "), std::string::npos) << piped.err;
+}
+
+TEST_F(Batch, StoppedBySigtermItSaysWhatRanAndLeavesNoRenderings) {
+    for (int i = 0; i < 12; ++i) {
+        copy("examples/bracket_A.pdf", "A/p" + std::to_string(i) + ".pdf");
+        copy("examples/bracket_B.pdf", "B/p" + std::to_string(i) + ".pdf");
+    }
+    auto* p = new QProcess;
+    p->setProcessEnvironment(environment());
+    p->setWorkingDirectory(QString::fromStdString(work.path().string()));
+    p->start(TAVRELLO_EXE, {"batch", "A", "B", "--results", "out", "--resolution", "1", "--jobs", "1"});
+    // Once the first set is there, the batch is in the middle of its pairs.
+    for (int waited = 0; waited < 20000 && !fs::exists(at("out/p0.Compare.BMP")); waited += 2)
+        QThread::msleep(2);
+    p->terminate();
+    const Outcome r = finish(p);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("tavrello batch: stopping (Terminated)"), std::string::npos) << r.err;
+    const QJsonObject o = jsonFile(at("out/batch.json"));
+    EXPECT_EQ(o["pairs"].toInt(), 12);
+    EXPECT_EQ(o["rows"][0]["status"].toString(), "different");
+    EXPECT_EQ(o["rows"][11]["error"].toString(), "not compared: the batch was stopped");
+    EXPECT_TRUE(fs::is_empty(temp.path())) << "the renderings of the stopped compare are gone";
 }
 
 TEST_F(Batch, TheLargestPairsStartFirst) {
