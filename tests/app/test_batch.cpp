@@ -246,8 +246,9 @@ TEST_F(Batch, StoppedBySigtermItSaysWhatRanAndLeavesNoRenderings) {
     p->setProcessEnvironment(environment());
     p->setWorkingDirectory(QString::fromStdString(work.path().string()));
     p->start(TAVRELLO_EXE, {"batch", "A", "B", "--results", "out", "--resolution", "1", "--jobs", "1"});
-    // Once the first set is there, the batch is in the middle of its pairs.
-    for (int waited = 0; waited < 20000 && !fs::exists(at("out/p0.Compare.BMP")); waited += 2)
+    // Once the second set is there, the first pair's compare has ended (one job) and
+    // the batch is in the middle of its pairs.
+    for (int waited = 0; waited < 20000 && !fs::exists(at("out/p1.Compare.BMP")); waited += 2)
         QThread::msleep(2);
     p->terminate();
     const Outcome r = finish(p);
