@@ -57,8 +57,9 @@ const char* pairStatus(int exit) {
 std::string text(const QJsonValue& v) {
     return v.toString().toStdString();
 }
+// Counts as whole numbers, seconds and sheet units as they are.
 std::string number(const QJsonValue& v) {
-    return std::to_string(v.toInteger());
+    return QString::number(v.toDouble(), 'g', 15).toStdString();
 }
 std::string plural(qint64 n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);

@@ -170,6 +170,12 @@ TEST_F(Batch, RowsArePerSheetPairInJsonAndCsv) {
         lines[5].rfind("2," + at("A/schematic.pdf") + "," + at("B/schematic.pdf") + ",schematic,1,different,,", 0), 0u)
         << lines[5];
     EXPECT_NE(lines[5].find(",Sheet2,Sheet2,2,2,content,1000,750,"), std::string::npos) << lines[5];
+    std::vector<std::string> fields;
+    std::istringstream row(lines[5]);
+    for (std::string f; std::getline(row, f, ',');)
+        fields.push_back(f);
+    ASSERT_GT(fields.size(), 7u);
+    EXPECT_GT(std::stod(fields[7]), 0.0) << "seconds, with their fraction: " << fields[7];
 
     const Outcome sheet = batch({"A", "B", "--results", "out2", "--resolution", "1", "--sheet", "2", "--json"});
     EXPECT_EQ(statuses(json(sheet)), "one:failed schematic:different") << "--sheet reaches compare\n" << sheet.out;
