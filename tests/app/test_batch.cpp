@@ -88,6 +88,22 @@ TEST_F(Batch, CsvRowsTakeQuotesBlankLinesRelativePathsAndBases) {
         EXPECT_TRUE(fs::exists(at(std::string(set) + ".Compare.BMP"))) << set;
 }
 
+TEST_F(Batch, SetsThatWouldShareANameGetTheirItemNumbers) {
+    // a.pdf and a.svg would both be "a"; the suffix of the second meets a_2.pdf's
+    // own name, so both of those take their number once more.
+    for (const char* name : {"a.pdf", "a.svg", "a_2.pdf", "b.pdf"}) {
+        write(std::string("A/") + name, "");
+        write(std::string("B/") + name, "");
+    }
+    const Outcome r = batch({"A", "B", "--results", "out", "--dry-run"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string bases;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        bases += line.substr(line.find('\t') + 1, line.find('\t', line.find('\t') + 1) - line.find('\t') - 1) + " ";
+    EXPECT_EQ(bases, "a_1 a_2_2 a_2_3 b ");
+}
+
 TEST_F(Batch, BadRowsAreReportedWithTheirLinesAndNothingRuns) {
     copy("examples/bracket_A.svg", "a.svg");
     struct Case {
