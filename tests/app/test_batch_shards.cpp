@@ -49,7 +49,6 @@ protected:
         }
         write("drawings.csv", "drawings/a.svg,drawings/b.svg\ndrawings/a.bmp,drawings/b.bmp\n"
                               "drawings/a.pdf,drawings/b.pdf\ndrawings/a.svg,drawings/a.svg,same\n");
-        storeResolution("1");
     }
     // The line of docs/batch.md that holds every one of `words`, without its indent.
     static std::string docLine(const std::vector<std::string>& words) {
