@@ -57,7 +57,17 @@ ms() { # wall time of "$@" in milliseconds; exit codes 0 and 1 both count as don
   echo $(((t1 - t0) / 1000000))
 }
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-batch() { rm -rf "$work/out"; "$tavrello" batch "$work/A" "$work/B" --results "$work/out" --resolution 3 --jobs "$1"; }
+batch() {
+  rm -rf "$work/out"
+  "$tavrello" batch "$work/A" "$work/B" --results "$work/out" --resolution 3 --jobs "$1"
+  local rc=$?
+  # The slowest pair of a run of one job, from its rows' seconds.
+  if [ "$1" = 1 ]; then
+    python3 -c 'import json,sys; print(int(1000 * max(r["seconds"] or 0 for r in json.load(open(sys.argv[1]))["rows"])))' \
+      "$work/out/batch.json" >>"$work/slowest"
+  fi
+  return $rc
+}
 by_xargs() {
   rm -rf "$work/xargs"
   mkdir -p "$work/xargs/r1" "$work/xargs/r2" "$work/xargs/r3"
@@ -78,7 +88,11 @@ t1=$(median "${one[@]}") tj=$(median "${many[@]}") tx=$(median "${plain[@]}")
 echo "$n pairs, $cores usable cores, $jobs jobs, median of $runs; load average before and after: $load0 / $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-28s %8s\n' "run" "ms"
 printf '%-28s %8s\n' "batch --jobs 1" "$t1" "batch --jobs $jobs" "$tj" "xargs -P $jobs compare" "$tx"
-awk -v t1="$t1" -v tj="$tj" -v tx="$tx" -v j="$jobs" 'BEGIN {
+slowest=$(median $(cat "$work/slowest"))
+printf '%-28s %8s\n' "slowest pair alone" "$slowest"
+awk -v t1="$t1" -v tj="$tj" -v tx="$tx" -v j="$jobs" -v s="$slowest" 'BEGIN {
+  floor = (s > t1 / j) ? s : t1 / j
+  printf "floor max(slowest, T(1)/%d): %d ms; T(%d) against it: %.2f\n", j, floor, j, floor / tj
   printf "throughput against linear: %.2f (target >= 0.6)\n", t1 / (j * tj)
   printf "batch against xargs -P:    %.2f (target >= 0.9)\n", tx / tj
 }'
