@@ -14,6 +14,7 @@
 #include "host/ResultsFolder.h"
 #include "platform/system/FileSystem.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -910,36 +911,48 @@ void printDryRun(const std::vector<BatchItem*>& items) {
         std::printf("%zu\t%s\t%s\t%s\n", item->item, item->base.c_str(), item->label1.c_str(), item->label2.c_str());
 }
 
-const char* const kHelp =
-    "Usage: tavrello batch LIST.csv --results DIR [options] [compare's options]\n"
-    "       tavrello batch DIR1 DIR2 --results DIR [...]\n"
-    "       tavrello batch --git REV1 REV2 [PATH...] --results DIR [...]\n"
-    "       tavrello batch --merge DIR... [--results DIR] [--json | --csv]\n"
-    "\n"
-    "Compares many drawing pairs, each with 'tavrello compare --json' in a process of its\n"
-    "own, several at once. The pairs: the rows drawing1,drawing2[,base] of a CSV file\n"
-    "(paths relative to its folder), the drawings of two folders paired by relative path,\n"
-    "or the drawings that changed between two git revisions. A pair with base B writes\n"
-    "DIR/B.* as 'tavrello compare --results DIR/B' does; without a base, DIR/<the\n"
-    "relative path of drawing 1 without its extension>. The summary goes to DIR/batch.json.\n"
-    "\n"
-    "Options:\n"
-    "  --results DIR   the folder of the result sets and of batch.json (made when missing)\n"
-    "  --jobs N        pairs compared at once (default: the cores this process may use)\n"
-    "  --shard K/N     compare only item i of the input where ((i - 1) mod N) + 1 = K\n"
-    "  --json          print the summary as one JSON object (as DIR/batch.json holds it)\n"
-    "  --csv           print one CSV row per pair and sheet pair\n"
-    "  --timeout S     stop a pair's compare after S seconds (a failure of that pair)\n"
-    "  --png, --report each pair also writes DIR/<base>.png, DIR/<base>.pdf (compare's --png, --report)\n"
-    "  --exit-zero     exit 0 also when pairs differ (a failure still exits 2)\n"
-    "  --dry-run       list the items this run would take (item, base, drawings) and end\n"
-    "  --merge DIR...  join the summaries of shards of one list\n"
-    "  --sheet SPEC, --resolution 1..8 and every other option of 'tavrello compare'\n"
-    "                  go to each pair's compare\n"
-    "\n"
-    "Exit codes: 0 no pair differs, 1 a pair differs (a drawing in one input only, a\n"
-    "sheet in one drawing only count as differences), 2 a pair failed (the others still\n"
-    "run), bad arguments or a bad row of the list, or a shard missing from a merge.\n";
+// The help, laid out by Qt's parser as every command's is (the manual page and the
+// completion are made from it); the arguments themselves are read by parseArguments,
+// since compare's options pass through unknown to this parser.
+QString helpText() {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Compares many drawing pairs, each with 'tavrello compare --json' in a process of its\n"
+        "own, several at once, the largest first. The pairs: the rows drawing1,drawing2[,base]\n"
+        "of a CSV file (paths relative to its folder), the drawings of two folders paired by\n"
+        "relative path, or, with --git, the drawings that changed between two revisions of\n"
+        "the git work tree around the current folder. A pair with base B writes DIR/B.* as\n"
+        "'tavrello compare --results DIR/B' does; without a base, DIR/<the relative path of\n"
+        "drawing 1 without its extension>. The summary, one row per pair and sheet pair,\n"
+        "goes to DIR/batch.json. --sheet, --resolution, --dpi, --align, --tolerance,\n"
+        "--ignore and every other option of 'tavrello compare' go to each pair's compare.\n\n"
+        "Exit codes: 0 no pair differs, 1 a pair differs (a drawing in one input only and a\n"
+        "sheet in one drawing only count as differences), 2 a pair failed (the others still\n"
+        "run), bad arguments or a bad row of the list, or a shard missing from a merge.");
+    parser.addHelpOption();
+    parser.addPositionalArgument("INPUT",
+                                 "LIST.csv; or DIR1 DIR2; with --git, REV1 REV2 and the paths to look at; with "
+                                 "--merge, the results folders (or batch.json files) of the shards.",
+                                 "(LIST.csv | DIR1 DIR2 | --git REV1 REV2 [PATH...] | --merge DIR...)");
+    parser.addOptions({
+        {"results",
+         "The folder of the result sets and of batch.json, made when missing (for --merge: "
+         "where the joined batch.json goes).",
+         "DIR"},
+        {"jobs", "Pairs compared at once, 1 to 1024 (default: the cores this process may run on).", "N"},
+        {"shard", "Take only item i of the input order where ((i - 1) mod N) + 1 = K.", "K/N"},
+        {"git", "Compare the drawings that changed between the revisions REV1 and REV2."},
+        {"merge", "Join the summaries of the shards of one list."},
+        {"json", "Print the summary as one JSON object, as DIR/batch.json holds it."},
+        {"csv", "Print the rows of the summary as CSV."},
+        {"png", "Each pair also writes DIR/<base>.png (compare's --png)."},
+        {"report", "Each pair also writes DIR/<base>.pdf (compare's --report)."},
+        {"exit-zero", "Exit 0 also when pairs differ; a failure still exits 2."},
+        {"timeout", "Stop a pair's compare after this many seconds; the pair fails.", "seconds"},
+        {"dry-run", "Print the items this run would take (item, base, drawings) and end."},
+    });
+    return parser.helpText();
+}
 
 // Reports the list's bad rows, each with its line: nothing runs then.
 int reportListErrors(const Input& in) {
@@ -1027,7 +1040,7 @@ int batch(const QStringList& arguments) {
     if (!parseArguments(arguments, a, why))
         return fail(why);
     if (a.help) {
-        std::fputs(kHelp, stdout);
+        std::fputs(qPrintable(helpText()), stdout);
         return kExitSame;
     }
     if (a.json && a.csv)
