@@ -931,9 +931,9 @@ QString helpText() {
         "run), bad arguments or a bad row of the list, or a shard missing from a merge.");
     parser.addHelpOption();
     parser.addPositionalArgument("INPUT",
-                                 "LIST.csv; or DIR1 DIR2; with --git, REV1 REV2 and the paths to look at; with "
-                                 "--merge, the results folders (or batch.json files) of the shards.",
-                                 "(LIST.csv | DIR1 DIR2 | --git REV1 REV2 [PATH...] | --merge DIR...)");
+                                 "LIST.csv; or DIR1 DIR2; with --git, REV1 REV2 [PATH...], the paths to look at; "
+                                 "with --merge, the results folders (or batch.json files) of the shards.",
+                                 "INPUT...");
     parser.addOptions({
         {"results",
          "The folder of the result sets and of batch.json, made when missing (for --merge: "
