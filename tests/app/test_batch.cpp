@@ -136,8 +136,10 @@ TEST_F(Batch, AFailingPairIsNamedWithItsReasonAndTheOthersStillRun) {
     write("list.csv", "a.pdf,b.pdf,good\nmissing.pdf,b.pdf,missing\njunk.pdf,b.pdf,junk\n");
     const Outcome r = batch({"list.csv", "--results", "out", "--resolution", "1", "--jobs", "2"});
     EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_NE(r.err.find("tavrello batch: missing: " + at("missing.pdf") + " is not an existing file"),
-              std::string::npos)
+    // Each failure is named on a line of its own, with compare's reason (which names the file).
+    const size_t missing = r.err.find("tavrello batch: missing: ");
+    ASSERT_NE(missing, std::string::npos) << r.err;
+    EXPECT_NE(r.err.substr(missing, r.err.find('\n', missing) - missing).find(at("missing.pdf")), std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("tavrello batch: junk: "), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("failed     junk: "), std::string::npos) << r.out;
