@@ -42,6 +42,7 @@
 #include <sched.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -507,6 +508,10 @@ void extractFromGit(const Input& in, const std::string& folder, std::vector<Batc
 
 // ---- running the pairs ----
 
+bool isUtf8(const std::string& s) {
+    return q(s).toStdString() == s;
+}
+
 // The progress bar on a terminal: pairs done of all, failures, and the time left,
 // estimated from the bytes of the drawings done, since the largest pairs go first.
 class ProgressBar {
@@ -710,6 +715,15 @@ private:
 
     void start(BatchItem* item) {
         const std::string base = results_ + "/" + item->base;
+        for (const std::string* path : {&std::as_const(item->drawing1), &std::as_const(item->drawing2), &base})
+            if (!isUtf8(*path)) {
+                // The arguments of a child pass through Qt's strings, which hold text.
+                finishItem(item, {kExitError,
+                                  "the path " + q(*path).toStdString() +
+                                      " is not UTF-8 text, which batch can't hand to compare; rename it",
+                                  {}});
+                return;
+            }
         std::error_code ec;
         fs::create_directories(fs::path(base).parent_path(), ec);
         if (ec) {

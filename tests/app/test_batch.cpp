@@ -67,6 +67,17 @@ TEST_F(Batch, ExitsZeroWhenNothingDiffers) {
     EXPECT_NE(r.out.find("1 pair: 1 same, 0 different, 0 failed"), std::string::npos) << r.out;
 }
 
+TEST_F(Batch, AFileNameThatIsNotUtf8FailsItsPairAlone) {
+    makeFolders();
+    copy("examples/bracket_A.svg", "A/caf\xe9.svg");
+    copy("examples/bracket_B.svg", "B/caf\xe9.svg");
+    const Outcome r = batch({"A", "B", "--results", "out", "--resolution", "1", "--json"});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(statuses(json(r)), "bracket:different caf\xef\xbf\xbd:failed sub/gone:unpaired sub/same:same") << r.out;
+    EXPECT_NE(r.err.find("is not UTF-8 text, which batch can't hand to compare; rename it"), std::string::npos)
+        << r.err;
+}
+
 TEST_F(Batch, CsvRowsTakeQuotesBlankLinesRelativePathsAndBases) {
     copy("examples/bracket_A.svg", "lists/d/a.svg");
     copy("examples/bracket_B.svg", "lists/d/b, \"new\".svg");
