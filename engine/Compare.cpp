@@ -1,6 +1,7 @@
 #include "clsBitmap.h"
 
 #include "CompareRows.h"
+#include "FindDifferences.h"
 
 #include "platform/automation/AutomationError.h"
 
@@ -95,6 +96,7 @@ void whitenRow(clsBitmap& image, int32_t scanline) {
 }
 
 // The differences of one Compare in scan order, with the receiver's colour at the
+// first of each kind; without a receiver (FindDifferences) the lists alone.
 // first of each kind.
 struct Scan {
     Scan(uint32_t background_, clsBitmap* receiver_) : background(background_), receiver(receiver_) {}
@@ -176,16 +178,17 @@ struct Scan {
             pending.additionX = additions.lastRowFront().x;
         if (removals.closeRow(cursors.removals))
             pending.removalX = removals.lastRowFront().x;
-        for (int32_t x : {pending.additionX, pending.removalX})
-            if (x)
-                __builtin_prefetch(receiverPixel(x, scanline));
+        if (receiver)
+            for (int32_t x : {pending.additionX, pending.removalX})
+                if (x)
+                    __builtin_prefetch(receiverPixel(x, scanline));
     }
 
     // The receiver's colours at the row's first differences, then the row whitened.
     // Rows go bottom up, so the last row that sets a colour is the top one, and its
     // first entry is the list's first.
     void finishRow() {
-        if (!pending.scanline)
+        if (!pending.scanline || !receiver)
             return;
         if (pending.additionX)
             addColor = colorAt(receiverPixel(pending.additionX, pending.scanline));
@@ -261,6 +264,18 @@ void checkSizes(const clsBitmap& receiver, const clsBitmap& newImg, const clsBit
                                   " rows high but the new image (BMP) " + std::to_string(newImg.Height()));
 }
 
+void scanAll(Scan& scan, const clsBitmap& newImg, const clsBitmap& baseImg, int32_t width, int32_t height) {
+    const int cn = newImg.channels(), cb = baseImg.channels();
+    if (cn == 3 && cb == 3)
+        scanImages<3, 3>(scan, newImg, baseImg, width, height);
+    else if (cn == 3)
+        scanImages<3, 4>(scan, newImg, baseImg, width, height);
+    else if (cb == 3)
+        scanImages<4, 3>(scan, newImg, baseImg, width, height);
+    else
+        scanImages<4, 4>(scan, newImg, baseImg, width, height);
+}
+
 } // namespace
 
 bool clsBitmap::Compare(clsBitmap* BMP, clsBitmap* BaseLineBMP, Variant& AddColor, Variant& RemoveColor,
@@ -277,15 +292,7 @@ bool clsBitmap::Compare(clsBitmap* BMP, clsBitmap* BaseLineBMP, Variant& AddColo
     Scan scan(static_cast<uint32_t>(BGColor), this);
     Variant newList, baseList;
     try {
-        const int cn = BMP->channels(), cb = BaseLineBMP->channels();
-        if (cn == 3 && cb == 3)
-            scanImages<3, 3>(scan, *BMP, *BaseLineBMP, width_, height_);
-        else if (cn == 3)
-            scanImages<3, 4>(scan, *BMP, *BaseLineBMP, width_, height_);
-        else if (cb == 3)
-            scanImages<4, 3>(scan, *BMP, *BaseLineBMP, width_, height_);
-        else
-            scanImages<4, 4>(scan, *BMP, *BaseLineBMP, width_, height_);
+        scanAll(scan, *BMP, *BaseLineBMP, width_, height_);
         newList = automation::makeDifferenceList(scan.additions.rowsReversed());
         baseList = automation::makeDifferenceList(scan.removals.rowsReversed());
     } catch (const std::bad_alloc&) {
@@ -303,6 +310,23 @@ bool clsBitmap::Compare(clsBitmap* BMP, clsBitmap* BaseLineBMP, Variant& AddColo
     CompareArrayNew = std::move(newList);
     CompareArrayBL = std::move(baseList);
     return false;
+}
+
+} // namespace engine
+
+namespace engine {
+
+Differences FindDifferences(const clsBitmap& newImage, const clsBitmap& baseline, uint32_t background) {
+    // As Compare on a receiver of the new image's size, whose checks and errors these
+    // are, but with no receiver to read or whiten.
+    checkSizes(newImage, newImage, baseline);
+    Scan scan(background, nullptr);
+    try {
+        scanAll(scan, newImage, baseline, newImage.Width(), newImage.Height());
+        return {scan.additions.rowsReversed(), scan.removals.rowsReversed()};
+    } catch (const std::bad_alloc&) {
+        throw AutomationError(err::OutOfMemory, "Out of memory while collecting the differences");
+    }
 }
 
 } // namespace engine

@@ -1,4 +1,5 @@
 #include "engine/CompareRows.h"
+#include "engine/FindDifferences.h"
 #include "engine/clsBitmap.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/gdi/Gdi.h"
@@ -435,10 +436,12 @@ TEST(Compare, MatchesTheDesignedScanOnManyRowsSizesAndChannels) {
         EXPECT_EQ(entriesOf(adds), expAdds);
         EXPECT_EQ(entriesOf(rems), expRems);
         EXPECT_EQ(ac.isEmpty(), expAddColor.isEmpty());
-        if (!expAddColor.isEmpty())
+        if (!expAddColor.isEmpty()) {
             EXPECT_EQ(ac.toInt32(), expAddColor.toInt32()) << "AddColor";
-        if (!expRemoveColor.isEmpty())
+        }
+        if (!expRemoveColor.isEmpty()) {
             EXPECT_EQ(rc.toInt32(), expRemoveColor.toInt32()) << "RemoveColor";
+        }
         bool white = true;
         for (int32_t s = 1; s <= receiver.Height() && white; ++s) {
             const auto row = receiver.row(s);
@@ -447,4 +450,46 @@ TEST(Compare, MatchesTheDesignedScanOnManyRowsSizesAndChannels) {
         }
         EXPECT_TRUE(white) << "the receiver is white afterwards";
     }
+}
+
+// diff-bitmaps' scan: Compare's lists with a receiver that is a copy of the new image,
+// its errors, and no pixel of either input changed.
+TEST(FindDifferences, GivesCompareListsAndChangesNothing) {
+    std::mt19937 rng(16);
+    TempDir dir;
+    auto picture = [](uint32_t seed) {
+        return [seed](int32_t x, int32_t y) {
+            const uint32_t h = ((uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ seed) * 2654435761u;
+            return (h >> 27) == 0 ? (h & 1 ? kBlack : rgb(9, 9, 200)) : kWhite;
+        };
+    };
+    for (int round = 0; round < 12; ++round) {
+        const int32_t wn = 1 + int32_t(rng() % 90), hn = 1 + int32_t(rng() % 30);
+        const int32_t wb = 1 + int32_t(rng() % 90), hb = 1 + int32_t(rng() % 30);
+        writeFile(dir.file("n.bmp"), makeBmp(wn, hn, picture(rng())));
+        writeFile(dir.file("b.bmp"), makeBmp(wb, hb, picture(rng())));
+        clsBitmap n, b, r, n0, b0;
+        for (auto [img, f] : {std::pair{&n, "n.bmp"}, {&r, "n.bmp"}, {&n0, "n.bmp"}, {&b, "b.bmp"}, {&b0, "b.bmp"}})
+            img->SetBitmap2(dir.file(f));
+        const engine::Differences found = engine::FindDifferences(n, b);
+        Variant ac, rc, adds, rems;
+        r.Compare(&n, &b, ac, rc, adds, rems);
+        auto asEntries = [](const std::vector<automation::DifferenceEntry>& v) {
+            Entries out;
+            for (auto e : v)
+                out.emplace_back(e.x, e.y);
+            return out;
+        };
+        SCOPED_TRACE(testing::Message() << "new " << wn << "x" << hn << ", baseline " << wb << "x" << hb);
+        EXPECT_EQ(asEntries(found.additions), entriesOf(adds));
+        EXPECT_EQ(asEntries(found.removals), entriesOf(rems));
+        EXPECT_TRUE(std::equal(n.bits(), n.bits() + n.rowBytes() * n.Height(), n0.bits())) << "new image unchanged";
+        EXPECT_TRUE(std::equal(b.bits(), b.bits() + b.rowBytes() * b.Height(), b0.bits())) << "baseline unchanged";
+    }
+    writeFile(dir.file("tall.bmp"), makeBmp(2, 32768, [](int32_t, int32_t) { return kWhite; }));
+    clsBitmap tall, small, empty;
+    tall.SetBitmap2(dir.file("tall.bmp"));
+    small.SetBitmap2(dir.file("b.bmp"));
+    EXPECT_EQ(errorNumberOf([&] { engine::FindDifferences(tall, small); }), 6);
+    EXPECT_EQ(errorNumberOf([&] { engine::FindDifferences(small, empty); }), 9);
 }
