@@ -98,7 +98,10 @@ inline void printRatioRow(const char* label, double time, const std::vector<doub
         return;
     std::printf("%-44s %9.3f ms", label, time);
     for (double f : floors)
-        std::printf("  %7.2f", f > 0 ? time / f : 0.0);
+        if (f > 0)
+            std::printf("  %7.2f", time / f);
+        else
+            std::printf("  %7s", "-");
     std::printf("\n");
 }
 

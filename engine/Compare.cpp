@@ -169,48 +169,57 @@ struct Scan {
         cursors = {additions.cursor(), removals.cursor()};
     }
 
-    // After a row's scan: its entries become a segment of each list, and the receiver
-    // pixels at the row's first difference of each kind are fetched, to be read when
-    // the row is finished, after the next row's scan has hidden the fetch.
+    // After a row's scan: its entries become a segment of each list, and the receiver's
+    // row is whitened, unless its first addition or removal is, so far, the first of
+    // the list. Rows go bottom up, so a row with additions takes over from the one
+    // below, which is then whitened; the receiver's colours are read from the two rows
+    // that are left when the scan is done, so no row's pixel is fetched on the way.
     void endRow(int32_t scanline) {
-        pending = {scanline, 0, 0};
+        const Candidate before[] = {firstAddition, firstRemoval};
         if (additions.closeRow(cursors.additions))
-            pending.additionX = additions.lastRowFront().x;
+            firstAddition = {scanline, additions.lastRowFront().x};
         if (removals.closeRow(cursors.removals))
-            pending.removalX = removals.lastRowFront().x;
-        if (receiver)
-            for (int32_t x : {pending.additionX, pending.removalX})
-                if (x)
-                    __builtin_prefetch(receiverPixel(x, scanline));
+            firstRemoval = {scanline, removals.lastRowFront().x};
+        if (!receiver)
+            return;
+        for (const Candidate& c : before)
+            if (c.scanline && !heldBack(c.scanline))
+                whitenRow(*receiver, c.scanline);
+        if (!heldBack(scanline))
+            whitenRow(*receiver, scanline);
     }
 
-    // The receiver's colours at the row's first differences, then the row whitened.
-    // Rows go bottom up, so the last row that sets a colour is the top one, and its
-    // first entry is the list's first.
-    void finishRow() {
-        if (!pending.scanline || !receiver)
+    // After the last row: the colours, and the rows held for them whitened.
+    void finish() {
+        if (!receiver)
             return;
-        if (pending.additionX)
-            addColor = colorAt(receiverPixel(pending.additionX, pending.scanline));
-        if (pending.removalX)
-            removeColor = colorAt(receiverPixel(pending.removalX, pending.scanline));
-        whitenRow(*receiver, pending.scanline);
-        pending = {};
+        if (firstAddition.scanline)
+            addColor = colorAt(receiverPixel(firstAddition.x, firstAddition.scanline));
+        if (firstRemoval.scanline)
+            removeColor = colorAt(receiverPixel(firstRemoval.x, firstRemoval.scanline));
+        for (const Candidate& c : {firstAddition, firstRemoval})
+            if (c.scanline)
+                whitenRow(*receiver, c.scanline);
     }
 
     const uint8_t* receiverPixel(int32_t x, int32_t scanline) const {
         return receiver->row(scanline).data() + static_cast<size_t>(x - 1) * receiver->channels();
     }
 
-    // The row scanned last and not yet whitened (scan line 0: none).
-    struct PendingRow {
+    // The row (scan line, 0: none yet) and 1-based column of the first difference of a
+    // kind found so far.
+    struct Candidate {
         int32_t scanline = 0;
-        int32_t additionX = 0; // 1-based column of its first addition, 0: none
-        int32_t removalX = 0;
-    } pending;
+        int32_t x = 0;
+    };
+    Candidate firstAddition, firstRemoval;
+
+    bool heldBack(int32_t scanline) const {
+        return scanline == firstAddition.scanline || scanline == firstRemoval.scanline;
+    }
 };
 
-// Scans row by row and whitens each receiver row one row after its scan. The rows go
+// Scans row by row and whitens each receiver row after its scan. The rows go
 // in the order they lie in memory, bottom row first (a DIB is stored bottom up), so
 // that all three images are read as one ascending stream each, which the hardware
 // prefetchers follow (top down, the same scan took twice as long); the lists are put
@@ -237,10 +246,9 @@ void scanImages(Scan& scan, const clsBitmap& newImg, const clsBitmap& baseImg, i
         else if (baseRow && baseCols > bothCols)
             scan.one<CB, false>(baseRow, bothCols, baseCols, y);
         // Beyond both images every pixel is white in both: nothing to find.
-        scan.finishRow(); // the row below, one row behind
         scan.endRow(s);
     }
-    scan.finishRow();
+    scan.finish();
 }
 
 void checkSizes(const clsBitmap& receiver, const clsBitmap& newImg, const clsBitmap& baseImg) {
@@ -285,10 +293,10 @@ bool clsBitmap::Compare(clsBitmap* BMP, clsBitmap* BaseLineBMP, Variant& AddColo
                                                      (!BMP ? "new image (BMP)" : "baseline (BaseLineBMP)"));
     checkSizes(*this, *BMP, *BaseLineBMP);
 
-    // The lists replace the caller's only once the scan is complete. The receiver's
-    // rows are whitened as the scan passes them, so should memory run out while the
-    // lists grow, the rows above stay white, as the designed per-pixel order leaves
-    // them; the sizes are checked before the first row.
+    // The lists and colours replace the caller's only once the scan is complete. The
+    // receiver's rows are whitened as the scan passes them, so should memory run out
+    // while the lists grow, the rows passed stay white, as the designed per-pixel
+    // order leaves the rows it passed; the sizes are checked before the first row.
     Scan scan(static_cast<uint32_t>(BGColor), this);
     Variant newList, baseList;
     try {

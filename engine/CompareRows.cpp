@@ -295,6 +295,48 @@ TAVRELLO_AVX2_BMI2 void scanRow24Avx2Pext(const uint8_t* newRow, const uint8_t* 
     sse2Range(newRow, baseRow, x, count, y, background, out);
 }
 
+// With AVX-512 (where pext is always fast), the entries of a step are made by
+// compressing the packed entries of its 16-pixel halves: two compresses and two stores
+// whatever the number of differences.
+#define TAVRELLO_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,bmi,bmi2,popcnt")))
+
+TAVRELLO_AVX512 inline DifferenceEntry* emitCompressed(uint32_t pixels, __m512i low, DifferenceEntry* out) {
+    const __m512i high = _mm512_add_epi32(low, _mm512_set1_epi32(16));
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi32(__mmask16(pixels), low));
+    out += std::popcount(pixels & 0xFFFF);
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi32(__mmask16(pixels >> 16), high));
+    return out + std::popcount(pixels >> 16);
+}
+
+TAVRELLO_AVX512 void scanRow24Avx512(const uint8_t* newRow, const uint8_t* baseRow, int32_t count, int16_t y,
+                                     uint32_t background, RowCursors& out) {
+    const Background bg(background);
+    const __m256i p0 = load256(bg.bytes), p1 = load256(bg.bytes + 32), p2 = load256(bg.bytes + 64);
+    const uint32_t matchable = uint32_t(bg.matchable);
+    const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    int32_t x = 0;
+    for (; x + 32 <= count; x += 32) {
+        const uint8_t* n = newRow + 3 * static_cast<size_t>(x);
+        const uint8_t* b = baseRow + 3 * static_cast<size_t>(x);
+        const __m256i n0 = load256(n), n1 = load256(n + 32), n2 = load256(n + 64);
+        const __m256i b0 = load256(b), b1 = load256(b + 32), b2 = load256(b + 64);
+        const __m256i all = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(n0, b0), _mm256_cmpeq_epi8(n1, b1)),
+                                             _mm256_cmpeq_epi8(n2, b2));
+        if (_mm256_movemask_epi8(all) == -1)
+            continue;
+        const uint32_t differ = ~pixelMask(mask96(n0, n1, n2, b0, b1, b2));
+        const uint32_t baseIsBackground = pixelMask(mask96(b0, b1, b2, p0, p1, p2)) & matchable;
+        const __m512i entries = _mm512_add_epi32(_mm512_set1_epi32(int(packedEntry(x + 1, y))), iota);
+        out.additions = emitCompressed(differ & baseIsBackground, entries, out.additions);
+        const uint32_t maybeRemoved = differ & ~baseIsBackground;
+        if (maybeRemoved) {
+            const uint32_t newIsBackground = pixelMask(mask96(n0, n1, n2, p0, p1, p2)) & matchable;
+            out.removals = emitCompressed(maybeRemoved & newIsBackground, entries, out.removals);
+        }
+    }
+    sse2Range(newRow, baseRow, x, count, y, background, out);
+}
+
 bool fastPext() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (!__get_cpuid(0, &eax, &ebx, &ecx, &edx))
@@ -322,6 +364,9 @@ std::vector<NamedKernel> row24Kernels() {
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
         fastPext())
         kernels.push_back({"avx2+bmi2", scanRow24Avx2Pext});
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt"))
+        kernels.push_back({"avx512", scanRow24Avx512});
 #endif
     return kernels;
 }

@@ -13,12 +13,12 @@ using automation::DifferenceEntry;
 // The entries of one difference list while Compare scans, written through a raw cursor:
 // before each row the scan makes room for every column of it, so the row kernels
 // store without a check. A kernel may write up to kSlack entries past the last one it
-// keeps (it stores in groups and then counts), which the room made covers. The rows
+// keeps (it stores whole groups and then counts), which the room made covers. The rows
 // are scanned in the order they lie in memory, bottom row first, and each row's
 // entries are one segment; the list takes the segments last first, top row first.
 class EntryBuffer {
 public:
-    static constexpr size_t kSlack = 8;
+    static constexpr size_t kSlack = 16;
 
     EntryBuffer() = default;
     EntryBuffer(const EntryBuffer&) = delete;
