@@ -2,6 +2,7 @@
 // who already have renderings. Exit 0 = no differences, 1 = different, 2 = error.
 
 #include "Subcommand.h"
+#include "engine/FindDifferences.h"
 #include "engine/clsBitmap.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/system/LocalFileName.h"
@@ -10,36 +11,31 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace app {
 
 namespace {
 
-using automation::DifferenceList;
-using automation::Variant;
+using automation::DifferenceEntry;
+using Entries = std::vector<DifferenceEntry>;
 
-const DifferenceList& listOf(const Variant& v) {
-    return static_cast<const DifferenceList&>(*v.array());
-}
-
-std::string position(const DifferenceList& list) {
-    if (list.size() == 0)
+std::string position(const Entries& list) {
+    if (list.empty())
         return "none";
-    const auto& e = list.entries().front();
-    return "(" + std::to_string(e.x) + ", " + std::to_string(e.y) + ")";
+    return "(" + std::to_string(list.front().x) + ", " + std::to_string(list.front().y) + ")";
 }
 
-std::string jsonPair(const DifferenceList& list) {
-    if (list.size() == 0)
+std::string jsonPair(const Entries& list) {
+    if (list.empty())
         return "null";
-    const auto& e = list.entries().front();
-    return "[" + std::to_string(e.x) + ", " + std::to_string(e.y) + "]";
+    return "[" + std::to_string(list.front().x) + ", " + std::to_string(list.front().y) + "]";
 }
 
-void printJsonList(FILE* out, const DifferenceList& list) {
+void printJsonList(FILE* out, const Entries& list) {
     std::fputc('[', out);
     bool first = true;
-    for (const auto& e : list.entries()) {
+    for (const auto& e : list) {
         std::fprintf(out, first ? "[%d,%d]" : ",[%d,%d]", e.x, e.y);
         first = false;
     }
@@ -74,35 +70,28 @@ int diffBitmaps(const QStringList& arguments) {
     }
 
     try {
-        // As after a rendering: the new image twice (one becomes the difference
-        // canvas), the baseline once.
-        engine::clsBitmap newImage, receiver, baseline;
-        const std::string baselinePath = sys::FileNameFromQString(files[0]);
-        const std::string newPath = sys::FileNameFromQString(files[1]);
-        newImage.SetBitmap2(newPath);
-        receiver.SetBitmap2(newPath);
-        baseline.SetBitmap2(baselinePath);
-        Variant addColor, removeColor;
-        Variant additions = automation::emptyDifferenceList();
-        Variant removals = automation::emptyDifferenceList();
-        receiver.Compare(&newImage, &baseline, addColor, removeColor, additions, removals);
-
-        const DifferenceList& adds = listOf(additions);
-        const DifferenceList& rems = listOf(removals);
+        // Each file is read once, and nothing is whitened: the lists are those of a
+        // Compare whose receiver is a copy of the new image, as after a rendering.
+        engine::clsBitmap newImage, baseline;
+        newImage.SetBitmap2(sys::FileNameFromQString(files[1]));
+        baseline.SetBitmap2(sys::FileNameFromQString(files[0]));
+        const engine::Differences found = engine::FindDifferences(newImage, baseline);
+        const Entries& adds = found.additions;
+        const Entries& rems = found.removals;
         if (parser.isSet(json)) {
             std::printf("{\"width\":%d,\"height\":%d,\"additions\":%zu,\"removals\":%zu,"
                         "\"first_addition\":%s,\"first_removal\":%s,\"addition_list\":",
-                        receiver.Width(), receiver.Height(), adds.size(), rems.size(), jsonPair(adds).c_str(),
+                        newImage.Width(), newImage.Height(), adds.size(), rems.size(), jsonPair(adds).c_str(),
                         jsonPair(rems).c_str());
             printJsonList(stdout, adds);
             std::fputs(",\"removal_list\":", stdout);
             printJsonList(stdout, rems);
             std::fputs("}\n", stdout);
         } else {
-            std::printf("%d x %d: %zu additions (first %s), %zu removals (first %s)\n", receiver.Width(),
-                        receiver.Height(), adds.size(), position(adds).c_str(), rems.size(), position(rems).c_str());
+            std::printf("%d x %d: %zu additions (first %s), %zu removals (first %s)\n", newImage.Width(),
+                        newImage.Height(), adds.size(), position(adds).c_str(), rems.size(), position(rems).c_str());
         }
-        return adds.size() == 0 && rems.size() == 0 ? 0 : 1;
+        return adds.empty() && rems.empty() ? 0 : 1;
     } catch (const automation::AutomationError& e) {
         std::fprintf(stderr, "tavrello diff-bitmaps: error %d: %s\n", e.number(), e.what());
         return 2;

@@ -1,9 +1,12 @@
 // Compare against the cost of moving the same bytes: a memcpy of both inputs and the
-// receiver, and a plain pass that reads both inputs and writes the receiver once.
-// Also SetBitmap2 of a large file against malloc + read of the same file.
+// receiver, and the floor, a plain pass that reads both inputs and writes the receiver
+// once; at the end a table of Compare's ratios to both, from the medians of
+// interleaved repetitions. Also SetBitmap2 of a large file against malloc + read of the
+// same file.
 
-#include "engine/clsBitmap.h"
+#include "RatioReport.h"
 #include "engine/PixelBuffer.h"
+#include "engine/clsBitmap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +26,9 @@ namespace {
 enum class Kind { Identical, Sparse, Dense };
 
 // A drawing-like picture: white with thin black lines.
-bool drawingInk(int x, int y) { return x % 97 == 0 || y % 61 == 0 || (x + 2 * y) % 401 == 0; }
+bool drawingInk(int x, int y) {
+    return x % 97 == 0 || y % 61 == 0 || (x + 2 * y) % 401 == 0;
+}
 
 bool revisedInk(Kind kind, int x, int y, int w, int h) {
     bool ink = drawingInk(x, y);
@@ -46,14 +51,19 @@ std::string writeBmp(const std::string& path, int w, int h, Kind kind, bool revi
     int32_t v;
     file[0] = 'B';
     file[1] = 'M';
-    v = int32_t(file.size()); std::memcpy(&file[2], &v, 4);
+    v = int32_t(file.size());
+    std::memcpy(&file[2], &v, 4);
     std::memset(&file[6], 0, 4);
-    v = 54; std::memcpy(&file[10], &v, 4);
-    v = 40; std::memcpy(&file[14], &v, 4);
+    v = 54;
+    std::memcpy(&file[10], &v, 4);
+    v = 40;
+    std::memcpy(&file[14], &v, 4);
     std::memcpy(&file[18], &w, 4);
     std::memcpy(&file[22], &h, 4);
-    int16_t s = 1; std::memcpy(&file[26], &s, 2);
-    s = 24; std::memcpy(&file[28], &s, 2);
+    int16_t s = 1;
+    std::memcpy(&file[26], &s, 2);
+    s = 24;
+    std::memcpy(&file[28], &s, 2);
     std::memset(&file[30], 0, 24);
     for (int y = 0; y < h; ++y) {
         uint8_t* row = file.data() + 54 + rowBytes * size_t(h - 1 - y);
@@ -71,14 +81,8 @@ struct Pair {
     engine::clsBitmap revised, baseline, receiver;
 };
 
-std::string benchFolder() {
-    static std::string folder = [] {
-        std::string t = "/tmp/tavrello-bench-XXXXXX";
-        if (!mkdtemp(t.data()))
-            std::abort();
-        return t;
-    }();
-    return folder;
+const std::string& benchFolder() {
+    return benchsupport::privateFolder();
 }
 
 Pair& pairFor(int w, int h, Kind kind) {
@@ -133,6 +137,32 @@ void BM_ReadReadWrite(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes) * 3);
+}
+
+// The floor with the receiver's stores as Compare makes them: each row of both inputs
+// read (folded into a register so that the reads stay), the receiver's row filled
+// with white, rows in memory order. A fill needs no read of the old bytes, which
+// the floor's computed stores do.
+void BM_ReadReadFill(benchmark::State& state) {
+    Pair& p = pairFor(int(state.range(0)), int(state.range(1)), Kind::Identical);
+    const size_t rowBytes = p.receiver.rowBytes(), words = rowBytes / 8;
+    for (auto _ : state) {
+        uint64_t folded = 0;
+        for (int32_t s = 1; s <= p.receiver.Height(); ++s) {
+            const uint8_t* a = p.revised.row(s).data();
+            const uint8_t* b = p.baseline.row(s).data();
+            for (size_t i = 0; i < words; ++i) {
+                uint64_t x, y;
+                std::memcpy(&x, a + 8 * i, 8);
+                std::memcpy(&y, b + 8 * i, 8);
+                folded |= x ^ y;
+            }
+            std::memset(p.receiver.row(s).data(), 0xFF, rowBytes);
+        }
+        benchmark::DoNotOptimize(folded);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rowBytes) * p.receiver.Height() * 3);
 }
 
 const std::string& bigFile() {
@@ -198,9 +228,34 @@ void plainSizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Memcpy)->Apply(plainSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadReadWrite)->Apply(plainSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadReadFill)->Apply(plainSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compare)->Apply(sizes)->ArgNames({"w", "h", "kind"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetBitmap2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MallocRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadTouched)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return benchsupport::runWithRatios(argc, argv, [](const benchsupport::MedianCollector& m) {
+        std::printf("\nCompare, medians of the repetitions; ratios to the floor (read, read, write),\n"
+                    "to read, read, fill and to memcpy of the same run\n");
+        std::printf("%-44s %12s  %7s  %7s  %7s\n", "case", "time", "floor", "fill", "memcpy");
+        static const char* kinds[] = {"identical", "sparse", "dense"};
+        for (auto [w, h] : {std::pair{2000, 1500}, std::pair{4500, 3375}}) {
+            const std::string size = std::to_string(w) + "/" + std::to_string(h);
+            const double floor = m.median("BM_ReadReadWrite/" + size), fill = m.median("BM_ReadReadFill/" + size),
+                         copy = m.median("BM_Memcpy/" + size);
+            const std::string at = std::to_string(w) + " x " + std::to_string(h);
+            benchsupport::printRatioRow((at + " memcpy").c_str(), copy, {floor, fill, copy});
+            benchsupport::printRatioRow((at + " read, read, write (floor)").c_str(), floor, {floor, fill, copy});
+            benchsupport::printRatioRow((at + " read, read, fill").c_str(), fill, {floor, fill, copy});
+            for (int kind = 0; kind < 3; ++kind) {
+                const double t = m.median("BM_Compare/w:" + std::to_string(w) + "/h:" + std::to_string(h) +
+                                          "/kind:" + std::to_string(kind));
+                benchsupport::printRatioRow((at + " Compare, " + kinds[kind]).c_str(), t, {floor, fill, copy});
+            }
+        }
+        const double fresh = m.median("BM_MallocRead");
+        if (fresh > 0)
+            benchsupport::printRatioRow("SetBitmap2 / malloc + read", m.median("BM_SetBitmap2"), {fresh});
+    });
+}

@@ -5,6 +5,7 @@
 //  - OverlayAdded of 1,000,000 entries in scan order, bounds check included, beside a
 //    plain loop that stores the same three bytes at the same positions.
 
+#include "RatioReport.h"
 #include "engine/BmpWriter.h"
 #include "engine/HeadlessPictureBox.h"
 #include "engine/clsBitmap.h"
@@ -33,13 +34,7 @@ bool drawingInk(int x, int y) {
 }
 
 const std::string& benchFolder() {
-    static const std::string folder = [] {
-        std::string t = "/tmp/tavrello-bench-output-XXXXXX";
-        if (!mkdtemp(t.data()))
-            std::abort();
-        return t;
-    }();
-    return folder;
+    return benchsupport::privateFolder();
 }
 
 // A 24-bit drawing of 4500 x 3375 loaded from a file, as rendering leaves it.
@@ -216,4 +211,22 @@ BENCHMARK(BM_OverlayAdded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return benchsupport::runWithRatios(argc, argv, [](const benchsupport::MedianCollector& m) {
+        std::printf("\nMedians of the repetitions, each beside its floor of the same run\n");
+        std::printf("%-44s %12s  %7s\n", "case", "time", "ratio");
+        const double copy = m.median("BM_MemcpySource/real_time");
+        benchsupport::printRatioRow("memcpy of the source (45.6 MB)", copy, {copy});
+        const std::pair<int, const char*> modes[] = {
+            {gdi::BLACKONWHITE, "BLACKONWHITE"}, {gdi::COLORONCOLOR, "COLORONCOLOR"}, {gdi::HALFTONE, "HALFTONE"}};
+        for (auto [mode, name] : modes)
+            benchsupport::printRatioRow((std::string("shrink to 1200 x 900, ") + name).c_str(),
+                                        m.median("BM_ShrinkToPane/" + std::to_string(mode) + "/real_time"), {copy});
+        const double once = m.median("BM_WriteOnce/real_time");
+        benchsupport::printRatioRow("one write of the file's bytes", once, {once});
+        benchsupport::printRatioRow("CreateBMP file part", m.median("BM_CreateBmpFilePart/real_time"), {once});
+        const double plain = m.median("BM_PlainStoreLoop/real_time");
+        benchsupport::printRatioRow("plain store loop, 1,000,000 entries", plain, {plain});
+        benchsupport::printRatioRow("OverlayAdded, 1,000,000 entries", m.median("BM_OverlayAdded/real_time"), {plain});
+    });
+}

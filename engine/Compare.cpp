@@ -1,5 +1,8 @@
 #include "clsBitmap.h"
 
+#include "CompareRows.h"
+#include "FindDifferences.h"
+
 #include "platform/automation/AutomationError.h"
 
 #include <algorithm>
@@ -25,7 +28,9 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int32_t kMax16 = 32767;
 
 // RGB(red, green, blue) = red + 256 green + 65536 blue from the B, G, R bytes.
-inline uint32_t colorAt(const uint8_t* p) { return uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16; }
+inline uint32_t colorAt(const uint8_t* p) {
+    return uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
+}
 
 // Pixels are looked at in blocks of 16. For a block, one mask has a bit for every
 // colour byte that differs (from the other image's byte, or from white where only one
@@ -35,12 +40,10 @@ inline uint32_t colorAt(const uint8_t* p) { return uint32_t(p[2]) | uint32_t(p[1
 constexpr int32_t kBlock = 16;
 constexpr int32_t kRun = 16 * kBlock;
 
-template <int C>
-constexpr uint64_t kColourBytes = C == 3 ? (uint64_t(1) << 48) - 1 : 0x7777777777777777ull;
+template <int C> constexpr uint64_t kColourBytes = C == 3 ? (uint64_t(1) << 48) - 1 : 0x7777777777777777ull;
 
 // Bit k set: byte k of the block (C x 16 bytes) differs between `a` and `b`.
-template <int C>
-inline uint64_t differingBytes(const uint8_t* a, const uint8_t* b) {
+template <int C> inline uint64_t differingBytes(const uint8_t* a, const uint8_t* b) {
     uint64_t equal = 0;
 #ifdef __SSE2__
     for (int k = 0; k < C; ++k) {
@@ -56,20 +59,18 @@ inline uint64_t differingBytes(const uint8_t* a, const uint8_t* b) {
 }
 
 // Bit k set: byte k of the block is not 0xFF.
-template <int C>
-inline uint64_t nonWhiteBytes(const uint8_t* a) {
-    static constexpr uint8_t white[64] = {
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+template <int C> inline uint64_t nonWhiteBytes(const uint8_t* a) {
+    static constexpr uint8_t white[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     return differingBytes<C>(a, white);
 }
 
 // Calls visit(i) for each pixel i (0..15) of the block that has a bit in `bytes`,
 // lowest first.
-template <int C, typename Visit>
-inline void forEachMarkedPixel(uint64_t bytes, Visit&& visit) {
+template <int C, typename Visit> inline void forEachMarkedPixel(uint64_t bytes, Visit&& visit) {
     while (bytes) {
         const int i = std::countr_zero(bytes) / C;
         visit(i);
@@ -77,49 +78,60 @@ inline void forEachMarkedPixel(uint64_t bytes, Visit&& visit) {
     }
 }
 
-// Collects the differences of one Compare in scan order, with the receiver's colour at
-// the first of each kind.
+// Turns the colour bytes of every pixel of one row white; the fourth byte of 32-bit
+// pixels stays.
+void whitenRow(clsBitmap& image, int32_t scanline) {
+    uint8_t* p = image.row(scanline).data();
+    const size_t bytes = image.rowBytes();
+    if (image.channels() == 3) {
+        std::memset(p, 0xFF, bytes);
+        return;
+    }
+    for (size_t i = 0; i < bytes; i += 4) {
+        uint32_t v;
+        std::memcpy(&v, p + i, 4);
+        v |= 0x00FFFFFFu;
+        std::memcpy(p + i, &v, 4);
+    }
+}
+
+// The differences of one Compare in scan order, with the receiver's colour at the
+// first of each kind; without a receiver (FindDifferences) the lists alone.
+// first of each kind.
 struct Scan {
+    Scan(uint32_t background_, clsBitmap* receiver_) : background(background_), receiver(receiver_) {}
+
     uint32_t background;
-    const clsBitmap* receiver;
-    std::vector<DifferenceEntry> additions;
-    std::vector<DifferenceEntry> removals;
+    clsBitmap* receiver;
+    compare::EntryBuffer additions;
+    compare::EntryBuffer removals;
     uint32_t addColor = 0;
     uint32_t removeColor = 0;
+    compare::RowCursors cursors{};
 
-    uint32_t receiverColor(int32_t x, int32_t scanline) const {
-        const uint8_t* p = receiver->row(scanline).data() + static_cast<size_t>(x - 1) * receiver->channels();
-        return colorAt(p);
-    }
-
-    // `x` is 1-based; `y` the row from the top; `scanline` the receiver's scan line.
-    inline void classify(uint32_t newColor, uint32_t baseColor, int32_t x, int32_t y, int32_t scanline) {
+    // `x` is 1-based; `y` the row from the top.
+    inline void classify(uint32_t newColor, uint32_t baseColor, int32_t x, int32_t y) {
         if (newColor == baseColor)
             return;
-        if (baseColor == background) {
-            if (additions.empty())
-                addColor = receiverColor(x, scanline);
-            additions.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
-        } else if (newColor == background) {
-            if (removals.empty())
-                removeColor = receiverColor(x, scanline);
-            removals.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
-        }
+        if (baseColor == background)
+            *cursors.additions++ = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+        else if (newColor == background)
+            *cursors.removals++ = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
     }
 
-    // Columns [from, to) (0-based) where both images have pixels.
+    // Columns [from, to) (0-based) where both images have pixels, for pixels of
+    // different sizes or 32-bit pixels; two 24-bit rows go to the row kernel.
     template <int CN, int CB>
-    void both(const uint8_t* newRow, const uint8_t* baseRow, int32_t from, int32_t to, int32_t y, int32_t s) {
+    void both(const uint8_t* newRow, const uint8_t* baseRow, int32_t from, int32_t to, int32_t y) {
         int32_t x = from;
         if constexpr (CN == CB) {
             auto block = [&](int32_t b) {
                 forEachMarkedPixel<CN>(differingBytes<CN>(newRow + b * CN, baseRow + b * CB), [&](int i) {
-                    classify(colorAt(newRow + (b + i) * CN), colorAt(baseRow + (b + i) * CB), b + i + 1, y, s);
+                    classify(colorAt(newRow + (b + i) * CN), colorAt(baseRow + (b + i) * CB), b + i + 1, y);
                 });
             };
-            // The library's memcmp is the fastest way over long equal runs; a run that
-            // differs (for 32-bit pixels perhaps only in the unused byte) is looked at
-            // block by block.
+            // A run that differs (perhaps only in the unused byte) is looked at block
+            // by block.
             for (; x + kRun <= to; x += kRun) {
                 if (std::memcmp(newRow + x * CN, baseRow + x * CB, size_t(kRun) * CN) == 0)
                     continue;
@@ -130,57 +142,125 @@ struct Scan {
                 block(x);
         }
         for (; x < to; ++x)
-            classify(colorAt(newRow + x * CN), colorAt(baseRow + x * CB), x + 1, y, s);
+            classify(colorAt(newRow + x * CN), colorAt(baseRow + x * CB), x + 1, y);
     }
 
     // Columns [from, to) where only one image has pixels; the other counts as white.
-    template <int C, bool NewPresent>
-    void one(const uint8_t* present, int32_t from, int32_t to, int32_t y, int32_t s) {
+    template <int C, bool NewPresent> void one(const uint8_t* present, int32_t from, int32_t to, int32_t y) {
         int32_t x = from;
         for (; x + kBlock <= to; x += kBlock)
-            forEachMarkedPixel<C>(nonWhiteBytes<C>(present + x * C), [&](int i) {
-                visitOne<NewPresent>(colorAt(present + (x + i) * C), x + i + 1, y, s);
-            });
+            forEachMarkedPixel<C>(nonWhiteBytes<C>(present + x * C),
+                                  [&](int i) { visitOne<NewPresent>(colorAt(present + (x + i) * C), x + i + 1, y); });
         for (; x < to; ++x)
-            visitOne<NewPresent>(colorAt(present + x * C), x + 1, y, s);
+            visitOne<NewPresent>(colorAt(present + x * C), x + 1, y);
     }
 
-    template <bool NewPresent>
-    inline void visitOne(uint32_t color, int32_t x, int32_t y, int32_t s) {
+    template <bool NewPresent> inline void visitOne(uint32_t color, int32_t x, int32_t y) {
         if constexpr (NewPresent)
-            classify(color, kWhite, x, y, s);
+            classify(color, kWhite, x, y);
         else
-            classify(kWhite, color, x, y, s);
+            classify(kWhite, color, x, y);
+    }
+
+    // Before a row: room in both lists for every column of it.
+    void beginRow(int32_t width) {
+        additions.reserveMore(static_cast<size_t>(width));
+        removals.reserveMore(static_cast<size_t>(width));
+        cursors = {additions.cursor(), removals.cursor()};
+    }
+
+    // After a row's scan: its entries become a segment of each list, and the receiver's
+    // row is whitened, unless its first addition or removal is, so far, the first of
+    // the list. Rows go bottom up, so a row with additions takes over from the one
+    // below, which is then whitened; the receiver's colours are read from the two rows
+    // that are left when the scan is done, so no row's pixel is fetched on the way.
+    void endRow(int32_t scanline) {
+        const Candidate before[] = {firstAddition, firstRemoval};
+        if (additions.closeRow(cursors.additions))
+            firstAddition = {scanline, additions.lastRowFront().x};
+        if (removals.closeRow(cursors.removals))
+            firstRemoval = {scanline, removals.lastRowFront().x};
+        if (!receiver)
+            return;
+        for (const Candidate& c : before)
+            if (c.scanline && !heldBack(c.scanline))
+                whitenRow(*receiver, c.scanline);
+        if (!heldBack(scanline))
+            whitenRow(*receiver, scanline);
+    }
+
+    // After the last row: the colours, and the rows held for them whitened.
+    void finish() {
+        if (!receiver)
+            return;
+        if (firstAddition.scanline)
+            addColor = colorAt(receiverPixel(firstAddition.x, firstAddition.scanline));
+        if (firstRemoval.scanline)
+            removeColor = colorAt(receiverPixel(firstRemoval.x, firstRemoval.scanline));
+        for (const Candidate& c : {firstAddition, firstRemoval})
+            if (c.scanline)
+                whitenRow(*receiver, c.scanline);
+    }
+
+    const uint8_t* receiverPixel(int32_t x, int32_t scanline) const {
+        return receiver->row(scanline).data() + static_cast<size_t>(x - 1) * receiver->channels();
+    }
+
+    // The row (scan line, 0: none yet) and 1-based column of the first difference of a
+    // kind found so far.
+    struct Candidate {
+        int32_t scanline = 0;
+        int32_t x = 0;
+    };
+    Candidate firstAddition, firstRemoval;
+
+    bool heldBack(int32_t scanline) const {
+        return scanline == firstAddition.scanline || scanline == firstRemoval.scanline;
     }
 };
 
+// Scans row by row and whitens each receiver row after its scan. The rows go
+// in the order they lie in memory, bottom row first (a DIB is stored bottom up), so
+// that all three images are read as one ascending stream each, which the hardware
+// prefetchers follow (top down, the same scan took twice as long); the lists are put
+// into scan order at the end. The receiver's row s is the new image's row s (the same
+// height), and when the receiver is one of the inputs no later row reads it.
 template <int CN, int CB>
 void scanImages(Scan& scan, const clsBitmap& newImg, const clsBitmap& baseImg, int32_t width, int32_t height) {
     const int32_t newCols = std::min(width, newImg.Width());
     const int32_t baseCols = std::min(width, baseImg.Width());
-    for (int32_t y = 1; y <= height; ++y) {
+    const compare::Row24Kernel kernel = compare::row24Kernel();
+    for (int32_t y = height; y >= 1; --y) {
         const int32_t s = newImg.Height() - y + 1; // equal to the receiver's scan line
         const int32_t sBase = baseImg.Height() - y + 1;
         const uint8_t* newRow = newImg.row(s).data();
         const uint8_t* baseRow = sBase >= 1 ? baseImg.row(sBase).data() : nullptr;
         const int32_t bothCols = baseRow ? std::min(newCols, baseCols) : 0;
-        scan.both<CN, CB>(newRow, baseRow, 0, bothCols, y, s);
+        scan.beginRow(width);
+        if constexpr (CN == 3 && CB == 3)
+            kernel(newRow, baseRow, bothCols, static_cast<int16_t>(y), scan.background, scan.cursors);
+        else
+            scan.both<CN, CB>(newRow, baseRow, 0, bothCols, y);
         if (newCols > bothCols)
-            scan.one<CN, true>(newRow, bothCols, newCols, y, s);
+            scan.one<CN, true>(newRow, bothCols, newCols, y);
         else if (baseRow && baseCols > bothCols)
-            scan.one<CB, false>(baseRow, bothCols, baseCols, y, s);
+            scan.one<CB, false>(baseRow, bothCols, baseCols, y);
         // Beyond both images every pixel is white in both: nothing to find.
+        scan.endRow(s);
     }
+    scan.finish();
 }
 
 void checkSizes(const clsBitmap& receiver, const clsBitmap& newImg, const clsBitmap& baseImg) {
     if (!receiver.isLoaded() || !newImg.isLoaded() || !baseImg.isLoaded())
         throw AutomationError(err::SubscriptOutOfRange,
                               std::string("Subscript out of range: Compare needs three loaded bitmaps; the ") +
-                                  (!receiver.isLoaded() ? "receiver" : !newImg.isLoaded() ? "new image (BMP)"
-                                                                                           : "baseline (BaseLineBMP)") +
+                                  (!receiver.isLoaded() ? "receiver"
+                                   : !newImg.isLoaded() ? "new image (BMP)"
+                                                        : "baseline (BaseLineBMP)") +
                                   " is empty");
-    if (receiver.Height() > kMax16 || newImg.Height() > kMax16 || baseImg.Height() > kMax16 || receiver.Width() > kMax16)
+    if (receiver.Height() > kMax16 || newImg.Height() > kMax16 || baseImg.Height() > kMax16 ||
+        receiver.Width() > kMax16)
         throw AutomationError(err::Overflow, "Overflow: Compare addresses rows and columns up to 32767 (receiver " +
                                                  std::to_string(receiver.Width()) + " x " +
                                                  std::to_string(receiver.Height()) + ", new image height " +
@@ -192,19 +272,16 @@ void checkSizes(const clsBitmap& receiver, const clsBitmap& newImg, const clsBit
                                   " rows high but the new image (BMP) " + std::to_string(newImg.Height()));
 }
 
-// Turns the colour bytes of every pixel white; the fourth byte of 32-bit pixels stays.
-void whiten(clsBitmap& image) {
-    const size_t bytes = image.rowBytes() * static_cast<size_t>(image.Height());
-    uint8_t* p = image.bits();
-    if (image.channels() == 3) {
-        std::memset(p, 0xFF, bytes);
-        return;
-    }
-    for (size_t i = 0; i < bytes; i += 4) {
-        p[i] = 0xFF;
-        p[i + 1] = 0xFF;
-        p[i + 2] = 0xFF;
-    }
+void scanAll(Scan& scan, const clsBitmap& newImg, const clsBitmap& baseImg, int32_t width, int32_t height) {
+    const int cn = newImg.channels(), cb = baseImg.channels();
+    if (cn == 3 && cb == 3)
+        scanImages<3, 3>(scan, newImg, baseImg, width, height);
+    else if (cn == 3)
+        scanImages<3, 4>(scan, newImg, baseImg, width, height);
+    else if (cb == 3)
+        scanImages<4, 3>(scan, newImg, baseImg, width, height);
+    else
+        scanImages<4, 4>(scan, newImg, baseImg, width, height);
 }
 
 } // namespace
@@ -216,23 +293,16 @@ bool clsBitmap::Compare(clsBitmap* BMP, clsBitmap* BaseLineBMP, Variant& AddColo
                                                      (!BMP ? "new image (BMP)" : "baseline (BaseLineBMP)"));
     checkSizes(*this, *BMP, *BaseLineBMP);
 
-    // Every pixel is read before anything is changed, and the receiver is whitened only
-    // once the lists are complete, so a failure leaves everything as it was; this also
-    // makes a receiver that is one of the two inputs safe.
-    Scan scan{static_cast<uint32_t>(BGColor), this, {}, {}};
+    // The lists and colours replace the caller's only once the scan is complete. The
+    // receiver's rows are whitened as the scan passes them, so should memory run out
+    // while the lists grow, the rows passed stay white, as the designed per-pixel
+    // order leaves the rows it passed; the sizes are checked before the first row.
+    Scan scan(static_cast<uint32_t>(BGColor), this);
     Variant newList, baseList;
     try {
-        const int cn = BMP->channels(), cb = BaseLineBMP->channels();
-        if (cn == 3 && cb == 3)
-            scanImages<3, 3>(scan, *BMP, *BaseLineBMP, width_, height_);
-        else if (cn == 3)
-            scanImages<3, 4>(scan, *BMP, *BaseLineBMP, width_, height_);
-        else if (cb == 3)
-            scanImages<4, 3>(scan, *BMP, *BaseLineBMP, width_, height_);
-        else
-            scanImages<4, 4>(scan, *BMP, *BaseLineBMP, width_, height_);
-        newList = automation::makeDifferenceList(std::move(scan.additions));
-        baseList = automation::makeDifferenceList(std::move(scan.removals));
+        scanAll(scan, *BMP, *BaseLineBMP, width_, height_);
+        newList = automation::makeDifferenceList(scan.additions.rowsReversed());
+        baseList = automation::makeDifferenceList(scan.removals.rowsReversed());
     } catch (const std::bad_alloc&) {
         throw AutomationError(err::OutOfMemory, "Out of memory while collecting the differences");
     }
@@ -247,8 +317,24 @@ bool clsBitmap::Compare(clsBitmap* BMP, clsBitmap* BaseLineBMP, Variant& AddColo
     lastRemovals_ = std::static_pointer_cast<const automation::DifferenceList>(baseList.array());
     CompareArrayNew = std::move(newList);
     CompareArrayBL = std::move(baseList);
-    whiten(*this);
     return false;
+}
+
+} // namespace engine
+
+namespace engine {
+
+Differences FindDifferences(const clsBitmap& newImage, const clsBitmap& baseline, uint32_t background) {
+    // As Compare on a receiver of the new image's size, whose checks and errors these
+    // are, but with no receiver to read or whiten.
+    checkSizes(newImage, newImage, baseline);
+    Scan scan(background, nullptr);
+    try {
+        scanAll(scan, newImage, baseline, newImage.Width(), newImage.Height());
+        return {scan.additions.rowsReversed(), scan.removals.rowsReversed()};
+    } catch (const std::bad_alloc&) {
+        throw AutomationError(err::OutOfMemory, "Out of memory while collecting the differences");
+    }
 }
 
 } // namespace engine

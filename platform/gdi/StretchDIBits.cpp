@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace gdi {
 
 namespace {
@@ -77,6 +81,8 @@ struct Scratch {
     std::vector<Column> columns;
     std::vector<uint8_t> combined; // AND / OR of the rows of a span
     std::vector<uint32_t> sums;    // HALFTONE: per-byte sums of the rows of a span
+    std::vector<uint32_t> taps;    // BLACKONWHITE / WHITEONBLACK: see buildTaps
+    size_t tapColumns = 0;
     Averager average;
 };
 
@@ -93,25 +99,56 @@ template <int Bpp> inline uint32_t pixelOf(const uint8_t* p) {
     return bgrx(p[0], p[1], p[2]);
 }
 
+inline uint32_t load32(const uint8_t* p) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
 // Horizontal pass of the logical modes over a row whose span rows are already
-// combined. `row` points at source column 0.
-template <int Bpp, bool And> void writeLogical(const uint8_t* row, const std::vector<Column>& columns, uint32_t* out) {
-    for (const Column& c : columns) {
+// combined: each column ANDs (or ORs) its pixels as whole 32-bit words, as the colour
+// bytes combine independently and the fourth is replaced. The first `tapColumns`
+// columns take four loads at their precomputed byte offsets and no branch; the others
+// (spans of more than four pixels, and spans that end the row, whose last 24-bit pixel
+// is read byte by byte so that nothing past the row is read) loop over their pixels.
+// `row` points at source column 0 and holds `rowWidth` pixels.
+template <int Bpp, bool And> void writeLogical(const uint8_t* row, int32_t rowWidth, const Scratch& s, uint32_t* out) {
+    auto op = [](uint32_t a, uint32_t b) { return And ? a & b : a | b; };
+    const uint32_t* t = s.taps.data();
+    for (size_t k = 0; k < s.tapColumns; ++k, t += 4)
+        out[s.columns[k].destX] =
+            op(op(load32(row + t[0]), load32(row + t[1])), op(load32(row + t[2]), load32(row + t[3]))) | 0xFF000000u;
+    for (size_t k = s.tapColumns; k < s.columns.size(); ++k) {
+        const Column& c = s.columns[k];
         const uint8_t* p = row + static_cast<size_t>(c.begin) * Bpp;
-        uint32_t b = p[0], g = p[1], r = p[2];
-        for (int32_t x = c.begin + 1; x < c.end; ++x) {
-            p += Bpp;
-            if constexpr (And) {
-                b &= p[0];
-                g &= p[1];
-                r &= p[2];
-            } else {
-                b |= p[0];
-                g |= p[1];
-                r |= p[2];
-            }
+        const int32_t n = c.end - c.begin;
+        const bool byteWise = Bpp == 3 && c.end == rowWidth;
+        uint32_t v = 0xFFFFFFFFu * And;
+        for (int32_t i = 0; i < n - (byteWise ? 1 : 0); ++i)
+            v = op(v, load32(p + static_cast<size_t>(i) * Bpp));
+        if (byteWise) {
+            const uint8_t* q = p + static_cast<size_t>(n - 1) * Bpp;
+            v = op(v, uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16);
         }
-        out[c.destX] = bgrx(b, g, r);
+        out[c.destX] = v | 0xFF000000u;
+    }
+}
+
+// The byte offsets of four pixels of each column whose AND (or OR) is the column's
+// (first, second, third and last, a pixel repeated where a span has fewer), for the
+// leading columns of at most four pixels that writeLogical may read as whole words.
+template <int Bpp> void buildTaps(Scratch& s, int32_t rowWidth) {
+    s.taps.clear();
+    s.tapColumns = 0;
+    if (static_cast<uint64_t>(rowWidth) * Bpp > UINT32_MAX)
+        return;
+    for (const Column& c : s.columns) {
+        if (c.end - c.begin > 4 || (Bpp == 3 && c.end == rowWidth))
+            break;
+        const int32_t last = c.end - 1;
+        for (int32_t x : {c.begin, std::min(c.begin + 1, last), std::min(c.begin + 2, last), last})
+            s.taps.push_back(static_cast<uint32_t>(x) * Bpp);
+        ++s.tapColumns;
     }
 }
 
@@ -142,39 +179,97 @@ inline uint64_t load64(const uint8_t* p) {
     return v;
 }
 
-inline uint32_t load32(const uint8_t* p) {
-    uint32_t v = 0;
-    std::memcpy(&v, p, 4);
-    return v;
+// The widest register every build of the target has: 16 bytes where SSE2 is there
+// (all of x86-64), else 8.
+#ifdef __SSE2__
+using Lane = __m128i;
+inline Lane loadLane(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void storeLane(uint8_t* p, Lane v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+template <bool And> inline Lane combineLanes(Lane a, Lane b) {
+    return And ? _mm_and_si128(a, b) : _mm_or_si128(a, b);
+}
+#else
+using Lane = uint64_t;
+inline Lane loadLane(const uint8_t* p) {
+    return load64(p);
+}
+inline void storeLane(uint8_t* p, Lane v) {
+    std::memcpy(p, &v, sizeof v);
+}
+template <bool And> inline Lane combineLanes(Lane a, Lane b) {
+    return And ? a & b : a | b;
+}
+#endif
+
+// acc[first, end) = rows[0] op ... op rows[N - 1], and op acc itself unless Seed: one
+// pass over the bytes, a register at a time, with the row count fixed so that the
+// loop holds nothing but loads, the combine and a store. Each row is prefetched
+// 2 KB ahead: the rows of a span are N streams side by side, which the hardware
+// prefetchers alone follow at about two thirds of the speed of one stream.
+template <bool And, int N, bool Seed>
+void combineBatch(const uint8_t* const* rows, size_t first, size_t end, uint8_t* acc) {
+    constexpr size_t kStep = 4 * sizeof(Lane) >= 64 ? 4 * sizeof(Lane) : 64;
+    constexpr size_t kAhead = 2048;
+    size_t k = first;
+    for (; k + kStep <= end; k += kStep) {
+#pragma GCC unroll 4
+        for (int r = 0; r < N; ++r)
+            __builtin_prefetch(rows[r] + k + kAhead);
+#pragma GCC unroll 8
+        for (size_t j = 0; j < kStep; j += sizeof(Lane)) {
+            Lane v = loadLane(rows[0] + k + j);
+#pragma GCC unroll 4
+            for (int r = 1; r < N; ++r)
+                v = combineLanes<And>(v, loadLane(rows[r] + k + j));
+            if constexpr (!Seed)
+                v = combineLanes<And>(v, loadLane(acc + k + j));
+            storeLane(acc + k + j, v);
+        }
+    }
+    for (; k < end; ++k) {
+        uint8_t v = Seed ? rows[0][k] : acc[k];
+        for (int r = Seed ? 1 : 0; r < N; ++r)
+            v = And ? uint8_t(v & rows[r][k]) : uint8_t(v | rows[r][k]);
+        acc[k] = v;
+    }
 }
 
-// acc[first, end) = AND (or OR) of the same bytes of every scan line of the span, in
-// one pass that reads each source byte once and writes the accumulator once; eight
-// bytes at a time, as the bytes combine independently.
+template <bool And, bool Seed>
+void combineBatch(int n, const uint8_t* const* rows, size_t first, size_t end, uint8_t* acc) {
+    switch (n) {
+    case 1:
+        return combineBatch<And, 1, Seed>(rows, first, end, acc);
+    case 2:
+        return combineBatch<And, 2, Seed>(rows, first, end, acc);
+    case 3:
+        return combineBatch<And, 3, Seed>(rows, first, end, acc);
+    default:
+        return combineBatch<And, 4, Seed>(rows, first, end, acc);
+    }
+}
+
+// acc[first, end) = AND (or OR) of the same bytes of every scan line of the span,
+// whole rows at a time in batches of up to four scan lines: a shrink by up to four
+// (4500 x 3375 into a pane of 1200 x 900 is 3.75) reads each source byte once and
+// writes the accumulator once.
 template <bool And>
 void combineRows(const SourceDib& src, int64_t scanFirst, int64_t scanEnd, size_t first, size_t end, uint8_t* acc) {
-    const uint8_t* rows[64];
+    constexpr int64_t kBatch = 4;
+    const uint8_t* rows[kBatch];
     const int64_t count = scanEnd - scanFirst;
     for (int64_t done = 0; done < count;) {
-        // Spans of more than 64 scan lines (extreme shrinks) go in batches.
-        const int64_t batch = std::min<int64_t>(64, count - done);
-        for (int64_t r = 0; r < batch; ++r)
+        const int n = static_cast<int>(std::min(kBatch, count - done));
+        for (int r = 0; r < n; ++r)
             rows[r] = src.scan(scanFirst + done + r);
-        const bool seed = done == 0;
-        size_t k = first;
-        for (; k + 8 <= end; k += 8) {
-            uint64_t v = seed ? load64(rows[0] + k) : load64(acc + k);
-            for (int64_t r = seed ? 1 : 0; r < batch; ++r)
-                v = And ? v & load64(rows[r] + k) : v | load64(rows[r] + k);
-            std::memcpy(acc + k, &v, 8);
-        }
-        for (; k < end; ++k) {
-            uint8_t v = seed ? rows[0][k] : acc[k];
-            for (int64_t r = seed ? 1 : 0; r < batch; ++r)
-                v = And ? uint8_t(v & rows[r][k]) : uint8_t(v | rows[r][k]);
-            acc[k] = v;
-        }
-        done += batch;
+        if (done == 0)
+            combineBatch<And, true>(n, rows, first, end, acc);
+        else
+            combineBatch<And, false>(n, rows, first, end, acc);
+        done += n;
     }
 }
 
@@ -245,12 +340,19 @@ int32_t drawRows(const SourceDib& src, const PixelView& dst, int32_t mode, int32
                  int32_t ySrc, int32_t srcHeight, int32_t sourceColumnFirst, int32_t sourceColumnEnd,
                  bool identityColumns) {
     Scratch& s = scratch();
+    if (mode != HALFTONE && mode != COLORONCOLOR && !identityColumns)
+        buildTaps<Bpp>(s, src.width);
     const size_t byteFirst = static_cast<size_t>(sourceColumnFirst) * Bpp;
     const size_t byteEnd = static_cast<size_t>(sourceColumnEnd) * Bpp;
     const int32_t rowFirst = std::max(0, -yDest);
     const int32_t rowEnd = static_cast<int32_t>(std::min<int64_t>(destHeight, int64_t(dst.height) - yDest));
     int32_t drawn = 0;
-    for (int32_t rowPane = rowFirst; rowPane < rowEnd; ++rowPane) {
+    // Destination rows are independent; they go in the order of the source in memory
+    // (for a bottom-up DIB, from the bottom of the pane up), so that the span rows are
+    // read as ascending streams, which the prefetchers follow best.
+    const int32_t count = rowEnd - rowFirst;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t rowPane = src.bottomUp ? rowEnd - 1 - k : rowFirst + k;
         // Pane rows run down from the top; the mapping counts up from the bottom.
         const int64_t fromBottom = destHeight - 1 - rowPane;
         const StretchSpan span = stretchSpan(fromBottom, srcHeight, destHeight);
@@ -296,9 +398,9 @@ int32_t drawRows(const SourceDib& src, const PixelView& dst, int32_t mode, int32
             continue;
         }
         if (mode == WHITEONBLACK)
-            writeLogical<Bpp, false>(row, s.columns, out);
+            writeLogical<Bpp, false>(row, src.width, s, out);
         else
-            writeLogical<Bpp, true>(row, s.columns, out);
+            writeLogical<Bpp, true>(row, src.width, s, out);
     }
     return drawn;
 }

@@ -1,3 +1,5 @@
+#include "engine/CompareRows.h"
+#include "engine/FindDifferences.h"
 #include "engine/clsBitmap.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/gdi/Gdi.h"
@@ -61,7 +63,6 @@ Result compareRows(const Rows& baseline, const Rows& revised, int32_t background
     return r;
 }
 
-
 } // namespace
 
 TEST(Compare, FindsAdditionsAndRemovalsInScanOrder) {
@@ -77,9 +78,17 @@ TEST(Compare, FindsAdditionsAndRemovalsInScanOrder) {
         {"red to black is neither", {"r..", "..."}, {"#..", "..."}, {}, {}},
         {"black background: white to black is a removal", {"...", "..."}, {"#..", "..."}, {}, {{1, 1}}, 0},
         {"additions in scan order", {"......", "......"}, {"....#.", ".#...."}, {{5, 1}, {2, 2}}, {}},
-        {"baseline narrower: beyond its width counts as white", {"..", ".."}, {"..#", "#.#"}, {{3, 1}, {1, 2}, {3, 2}}, {}},
+        {"baseline narrower: beyond its width counts as white",
+         {"..", ".."},
+         {"..#", "#.#"},
+         {{3, 1}, {1, 2}, {3, 2}},
+         {}},
         {"baseline shorter: rows below it count as white", {"#.."}, {"...", ".#.", "#.."}, {{2, 2}, {1, 3}}, {{1, 1}}},
-        {"baseline taller: its rows below the receiver are never visited", {"...", "...", "###"}, {"...", "..."}, {}, {}},
+        {"baseline taller: its rows below the receiver are never visited",
+         {"...", "...", "###"},
+         {"...", "..."},
+         {},
+         {}},
         {"baseline wider: its columns right of the receiver are never visited", {"..##"}, {".."}, {}, {}},
         {"background with high bits matches no pixel", {"...", "..."}, {"#..", "..."}, {}, {}, 0x01FFFFFF},
     };
@@ -280,4 +289,207 @@ TEST(Compare, MatchesAPlainPerPixelScanOnRandomImages) {
             EXPECT_EQ(entriesOf(rems), expRems);
         }
     }
+}
+
+namespace {
+
+// A row of 24-bit pixels (B, G, R) in a buffer of exactly its size, so that a read
+// past the row shows under the address sanitizer.
+std::vector<uint8_t> randomRow(std::mt19937& rng, int32_t width, uint32_t background, int density) {
+    static const uint32_t ink[] = {kBlack, rgb(200, 0, 0), rgb(255, 255, 0), rgb(255, 254, 255), kWhite};
+    std::vector<uint8_t> row(size_t(width) * 3);
+    for (int32_t x = 0; x < width; ++x) {
+        const uint32_t c = int(rng() % 100) < density ? (rng() % 3 ? ink[rng() % 5] : rng() & 0xFFFFFF) : background;
+        row[3 * x] = uint8_t(c >> 16), row[3 * x + 1] = uint8_t(c >> 8), row[3 * x + 2] = uint8_t(c);
+    }
+    return row;
+}
+
+} // namespace
+
+// Every row kernel the processor runs against the plain rule: widths around the
+// vector steps (16 and 32 pixels) and their tails, up to the 16-bit limit, densities
+// from a lone pixel to every pixel, backgrounds white, black, a colour and one no
+// pixel matches, rows that differ only in one byte of a pixel.
+TEST(CompareRows, EveryKernelGivesThePlainRule) {
+    using namespace engine::compare;
+    std::mt19937 rng(2026);
+    const int32_t widths[] = {1, 2, 15, 16, 17, 31, 32, 33, 34, 35, 47, 48, 63, 64, 65, 66, 67, 95, 96, 97, 1000, 2001};
+    const uint32_t backgrounds[] = {kWhite, kBlack, rgb(12, 200, 7), 0x01FFFFFF};
+    const std::vector<NamedKernel> kernels = row24Kernels();
+    ASSERT_GE(kernels.size(), 1u);
+    auto run = [](Row24Kernel k, const std::vector<uint8_t>& n, const std::vector<uint8_t>& b, int32_t w, int16_t y,
+                  uint32_t bg) {
+        EntryBuffer adds, rems;
+        adds.reserveMore(size_t(w));
+        rems.reserveMore(size_t(w));
+        RowCursors c{adds.cursor(), rems.cursor()};
+        k(n.data(), b.data(), w, y, bg, c);
+        adds.closeRow(c.additions);
+        rems.closeRow(c.removals);
+        Entries a, r;
+        for (auto e : adds.rowsReversed())
+            a.emplace_back(e.x, e.y);
+        for (auto e : rems.rowsReversed())
+            r.emplace_back(e.x, e.y);
+        return std::pair{a, r};
+    };
+    for (const NamedKernel& k : kernels)
+        for (int32_t w : widths)
+            for (uint32_t bg : backgrounds)
+                for (int density : {0, 1, 15, 60, 100}) {
+                    const uint32_t base = bg > 0xFFFFFF ? kWhite : bg;
+                    std::vector<uint8_t> b = randomRow(rng, w, base, density);
+                    std::vector<uint8_t> n = randomRow(rng, w, base, density);
+                    if (density == 0 && w > 1)
+                        n[3 * size_t(rng() % w) + rng() % 3] ^= 1; // one byte of one pixel
+                    const int16_t y = int16_t(1 + rng() % 32767);
+                    const auto expected = run(scanRow24Plain, n, b, w, y, bg);
+                    const auto got = run(k.kernel, n, b, w, y, bg);
+                    SCOPED_TRACE(testing::Message() << k.name << ", width " << w << ", background " << std::hex << bg
+                                                    << std::dec << ", density " << density);
+                    EXPECT_EQ(got.first, expected.first) << "additions " << show(got.first);
+                    EXPECT_EQ(got.second, expected.second) << "removals " << show(got.second);
+                }
+    // The widest row: entries keep x = 32767 apart from y.
+    const int32_t w = 32767;
+    std::vector<uint8_t> b(size_t(w) * 3, 0xFF), n = b;
+    n[3 * size_t(w - 1)] = 0;
+    n[3 * size_t(w - 33)] = 0;
+    for (const NamedKernel& k : kernels) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(run(k.kernel, n, b, w, 32767, kWhite).first, (Entries{{w - 32, 32767}, {w, 32767}}));
+    }
+}
+
+// The whole Compare against the designed per-pixel scan, on images of many rows and
+// every mix of sizes and channel counts: the lists, AddColor and RemoveColor from a
+// receiver that is a third picture (as a saved difference image is), or the new image
+// itself, and the receiver white afterwards with the fourth byte of 32-bit pixels kept.
+TEST(Compare, MatchesTheDesignedScanOnManyRowsSizesAndChannels) {
+    std::mt19937 rng(20261224);
+    TempDir dir;
+    auto load = [&](const std::string& name, int32_t w, int32_t h, const Picture& p, bool fourChannels) {
+        writeFile(dir.file(name), makeBmp(w, h, p));
+        auto img = std::make_unique<clsBitmap>();
+        img->SetBitmap2(dir.file(name));
+        if (!fourChannels)
+            return img;
+        const gdi::HDC dc = gdi::CreateCompatibleDC(0);
+        const gdi::HBITMAP bmp = gdi::CreateCompatibleBitmap(dc, w, h);
+        gdi::BITMAPINFO info = img->BMInfo();
+        gdi::SetDIBits(dc, bmp, 0, h, img->bits(), &info, gdi::DIB_RGB_COLORS);
+        gdi::DeleteDC(dc);
+        auto handle = std::make_unique<clsBitmap>();
+        handle->SetBitmap(static_cast<int32_t>(bmp));
+        return handle;
+    };
+    const int32_t widths[] = {1, 17, 33, 64, 67, 97, 300};
+    const uint32_t backgrounds[] = {kWhite, kBlack, rgb(12, 200, 7)};
+    for (int round = 0; round < 120; ++round) {
+        const int32_t wn = widths[rng() % 7], hn = 1 + int32_t(rng() % 40);
+        const int32_t wb = std::max(1, wn + int32_t(rng() % 9) - 4), hb = std::max(1, hn + int32_t(rng() % 9) - 4);
+        const int32_t wr = std::max(1, wn + int32_t(rng() % 5) - 2);
+        const uint32_t bg = backgrounds[rng() % 3];
+        const int density = int(rng() % 3) * 20 + 1;
+        auto picture = [&](uint32_t seed) {
+            return [seed, density, bg](int32_t x, int32_t y) -> uint32_t {
+                uint32_t h = (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ seed;
+                h *= 2654435761u;
+                static const uint32_t ink[] = {kBlack, kWhite, rgb(200, 0, 0), rgb(255, 254, 255)};
+                return int(h >> 25) < density ? ink[h & 3] : bg;
+            };
+        };
+        const auto pn = picture(rng()), pb = picture(rng()), pr = picture(rng());
+        const int channels = int(rng() % 8); // bit 0 new, 1 baseline, 2 receiver: 32-bit
+        const bool receiverIsNew = rng() % 5 == 0;
+        auto n = load("n.bmp", wn, hn, pn, channels & 1);
+        auto b = load("b.bmp", wb, hb, pb, channels & 2);
+        auto r = receiverIsNew ? nullptr : load("r.bmp", wr, hn, pr, channels & 4);
+        clsBitmap& receiver = receiverIsNew ? *n : *r;
+        const int32_t w = receiver.Width();
+        const auto& pReceiver = receiverIsNew ? pn : pr;
+
+        Entries expAdds, expRems;
+        Variant expAddColor, expRemoveColor;
+        for (int32_t y = 0; y < hn; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint32_t nc = x < wn ? pn(x, y) : kWhite;
+                const uint32_t bc = (x < wb && y < hb) ? pb(x, y) : kWhite;
+                if (nc == bc)
+                    continue;
+                if (bc == bg) {
+                    if (expAdds.empty())
+                        expAddColor = Variant::fromInt32(int32_t(pReceiver(x, y)));
+                    expAdds.emplace_back(x + 1, y + 1);
+                } else if (nc == bg) {
+                    if (expRems.empty())
+                        expRemoveColor = Variant::fromInt32(int32_t(pReceiver(x, y)));
+                    expRems.emplace_back(x + 1, y + 1);
+                }
+            }
+        Variant ac, rc, adds, rems;
+        receiver.Compare(n.get(), b.get(), ac, rc, adds, rems, int32_t(bg));
+        SCOPED_TRACE(testing::Message() << "round " << round << ": new " << wn << "x" << hn << ", baseline " << wb
+                                        << "x" << hb << ", receiver " << (receiverIsNew ? "the new image" : "") << w
+                                        << " wide, 32-bit mask " << channels << ", background " << std::hex << bg);
+        EXPECT_EQ(entriesOf(adds), expAdds);
+        EXPECT_EQ(entriesOf(rems), expRems);
+        EXPECT_EQ(ac.isEmpty(), expAddColor.isEmpty());
+        if (!expAddColor.isEmpty()) {
+            EXPECT_EQ(ac.toInt32(), expAddColor.toInt32()) << "AddColor";
+        }
+        if (!expRemoveColor.isEmpty()) {
+            EXPECT_EQ(rc.toInt32(), expRemoveColor.toInt32()) << "RemoveColor";
+        }
+        bool white = true;
+        for (int32_t s = 1; s <= receiver.Height() && white; ++s) {
+            const auto row = receiver.row(s);
+            for (size_t i = 0; i < row.size() && white; ++i)
+                white = receiver.channels() == 4 && i % 4 == 3 ? row[i] == 0xFF : row[i] == 0xFF;
+        }
+        EXPECT_TRUE(white) << "the receiver is white afterwards";
+    }
+}
+
+// diff-bitmaps' scan: Compare's lists with a receiver that is a copy of the new image,
+// its errors, and no pixel of either input changed.
+TEST(FindDifferences, GivesCompareListsAndChangesNothing) {
+    std::mt19937 rng(16);
+    TempDir dir;
+    auto picture = [](uint32_t seed) {
+        return [seed](int32_t x, int32_t y) {
+            const uint32_t h = ((uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ seed) * 2654435761u;
+            return (h >> 27) == 0 ? (h & 1 ? kBlack : rgb(9, 9, 200)) : kWhite;
+        };
+    };
+    for (int round = 0; round < 12; ++round) {
+        const int32_t wn = 1 + int32_t(rng() % 90), hn = 1 + int32_t(rng() % 30);
+        const int32_t wb = 1 + int32_t(rng() % 90), hb = 1 + int32_t(rng() % 30);
+        writeFile(dir.file("n.bmp"), makeBmp(wn, hn, picture(rng())));
+        writeFile(dir.file("b.bmp"), makeBmp(wb, hb, picture(rng())));
+        clsBitmap n, b, r, n0, b0;
+        for (auto [img, f] : {std::pair{&n, "n.bmp"}, {&r, "n.bmp"}, {&n0, "n.bmp"}, {&b, "b.bmp"}, {&b0, "b.bmp"}})
+            img->SetBitmap2(dir.file(f));
+        const engine::Differences found = engine::FindDifferences(n, b);
+        Variant ac, rc, adds, rems;
+        r.Compare(&n, &b, ac, rc, adds, rems);
+        auto asEntries = [](const std::vector<automation::DifferenceEntry>& v) {
+            Entries out;
+            for (auto e : v)
+                out.emplace_back(e.x, e.y);
+            return out;
+        };
+        SCOPED_TRACE(testing::Message() << "new " << wn << "x" << hn << ", baseline " << wb << "x" << hb);
+        EXPECT_EQ(asEntries(found.additions), entriesOf(adds));
+        EXPECT_EQ(asEntries(found.removals), entriesOf(rems));
+        EXPECT_TRUE(std::equal(n.bits(), n.bits() + n.rowBytes() * n.Height(), n0.bits())) << "new image unchanged";
+        EXPECT_TRUE(std::equal(b.bits(), b.bits() + b.rowBytes() * b.Height(), b0.bits())) << "baseline unchanged";
+    }
+    writeFile(dir.file("tall.bmp"), makeBmp(2, 32768, [](int32_t, int32_t) { return kWhite; }));
+    clsBitmap tall, small, empty;
+    tall.SetBitmap2(dir.file("tall.bmp"));
+    small.SetBitmap2(dir.file("b.bmp"));
+    EXPECT_EQ(errorNumberOf([&] { engine::FindDifferences(tall, small); }), 6);
+    EXPECT_EQ(errorNumberOf([&] { engine::FindDifferences(small, empty); }), 9);
 }

@@ -185,6 +185,55 @@ TEST(Stretch, MatchesThePlainTwinOnRandomSizesModesAndRectangles) {
     }
 }
 
+// The logical modes combine whole rows a register at a time (prefetching ahead) and
+// then each column from the combined row, four loads a column for spans of up to four
+// pixels; rows wide enough for the register loops and their tails, spans of every
+// length from 1 to past the batch of four scan lines, and sources that end exactly at
+// the last byte of their buffer (a read past it shows under the address sanitizer).
+TEST(Stretch, LogicalShrinksOfWideRowsMatchThePlainTwin) {
+    std::mt19937 rng(4500);
+    struct Size {
+        int32_t srcW, srcH, destW, destH;
+    } sizes[] = {
+        {450, 338, 120, 90}, // the pane ratio, 3.75
+        {1001, 37, 267, 10}, // spans of 3 and 4 pixels, 3 and 4 scan lines
+        {257, 9, 256, 2},    // one pixel in 256 dropped; spans of 4 and 5 scan lines
+        {999, 3, 998, 1},    // a batch of three scan lines, 24-bit row end inside a word
+        {130, 20, 26, 2},    // spans of 5 pixels: the looping columns, 10 scan lines
+        {97, 13, 40, 13},    // spans of 2 and 3 pixels, rows used in place
+        {64, 8, 17, 3},      // uneven spans of 3 and 4
+        {33, 200, 11, 1},    // 200 scan lines into one row: batches of four
+    };
+    for (const Size& z : sizes)
+        for (int bpp : {3, 4})
+            for (int mode : {BLACKONWHITE, WHITEONBLACK}) {
+                Dib src(z.srcW, z.srcH, bpp);
+                for (int32_t sl = 0; sl < z.srcH; ++sl)
+                    for (int32_t x = 0; x < z.srcW; ++x)
+                        if (rng() % 5 == 0)
+                            src.set(x, sl, rng() % 2 ? 0 : uint32_t(rng()) & 0xFFFFFF);
+                for (const Call& c : {Call{0, 0, z.destW, z.destH, 0, 0, z.srcW, z.srcH},
+                                      Call{-3, 2, z.destW, z.destH, 1, 0, z.srcW - 1, z.srcH},
+                                      Call{0, 0, z.destW, z.destH, -2, -1, z.srcW + 5, z.srcH + 2}}) {
+                    Canvas canvas(z.destW + 2, z.destH + 3);
+                    std::vector<uint32_t> expected = canvas.copy();
+                    referenceStretch(expected, z.destW + 2, z.destH + 3, c, src, mode);
+                    SetStretchBltMode(canvas.dc, mode);
+                    const BITMAPINFO bi = src.info();
+                    StretchDIBits(canvas.dc, c.xDest, c.yDest, c.destWidth, c.destHeight, c.xSrc, c.ySrc, c.srcWidth,
+                                  c.srcHeight, src.bits.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+                    const std::vector<uint32_t> got = canvas.copy();
+                    for (size_t i = 0; i < got.size(); ++i)
+                        if (got[i] != expected[i]) {
+                            ADD_FAILURE()
+                                << describe(c, mode, src) << ": at pane (" << i % (z.destW + 2) << ","
+                                << i / (z.destW + 2) << ") expected " << std::hex << expected[i] << ", got " << got[i];
+                            break;
+                        }
+                }
+            }
+}
+
 TEST(Stretch, ShrinkingKeepsThinDarkLinesOnlyWhereTheModeCombines) {
     // A 1-pixel black vertical line in column 2 and a horizontal one in scan line 2 of
     // a white 8 x 8 image, shrunk to 2 x 2: each destination pixel combines 4 x 4.
