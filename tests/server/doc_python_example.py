@@ -39,7 +39,9 @@ def main():
         # Positions from 0 here; the server reports them from 1.
         bmp(os.path.join(folder, "a.bmp"), black=[(2, 0)], red=[(4, 1)])
         bmp(os.path.join(folder, "b.bmp"), black=[(3, 0), (4, 1), (0, 2)])
-        server = subprocess.Popen([tavrello, "serve", "--grace", "200"])
+        # The grace outlasts the start of the example under load: the probe below leaves
+        # the bus, and a server whose last client left ends after its grace.
+        server = subprocess.Popen([tavrello, "serve", "--grace", "3000"])
         try:
             for _ in range(200):
                 probe = subprocess.run(["gdbus", "introspect", "--session", "--dest", "org.tavrello.Tavrello",
