@@ -1,13 +1,17 @@
-// `tavrello diff-bitmaps BASELINE.bmp NEW.bmp [--json]`: the engine as a tool for users
+// `tavrello diff-bitmaps BASELINE.bmp NEW.bmp [--json [--lists]]`: the engine as a tool for users
 // who already have renderings. Exit 0 = no differences, 1 = different, 2 = error.
 
 #include "Subcommand.h"
+#include "analysis/Regions.h"
 #include "engine/FindDifferences.h"
 #include "engine/clsBitmap.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/system/LocalFileName.h"
 
 #include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstdio>
 #include <string>
@@ -26,12 +30,26 @@ std::string position(const Entries& list) {
     return "(" + std::to_string(list.front().x) + ", " + std::to_string(list.front().y) + ")";
 }
 
-std::string jsonPair(const Entries& list) {
+QJsonValue firstOf(const Entries& list) {
     if (list.empty())
-        return "null";
-    return "[" + std::to_string(list.front().x) + ", " + std::to_string(list.front().y) + "]";
+        return QJsonValue();
+    return QJsonArray{list.front().x, list.front().y};
 }
 
+QJsonArray regionsOf(const Entries& adds, const Entries& rems, int32_t width, int32_t height) {
+    QJsonArray out;
+    for (const analysis::Region& r : analysis::findRegions(adds, rems, width, height, analysis::regionGap(width)))
+        out.append(QJsonObject{{"x", r.x},
+                               {"y", r.y},
+                               {"width", r.width},
+                               {"height", r.height},
+                               {"additions", static_cast<qint64>(r.additions)},
+                               {"removals", static_cast<qint64>(r.removals)}});
+    return out;
+}
+
+// A list of millions of entries is written as it is read: built as JSON values first,
+// it would take a hundred bytes an entry.
 void printJsonList(FILE* out, const Entries& list) {
     std::fputc('[', out);
     bool first = true;
@@ -40,6 +58,29 @@ void printJsonList(FILE* out, const Entries& list) {
         first = false;
     }
     std::fputc(']', out);
+}
+
+void printJson(const Entries& adds, const Entries& rems, int32_t width, int32_t height, bool lists) {
+    const QJsonObject o{{"schema", 1},
+                        {"width", width},
+                        {"height", height},
+                        {"additions", static_cast<qint64>(adds.size())},
+                        {"removals", static_cast<qint64>(rems.size())},
+                        {"first_addition", firstOf(adds)},
+                        {"first_removal", firstOf(rems)},
+                        {"regions", regionsOf(adds, rems, width, height)}};
+    QByteArray text = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    if (!lists) {
+        std::printf("%s\n", text.constData());
+        return;
+    }
+    text.chop(1); // the closing brace: the lists follow inside the same object
+    std::fputs(text.constData(), stdout);
+    std::fputs(",\"addition_list\":", stdout);
+    printJsonList(stdout, adds);
+    std::fputs(",\"removal_list\":", stdout);
+    printJsonList(stdout, rems);
+    std::fputs("}\n", stdout);
 }
 
 int diffBitmaps(const QStringList& arguments) {
@@ -52,8 +93,9 @@ int diffBitmaps(const QStringList& arguments) {
     parser.addHelpOption();
     parser.addPositionalArgument("BASELINE", "the earlier rendering (drawing 1), a 24-bit BMP file");
     parser.addPositionalArgument("NEW", "the revised rendering (drawing 2), a 24-bit BMP file");
-    QCommandLineOption json("json", "Print one JSON object with the sizes, counts, first positions and both lists.");
-    parser.addOption(json);
+    QCommandLineOption json("json", "Print one JSON object with the sizes, counts, first positions and change regions.");
+    QCommandLineOption lists("lists", "With --json, also every added and removed pixel (addition_list, removal_list).");
+    parser.addOptions({json, lists});
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "tavrello diff-bitmaps: %s\n", qPrintable(parser.errorText()));
         return 2;
@@ -79,14 +121,7 @@ int diffBitmaps(const QStringList& arguments) {
         const Entries& adds = found.additions;
         const Entries& rems = found.removals;
         if (parser.isSet(json)) {
-            std::printf("{\"width\":%d,\"height\":%d,\"additions\":%zu,\"removals\":%zu,"
-                        "\"first_addition\":%s,\"first_removal\":%s,\"addition_list\":",
-                        newImage.Width(), newImage.Height(), adds.size(), rems.size(), jsonPair(adds).c_str(),
-                        jsonPair(rems).c_str());
-            printJsonList(stdout, adds);
-            std::fputs(",\"removal_list\":", stdout);
-            printJsonList(stdout, rems);
-            std::fputs("}\n", stdout);
+            printJson(adds, rems, newImage.Width(), newImage.Height(), parser.isSet(lists));
         } else {
             std::printf("%d x %d: %zu additions (first %s), %zu removals (first %s)\n", newImage.Width(),
                         newImage.Height(), adds.size(), position(adds).c_str(), rems.size(), position(rems).c_str());

@@ -39,7 +39,7 @@ TEST(DiffBitmaps, ExitCodesSayWhetherTheRenderingsDiffer) {
     EXPECT_TRUE(diff.out.contains("1 additions (first (3, 2)), 1 removals (first (1, 1))")) << diff.out.toStdString();
 }
 
-TEST(DiffBitmaps, JsonHoldsSizesCountsFirstPositionsAndLists) {
+TEST(DiffBitmaps, JsonHoldsSizesCountsFirstPositionsRegionsAndListsWhenAsked) {
     TempDir dir;
     const QString a = QString::fromStdString(writeAsciiBmp(dir, "a.bmp", {"#...", "...."}));
     const QString b = QString::fromStdString(writeAsciiBmp(dir, "b.bmp", {".#..", "...#"}));
@@ -48,18 +48,28 @@ TEST(DiffBitmaps, JsonHoldsSizesCountsFirstPositionsAndLists) {
     QJsonParseError error;
     const QJsonObject o = QJsonDocument::fromJson(r.out, &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
+    EXPECT_EQ(o["schema"].toInt(), 1);
     EXPECT_EQ(o["width"].toInt(), 4);
     EXPECT_EQ(o["height"].toInt(), 2);
     EXPECT_EQ(o["additions"].toInt(), 2);
     EXPECT_EQ(o["removals"].toInt(), 1);
     EXPECT_EQ(o["first_addition"].toArray(), (QJsonArray{2, 1}));
     EXPECT_EQ(o["first_removal"].toArray(), (QJsonArray{1, 1}));
-    EXPECT_EQ(o["addition_list"].toArray(), (QJsonArray{QJsonArray{2, 1}, QJsonArray{4, 2}}));
+    // All three within the 4-pixel gap: one region over the whole picture.
+    ASSERT_EQ(o["regions"].toArray().size(), 1);
+    EXPECT_EQ(o["regions"][0]["width"].toInt(), 4);
+    EXPECT_EQ(o["regions"][0]["additions"].toInt(), 2);
+    EXPECT_FALSE(o.contains("addition_list")) << "the per-pixel lists come only with --lists";
 
-    ProcessRun same = tavrello({"diff-bitmaps", "--json", a, a});
+    const QJsonObject listed = QJsonDocument::fromJson(tavrello({"diff-bitmaps", "--json", "--lists", a, b}).out).object();
+    EXPECT_EQ(listed["addition_list"].toArray(), (QJsonArray{QJsonArray{2, 1}, QJsonArray{4, 2}}));
+    EXPECT_EQ(listed["removal_list"].toArray(), (QJsonArray{QJsonArray{1, 1}}));
+
+    ProcessRun same = tavrello({"diff-bitmaps", "--json", "--lists", a, a});
     const QJsonObject s = QJsonDocument::fromJson(same.out).object();
     EXPECT_TRUE(s["first_addition"].isNull());
     EXPECT_EQ(s["removal_list"].toArray().size(), 0);
+    EXPECT_TRUE(s["regions"].toArray().isEmpty());
 }
 
 TEST(DiffBitmaps, ErrorsExitWith2AndSayWhy) {
