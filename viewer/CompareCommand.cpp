@@ -168,6 +168,12 @@ void frmPixViewer::RunCompare(int16_t detached) {
         CompareArrayBL = std::move(removals);
 
         if (ok) {
+            // The user's comparisons with the stored options (before the boxes paint
+            // the lists); the automated one stays exact.
+            if (userCompare_)
+                applyStoredOptions(comparedSheet_);
+            else
+                forgetRegions();
             chkAdds->SetValue(1);
             chkRemoves->SetValue(1);
             if (!alive || Unloading == 1)

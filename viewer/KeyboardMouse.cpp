@@ -199,12 +199,4 @@ bool frmPixViewer::endPan(int16_t index) {
 
 // ---- change regions
 
-void frmPixViewer::nextChange() {
-    // With no change regions known there is nothing to move to.
-}
-
-void frmPixViewer::previousChange() {
-    // With no change regions known there is nothing to move to.
-}
-
 } // namespace viewer

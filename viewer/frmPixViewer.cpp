@@ -92,6 +92,7 @@ void frmPixViewer::createToolbar() {
         const QIcon own(QPixmap::fromImage(ImageList_toolbar.Image(ViewToolbar->Image(index))));
         ViewToolbar->SetButtonIcon(index, QIcon::fromTheme(QString::fromLatin1(name), own));
     }
+    createChangeButtons();
 }
 
 void frmPixViewer::createHeader() {
@@ -223,6 +224,8 @@ void frmPixViewer::SetZoomAreaMode(int16_t On) {
     ViewToolbar->SetButtonValue(6, On != 0 ? 1 : 0);
     mnuZoomArea->SetChecked(On != 0);
     ZoomAreaMode = On != 0;
+    if (ZoomAreaMode)
+        SetIgnoreAreaMode(false);
 }
 
 void frmPixViewer::mnuShowdiff_Click() {

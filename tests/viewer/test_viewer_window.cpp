@@ -349,11 +349,14 @@ TEST_F(ViewerTest, NoPrinting) {
     EXPECT_FALSE(w.ViewToolbar->ButtonEnabled(3));
     EXPECT_FALSE(w.mnuPrint->Visible());
     EXPECT_FALSE(w.mnuPrint->Enabled());
-    EXPECT_EQ(w.ViewToolbar->Count(), 9);
+    // The design's nine, then a separator and Previous change, Next change, Ignore area.
+    EXPECT_EQ(w.ViewToolbar->Count(), 13);
     EXPECT_EQ(w.ViewToolbar->Style(6), controls::Toolbar::ButtonStyle::Check);
     EXPECT_EQ(w.ViewToolbar->Style(4), controls::Toolbar::ButtonStyle::Separator);
     EXPECT_EQ(w.ViewToolbar->Style(7), controls::Toolbar::ButtonStyle::Separator);
-    EXPECT_EQ(w.ImageList_toolbar.Count(), 7);
+    EXPECT_EQ(w.ViewToolbar->Style(10), controls::Toolbar::ButtonStyle::Separator);
+    EXPECT_EQ(w.ViewToolbar->Style(13), controls::Toolbar::ButtonStyle::Check);
+    EXPECT_EQ(w.ImageList_toolbar.Count(), 10);
     EXPECT_EQ(w.ImageList_toolbar.Image(1).size(), QSize(24, 23));
 }
 
