@@ -150,16 +150,19 @@ void frmPixViewer::applyStoredOptions(const std::optional<SheetExtent>& sheet) {
 
 void frmPixViewer::applySidecar(const std::string& comparePath) {
     std::string why;
-    const std::optional<comparison::Sidecar> sidecar =
-        comparison::readSidecar(comparison::sidecarPathOf(comparePath), why);
+    const std::string sidecarPath = comparison::sidecarPathOf(comparePath);
+    const std::optional<comparison::Sidecar> sidecar = comparison::readSidecar(sidecarPath, why);
     const int32_t width = bmpCompare ? bmpCompare->Width() : 0, height = bmpCompare ? bmpCompare->Height() : 0;
     if (sidecar && sidecar->width > 0 && (sidecar->width != width || sidecar->height != height)) {
-        why = "it belongs to a picture of " + std::to_string(sidecar->width) + " x " +
+        why = sidecarPath + " belongs to a picture of " + std::to_string(sidecar->width) + " x " +
               std::to_string(sidecar->height) + " pixels";
     } else if (sidecar) {
         std::optional<std::vector<analysis::Rect>> ignore = sidecar->ignorePixels;
-        if (!ignore)
+        if (!ignore) {
             ignore = PlaceIgnoreBoxes(sidecar->options.ignore, width, height, std::nullopt, why);
+            if (!ignore)
+                why = sidecarPath + ": " + why;
+        }
         if (ignore)
             return applyComparisonOptions(sidecar->options, *ignore, sidecar->shift);
     }
