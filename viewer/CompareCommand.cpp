@@ -103,6 +103,8 @@ void frmPixViewer::ShowFileError(bool& bValid1, bool& bValid2) {
 
 void frmPixViewer::RunCompare(int16_t detached) {
     outcome = CommandOutcome{};
+    if (!userCompare_)
+        automated_ = true;
     if (Unloading != 0)
         return;
     HourglassScope hourglass;

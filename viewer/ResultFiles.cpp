@@ -87,6 +87,8 @@ template <class F> void ignoringErrors(F&& step) {
 void frmPixViewer::SaveResults(const std::string& Name) {
     outcome.filesWritten.clear();
     outcome.saveFailureReason.clear();
+    if (!Name.empty())
+        automated_ = true;
     if (Name.empty() && !(bmpCompare && bmpCompare->isLoaded())) {
         // Asked by the user with nothing compared: no name to ask for, and saying so.
         host::ShowMessage(Text(ViewerText::NothingToSave));

@@ -342,12 +342,18 @@ void frmPixViewer::Form_Load() {
     // Each change of size raises Resize, a layout pass under the stored view.
     SetWidth(widthTwips);
     SetHeight(heightTwips);
+    given_ = {size(), widthTwips / controls::TwipsPerPixelX(), heightTwips / controls::TwipsPerPixelY()};
     ShowAllPanes();
 
     underlay_ = sys::SettingsStore::get("Underlay", "0") == "1";
     mnuUnderlay->SetChecked(underlay_);
     rebuildRecentMenu();
     refreshStatus();
+}
+
+void frmPixViewer::showEvent(QShowEvent* event) {
+    Form::showEvent(event);
+    shownToUser_ = true;
 }
 
 void frmPixViewer::Form_Resize() {
@@ -362,11 +368,11 @@ void frmPixViewer::Form_Resize() {
 
 void frmPixViewer::Form_Unload() {
     Unloading = 1;
-    try {
-        sys::SettingsStore::save("ViewNumber", std::to_string(ViewNumber));
-    } catch (...) {
-        // The unload is never cancelled: a store that can't be written loses the view.
-    }
+    // The size and the view, once: only a window the user had on the screen stores
+    // them, never one that was not shown or that ran an automated comparison. A store
+    // that can't be written loses them; the unload is never cancelled.
+    if (shownToUser_ && !automated_)
+        storeWindowSettings();
     bmpDraw1.reset();
     bmpDraw2.reset();
     bmpCompare.reset();

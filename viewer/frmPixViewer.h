@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <QSize>
+
 class QAction;
 class QLabel;
 
@@ -265,6 +267,7 @@ signals:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void Form_Load() override;
     void Form_Resize() override;
     void Form_Unload() override;
@@ -380,6 +383,17 @@ private:
     bool addIgnoreArea(int16_t index);
     void createChangeButtons();
     bool userCompare_ = false;
+    // Whether the window was ever shown, and whether it ran a comparison or a save for
+    // automation (RunCompare outside the user's command, SaveResults with a name):
+    // only a window the user had stores its size and view.
+    bool shownToUser_ = false;
+    bool automated_ = false;
+    void storeWindowSettings();
+    // The outer size Load gave the window, pixels, and the inner size it had then.
+    struct GivenSize {
+        QSize innerPx;
+        double widthPx = 0, heightPx = 0;
+    } given_;
     bool ignoreAreaMode_ = false;
     std::vector<analysis::Region> regions_;
     std::optional<size_t> currentRegion_;
