@@ -91,22 +91,6 @@ void frmPixViewer::createChangeButtons() {
     }
 }
 
-// ---- the user's compare command
-
-void frmPixViewer::RunUserCompare(int16_t detached) {
-    const QPointer<frmPixViewer> alive(this);
-    userCompare_ = true;
-    try {
-        RunCompare(detached);
-    } catch (...) {
-        if (alive)
-            userCompare_ = false;
-        throw;
-    }
-    if (alive)
-        userCompare_ = false;
-}
-
 // ---- applying the options
 
 void frmPixViewer::applyComparisonOptions(const comparison::AnalysisOptions& options,

@@ -235,6 +235,7 @@ void frmPixViewer::afterOpenResults(const std::string& comparePath, bool opened)
         rememberResultSet(comparePath);
         Pix[0]->setFocus();
     }
+    guarded([&] { showRunSets(opened ? comparePath : std::string()); });
     refreshStatus();
 }
 

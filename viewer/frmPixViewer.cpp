@@ -54,6 +54,7 @@ frmPixViewer::frmPixViewer() : Form(QStringLiteral("frmPixViewer"), 14385, 12270
     createMenus();
     connectHandlers();
     createStatusBar();
+    createSheetChooser();
     createKeyboardLayer();
     // Every control stays reachable: below this the header could not wrap and the
     // panes would have no room.
@@ -378,6 +379,7 @@ void frmPixViewer::Form_Unload() {
     bmpCompare.reset();
     for (BitmapRef& pane : bmpPane)
         pane.reset();
+    releaseOwnHost();
     if (frmOptions) {
         guarded([this] { frmOptions->Unload(); });
         frmOptions.reset();

@@ -5,6 +5,7 @@
 
 #include "analysis/Regions.h"
 #include "engine/clsBitmap.h"
+#include "host/HostApplication.h"
 #include "platform/automation/Variant.h"
 #include "platform/controls/CheckBox.h"
 #include "platform/controls/CommandButton.h"
@@ -29,6 +30,7 @@
 #include <QSize>
 
 class QAction;
+class QComboBox;
 class QLabel;
 
 namespace viewer {
@@ -259,6 +261,15 @@ public:
     QLabel* lblStatusZoom = nullptr;
     QLabel* lblStatusPosition = nullptr;
     QLabel* lblNoDifferences = nullptr;
+    // The sheet chooser of each drawing (the built-in host's drawings of more than one
+    // sheet, after the user's Compare) and the sheet pairs of an opened set's run.
+    std::array<QLabel*, 2> lblSheet{};
+    std::array<QComboBox*, 2> cboSheet{};
+    QComboBox* cboRunSets = nullptr;
+    // The sheet the chooser of drawing `which` (0, 1) has current; none without one.
+    std::optional<std::string> ChosenSheet(int which) const;
+    // The previous or next set of the opened set's run; nothing at either end.
+    void stepRunSet(bool forward);
 
 signals:
     // Raised once per unload, after the window has released its bitmaps.
@@ -382,6 +393,26 @@ private:
     void outlineRegions(int16_t index, const BitmapRef& shown, const ViewRect& view, double zoom);
     bool addIgnoreArea(int16_t index);
     void createChangeButtons();
+    // The sheet chooser (SheetChooser.cpp).
+    // A drawing kept open in the window's own host for its chooser.
+    struct KeptDrawing {
+        std::string path;
+        std::string title;
+        int64_t modified = 0; // the file's time when opened, ms
+        std::shared_ptr<host::HostDocument> doc;
+        std::vector<host::SheetDescription> sheets;
+        std::string current;
+    };
+    void createSheetChooser();
+    std::string drawingPath(int which, int16_t detached) const;
+    void prepareSheets();
+    void showSheetChooser();
+    void chooseSheet(int which, int index);
+    void closeKept(int which);
+    void releaseOwnHost();
+    void showRunSets(const std::string& comparePath);
+    std::shared_ptr<host::HostApplication> ownHost_;
+    std::array<std::optional<KeptDrawing>, 2> kept_;
     bool userCompare_ = false;
     // Whether the window was ever shown, and whether it ran a comparison or a save for
     // automation (RunCompare outside the user's command, SaveResults with a name):
