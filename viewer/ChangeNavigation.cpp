@@ -66,8 +66,8 @@ std::array<double, 4> BitmapBoxToSheetPercent(const analysis::Rect& box, int32_t
     return {percentX(box.x0), percentY(box.y0), percentX(box.x1), percentY(box.y1)};
 }
 
-analysis::Rect SheetPercentToBitmapBox(const std::array<double, 4>& percent, int32_t bitmapWidth,
-                                       int32_t bitmapHeight, const SheetSize& sheet) {
+analysis::Rect SheetPercentToBitmapBox(const std::array<double, 4>& percent, int32_t bitmapWidth, int32_t bitmapHeight,
+                                       const SheetSize& sheet) {
     const std::array<double, 4> units{percent[0] * sheet.width / 100, percent[1] * sheet.height / 100,
                                       percent[2] * sheet.width / 100, percent[3] * sheet.height / 100};
     return analysis::pixelRect(units, sheet.width, sheet.height, bitmapWidth, bitmapHeight);

@@ -53,8 +53,8 @@ struct SheetSize {
 std::array<double, 4> BitmapBoxToSheetPercent(const analysis::Rect& box, int32_t bitmapWidth, int32_t bitmapHeight,
                                               const SheetSize& sheet);
 // The pixels such a box covers in a picture of the given size (analysis::pixelRect).
-analysis::Rect SheetPercentToBitmapBox(const std::array<double, 4>& percent, int32_t bitmapWidth,
-                                       int32_t bitmapHeight, const SheetSize& sheet);
+analysis::Rect SheetPercentToBitmapBox(const std::array<double, 4>& percent, int32_t bitmapWidth, int32_t bitmapHeight,
+                                       const SheetSize& sheet);
 
 // The bitmap pixels under a band dragged over a pane that shows `view` at
 // `zoomFactor`, corners in pane pixels; nothing when it covers no pixel of the bitmap.

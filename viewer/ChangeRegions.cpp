@@ -210,15 +210,14 @@ void frmPixViewer::showRegion(size_t index) {
         return;
     currentRegion_ = index;
     SetZoomAreaMode(0);
-    showView(RegionView(regions_[index], bmpCompare->Width(), bmpCompare->Height(), paneWidthPx(0),
-                        paneHeightPx(0)));
+    showView(RegionView(regions_[index], bmpCompare->Width(), bmpCompare->Height(), paneWidthPx(0), paneHeightPx(0)));
     refreshStatus();
 }
 
 void frmPixViewer::outlineRegions(int16_t index, const BitmapRef& shown, const ViewRect& view, double zoom) {
     const bool areas = shownAnalysis_ && !shownAnalysis_->ignorePixels.empty();
-    if ((regions_.empty() && !areas) || !shown || !bmpCompare || zoom <= 0 ||
-        shown->Width() != bmpCompare->Width() || shown->Height() != bmpCompare->Height())
+    if ((regions_.empty() && !areas) || !shown || !bmpCompare || zoom <= 0 || shown->Width() != bmpCompare->Width() ||
+        shown->Height() != bmpCompare->Height())
         return;
     const gdi::PixelView pane = gdi::DCPixels(Pix[index]->hDC());
     if (pane.width < 1 || pane.height < 1)
@@ -226,8 +225,8 @@ void frmPixViewer::outlineRegions(int16_t index, const BitmapRef& shown, const V
     const int32_t height = shown->Height();
     if (areas)
         for (const analysis::Rect& r : shownAnalysis_->ignorePixels)
-            drawFrame(pane, RegionInPane({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}, view, zoom, height), 1,
-                      kIgnoreColour, 4);
+            drawFrame(pane, RegionInPane({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}, view, zoom, height), 1, kIgnoreColour,
+                      4);
     for (size_t k = 0; k < regions_.size(); ++k)
         if (k != currentRegion_)
             drawFrame(pane, RegionInPane(regions_[k], view, zoom, height), 1, kRegionColour, 0);

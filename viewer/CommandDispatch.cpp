@@ -67,7 +67,8 @@ void frmPixViewer::mnuViewOptions_Click() {
     auto dialog = std::make_shared<frmViewOptions>();
     // The options apply to the shown comparison at once; the resolution waits for the
     // next one.
-    connect(dialog.get(), &frmViewOptions::optionsSaved, this, [this] { guarded([this] { ComparisonOptionsChanged(); }); });
+    connect(dialog.get(), &frmViewOptions::optionsSaved, this,
+            [this] { guarded([this] { ComparisonOptionsChanged(); }); });
     frmOptions = dialog;
     openOptions_.push_back(dialog);
     dialog->Load();

@@ -129,9 +129,8 @@ void frmPixViewer::writeResultSet(const std::string& baseName, bool byUser) {
     try {
         write(bmpCompare, kCompareSuffix);
     } catch (...) {
-        ignoringErrors([&] {
-            UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value()));
-        });
+        ignoringErrors(
+            [&] { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); });
         throw;
     }
     ignoringErrors(

@@ -78,9 +78,8 @@ void frmPixViewer::createSheetChooser() {
         bar->addWidget(cboSheet[i]);
         lblSheet[i]->hide();
         cboSheet[i]->hide();
-        connect(cboSheet[i], &QComboBox::activated, this, [this, i](int index) {
-            guarded([&] { chooseSheet(i, index); });
-        });
+        connect(cboSheet[i], &QComboBox::activated, this,
+                [this, i](int index) { guarded([&] { chooseSheet(i, index); }); });
     }
     cboRunSets = new QComboBox(bar);
     cboRunSets->setObjectName(QStringLiteral("cboRunSets"));

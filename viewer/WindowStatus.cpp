@@ -71,7 +71,8 @@ const automation::DifferenceList* paintedList(const automation::Variant& v) {
 std::string OptionsSummary(const ShownAnalysis& shown) {
     std::vector<std::string> parts;
     if (shown.options.align)
-        parts.push_back(Text(ViewerText::StatusAlign, comparison::describeShift(shown.shift.value_or(analysis::Shift{}))));
+        parts.push_back(
+            Text(ViewerText::StatusAlign, comparison::describeShift(shown.shift.value_or(analysis::Shift{}))));
     if (shown.options.tolerance > 0)
         parts.push_back(Text(ViewerText::StatusTolerance, std::to_string(shown.options.tolerance)));
     if (!shown.options.ignore.empty())

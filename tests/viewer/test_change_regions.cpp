@@ -41,7 +41,10 @@ TEST(ChangeNavigation, RegionViewsHoldTheRegionWithAMarginAtThePaneAspectInsideT
         // 1 pixel: the narrowest view, 120 x 90, centred on it.
         {"a pixel in the middle", {1000, 700, 1, 1}, 2000, 1500, {941, 1500 - 656 - 90, 120, 90}},
         {"a pixel at the top-left corner: kept inside", {0, 0, 1, 1}, 2000, 1500, {0, 1500 - 90, 120, 90}},
-        {"a wide region: a quarter of its width around it", {100, 100, 400, 20}, 2000, 1500,
+        {"a wide region: a quarter of its width around it",
+         {100, 100, 400, 20},
+         2000,
+         1500,
          {0, 1500 - 0 - 450, 600, 450}},
         {"larger than the bitmap: the whole bitmap", {0, 0, 100, 75}, 100, 75, {0, 0, 100, 75}},
     };
