@@ -36,10 +36,19 @@ void frmPixViewer::ViewToolbar_ButtonClick(int index) {
         ToggleZoomArea();
         break;
     case 8:
-        RunCompare(0);
+        RunUserCompare(0);
         break;
     case 9:
-        RunCompare(1);
+        RunUserCompare(1);
+        break;
+    case kButtonPreviousChange:
+        previousChange();
+        break;
+    case kButtonNextChange:
+        nextChange();
+        break;
+    case kButtonIgnoreArea:
+        SetIgnoreAreaMode(ViewToolbar->ButtonValue(kButtonIgnoreArea) == 1);
         break;
     default:
         break; // the separators and the hidden print button start nothing
@@ -56,6 +65,10 @@ void frmPixViewer::mnuViewOptions_Click() {
         return;
     }
     auto dialog = std::make_shared<frmViewOptions>();
+    // The options apply to the shown comparison at once; the resolution waits for the
+    // next one.
+    connect(dialog.get(), &frmViewOptions::optionsSaved, this,
+            [this] { guarded([this] { ComparisonOptionsChanged(); }); });
     frmOptions = dialog;
     openOptions_.push_back(dialog);
     dialog->Load();
@@ -71,8 +84,8 @@ void frmPixViewer::connectCommands() {
     on(mnuOpen, &frmPixViewer::OpenResults);
     on(mnuOriginalDraw, &frmPixViewer::cmdBrowserDraw1_Click);
     on(mnuRevisedDraw, &frmPixViewer::cmdBrowserDraw2_Click);
-    connect(mnuCompare, &MenuItem::Click, this, [this] { guarded([this] { RunCompare(0); }); });
-    connect(mnuCompareDet, &MenuItem::Click, this, [this] { guarded([this] { RunCompare(1); }); });
+    connect(mnuCompare, &MenuItem::Click, this, [this] { guarded([this] { RunUserCompare(0); }); });
+    connect(mnuCompareDet, &MenuItem::Click, this, [this] { guarded([this] { RunUserCompare(1); }); });
     connect(mnuSaveResults, &MenuItem::Click, this, [this] { guarded([this] { SaveResults(""); }); });
     on(mnuZoomOriginal, &frmPixViewer::ZoomToFit);
     on(mnuZoomArea, &frmPixViewer::mnuZoomArea_Click);

@@ -103,6 +103,8 @@ void frmPixViewer::ShowFileError(bool& bValid1, bool& bValid2) {
 
 void frmPixViewer::RunCompare(int16_t detached) {
     outcome = CommandOutcome{};
+    if (!userCompare_)
+        automated_ = true;
     if (Unloading != 0)
         return;
     HourglassScope hourglass;
@@ -168,6 +170,12 @@ void frmPixViewer::RunCompare(int16_t detached) {
         CompareArrayBL = std::move(removals);
 
         if (ok) {
+            // The user's comparisons with the stored options (before the boxes paint
+            // the lists); the automated one stays exact.
+            if (userCompare_)
+                applyStoredOptions(comparedSheet_);
+            else
+                forgetRegions();
             chkAdds->SetValue(1);
             chkRemoves->SetValue(1);
             if (!alive || Unloading == 1)

@@ -68,6 +68,10 @@ void frmPixViewer::createKeyboardLayer() {
         windowKey(QStringLiteral("actNextChange"), {key(Qt::Key_N)}, [](frmPixViewer& w) { w.nextChange(); });
     actPreviousChange =
         windowKey(QStringLiteral("actPreviousChange"), {key(Qt::Key_P)}, [](frmPixViewer& w) { w.previousChange(); });
+    windowKey(QStringLiteral("actPreviousPair"), {key(Qt::CTRL | Qt::Key_PageUp)},
+              [](frmPixViewer& w) { w.stepRunSet(false); });
+    windowKey(QStringLiteral("actNextPair"), {key(Qt::CTRL | Qt::Key_PageDown)},
+              [](frmPixViewer& w) { w.stepRunSet(true); });
     const auto step = [](const controls::ScrollBar& bar) { return ArrowStep(bar.LargeChange(), bar.SmallChange()); };
     windowKey(QStringLiteral("actScrollUp"), {key(Qt::Key_Up)},
               [step](frmPixViewer& w) { w.scrollBy(Qt::Vertical, -step(*w.VScroll2[0])); });
@@ -198,13 +202,5 @@ bool frmPixViewer::endPan(int16_t index) {
 }
 
 // ---- change regions
-
-void frmPixViewer::nextChange() {
-    // With no change regions known there is nothing to move to.
-}
-
-void frmPixViewer::previousChange() {
-    // With no change regions known there is nothing to move to.
-}
 
 } // namespace viewer

@@ -89,6 +89,7 @@ void frmPixViewer::displayWhole(BitmapRef& bitmap, int16_t index) {
         Variant unused = Variant::fromDouble(0);
         b.DisplayImage2(dc, Variant::fromDouble(w), Variant::fromDouble(h), unused);
     });
+    outlineRegions(index, bitmap, {0, 0, bitmap->Width(), bitmap->Height()}, ZoomFactor);
     Pix[index]->Refresh();
     VScroll2[index]->SetMax(ClampScroll(bitmap->Height()));
     HScroll2[index]->SetMax(ClampScroll(bitmap->Width()));
@@ -119,6 +120,7 @@ void frmPixViewer::DisplayZoomedPane(BitmapRef& bitmap, int32_t& ulx, int32_t& u
     };
     draw(*bitmap, Variant::fromInt32(static_cast<int32_t>(Pix[index]->hDC())));
     underlayPane(index, bitmap, draw);
+    outlineRegions(index, bitmap, {ulx, uly, srcWidth, srcHeight}, keepZoom ? ZoomFactor : view.zoomFactor);
     refreshStatus();
 }
 

@@ -5,18 +5,26 @@
 #include "ViewerTexts.h"
 #include "modBrowseFolder.h"
 
+#include "analysis/SheetUnits.h"
+#include "comparison/RunReport.h"
+#include "comparison/SidecarFile.h"
+#include "engine/AtomicFile.h"
 #include "engine/LoadImage.h"
+#include "engine/ResultSetCommit.h"
 #include "host/modMain.h"
 #include "platform/automation/DifferenceList.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/LocalFileName.h"
 
+#include <QJsonDocument>
 #include <QString>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <optional>
+#include <stdexcept>
 
 namespace viewer {
 
@@ -79,11 +87,8 @@ template <class F> void ignoringErrors(F&& step) {
 void frmPixViewer::SaveResults(const std::string& Name) {
     outcome.filesWritten.clear();
     outcome.saveFailureReason.clear();
-    // Nothing here is shown to the user; callers without one read the first error.
-    const auto noteSaveFailure = [this](const std::string& reason) {
-        if (outcome.saveFailureReason.empty())
-            outcome.saveFailureReason = reason;
-    };
+    if (!Name.empty())
+        automated_ = true;
     if (Name.empty() && !(bmpCompare && bmpCompare->isLoaded())) {
         // Asked by the user with nothing compared: no name to ask for, and saying so.
         host::ShowMessage(Text(ViewerText::NothingToSave));
@@ -93,34 +98,90 @@ void frmPixViewer::SaveResults(const std::string& Name) {
     if (choice.empty())
         return;
     const std::string baseName = baseNameOfChoice(choice);
+    // Nothing here is shown to the user; callers without one read the first error.
+    try {
+        writeResultSet(baseName, Name.empty());
+    } catch (const std::exception& e) {
+        outcome.filesWritten.clear();
+        outcome.saveFailureReason = e.what();
+    }
+    // Only what the user saved counts as a recent set; an automated job's do not.
+    if (Name.empty() && outcome.filesWritten.size() == 3)
+        ignoringErrors([&] { afterSaveResults(baseName + kCompareSuffix); });
+}
+
+void frmPixViewer::writeResultSet(const std::string& baseName, bool byUser) {
+    // The files take their place together or not at all (see ResultSetCommit): each is
+    // written whole under a staged name, and only a complete set is renamed into place,
+    // so that a failure leaves the old set, never one that mixes two comparisons.
+    engine::ResultSetCommit set;
     const automation::Variant box = lentBox(PixSave);
-    // Every step runs even when an earlier one fails; a file is listed once it is
-    // written whole (the engine writes a temporary file and renames it into place).
     const auto write = [&](const BitmapRef& bitmap, const char* suffix) {
         const std::string path = baseName + suffix;
-        try {
-            if (!bitmap || !bitmap->isLoaded()) {
-                noteSaveFailure("no picture to write to " + path + ": nothing has been compared");
-                return;
-            }
-            bitmap->CreateBMP(box, path);
-            outcome.filesWritten.push_back(path);
-        } catch (const std::exception& e) {
-            noteSaveFailure(e.what());
-        } catch (...) {
-            noteSaveFailure("cannot write " + path);
-        }
+        if (!bitmap || !bitmap->isLoaded())
+            throw std::runtime_error("no picture to write to " + path + ": nothing has been compared");
+        bitmap->CreateBMP(box, set.stage(path));
     };
     write(bmpDraw1, kOriginalSuffix);
     write(bmpDraw2, kRevisedSuffix);
     // The saved difference image shows both classes, whatever the check boxes say.
     ignoringErrors([&] { UpdateOverlay(1, 1); });
-    write(bmpCompare, kCompareSuffix);
+    try {
+        write(bmpCompare, kCompareSuffix);
+    } catch (...) {
+        ignoringErrors(
+            [&] { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); });
+        throw;
+    }
     ignoringErrors(
         [&] { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); });
-    // Only what the user saved counts as a recent set; an automated job's do not.
-    if (Name.empty() && outcome.filesWritten.size() == 3)
-        ignoringErrors([&] { afterSaveResults(baseName + kCompareSuffix); });
+    // The options of the user's own comparison go with the set; the automated save
+    // (CompareDrawings) compares exactly and writes none. A sidecar of the set being
+    // replaced would apply options the new files were not made with.
+    const std::string sidecarPath = baseName + comparison::kSidecarSuffix;
+    const bool withSidecar = byUser && shownAnalysis_.has_value();
+    if (withSidecar)
+        writeSidecar(set.stage(sidecarPath));
+    set.commit();
+    if (!withSidecar)
+        std::remove(sidecarPath.c_str());
+    outcome.filesWritten = {baseName + kOriginalSuffix, baseName + kRevisedSuffix, baseName + kCompareSuffix};
+}
+
+void frmPixViewer::writeSidecar(const std::string& stagedPath) const {
+    const ShownAnalysis& shown = *shownAnalysis_;
+    comparison::PairResult pair;
+    pair.width = bmpCompare->Width();
+    pair.height = bmpCompare->Height();
+    pair.additions = static_cast<int64_t>(shown.outcome.additions.size());
+    pair.removals = static_cast<int64_t>(shown.outcome.removals.size());
+    pair.compared = true;
+    comparison::PairAnalysis& a = pair.analysis;
+    a.filtered = true;
+    a.toleratedAdditions = shown.outcome.toleratedAdditions;
+    a.toleratedRemovals = shown.outcome.toleratedRemovals;
+    a.ignoredAdditions = shown.outcome.ignoredAdditions;
+    a.ignoredRemovals = shown.outcome.ignoredRemovals;
+    a.shift = shown.shift;
+    const bool sized = sheetExtent_ && sheetExtent_->width > 0 && sheetExtent_->height > 0;
+    if (sized) {
+        a.units = sheetExtent_->units;
+        a.unitsPerPixel =
+            1.0 / analysis::sheetFit(sheetExtent_->width, sheetExtent_->height, pair.width, pair.height).scale;
+    }
+    for (const analysis::Region& region : regions_) {
+        comparison::ReportedRegion reported{region, {}};
+        if (sized)
+            reported.unitBox =
+                analysis::unitBox(region, sheetExtent_->width, sheetExtent_->height, pair.width, pair.height);
+        a.regions.push_back(reported);
+    }
+    QJsonObject json = comparison::sidecarJson(pair, shown.options);
+    comparison::addIgnorePixels(json, shown.ignorePixels);
+    const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Indented);
+    engine::AtomicFile file(stagedPath);
+    file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
+    file.commit();
 }
 
 void frmPixViewer::OpenResults() {
@@ -190,6 +251,13 @@ void frmPixViewer::OpenResults() {
         chkRemoves->SetValue(1);
     });
     ScrollRedraw = true;
+    // A set saved with options shows again what remained of it.
+    ignoringErrors([&] {
+        if (compared)
+            applySidecar(path);
+        else
+            forgetRegions();
+    });
     ignoringErrors(
         [&] { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); });
     for (int16_t i = 0; i <= lastPane(); ++i)

@@ -141,7 +141,41 @@ QImage unused() {
     return image;
 }
 
+// A change region, outlined, with an arrow pointing to the previous (left) or the next
+// (right) one.
+QImage stepChange(bool forward) {
+    QImage image = blank();
+    QPainter p(&image);
+    p.setPen(QPen(QColor(230, 110, 0), 1.5));
+    p.setBrush(kPaper);
+    p.drawRect(forward ? 2 : 9, 5, 12, 12);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kInk);
+    const double x = forward ? 15.5 : 8.5;
+    const double dir = forward ? 1 : -1;
+    p.drawPolygon(QPolygonF({QPointF(x, 6.5), QPointF(x + 6 * dir, 11.5), QPointF(x, 16.5)}));
+    return image;
+}
+
+// A dashed band crossed out: an area whose differences do not count.
+QImage ignoreArea() {
+    QImage image = blank();
+    QPainter p(&image);
+    p.setPen(QPen(QColor(90, 90, 90), 1, Qt::DashLine));
+    p.setBrush(QColor(235, 235, 235));
+    p.drawRect(2, 3, 19, 16);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(200, 30, 30), 2));
+    p.drawLine(QPointF(5, 16), QPointF(18, 6));
+    return image;
+}
+
 } // namespace
+
+std::vector<QImage> ChangeToolbarImages() {
+    return {stepChange(false), stepChange(true), ignoreArea()};
+}
 
 std::vector<QImage> ToolbarImages() {
     return {openResults(), saveResults(), zoomToFit(), zoomToArea(), compare(), compareDetached(), unused()};

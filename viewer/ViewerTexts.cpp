@@ -12,8 +12,9 @@ namespace {
 
 constexpr uint32_t kFirstId = 300;
 
-// The English forms, by id from 300; lang/english/tavrellores.tsv holds the same.
-constexpr std::array<const char*, 15> kEnglish = {
+// The English forms, by id from 300; lang/english/tavrellores.tsv holds the same. Ids
+// without a text (nullptr) are not the viewer's.
+constexpr std::array<const char*, 39> kEnglish = {
     "E&xit",
     "Zoom &In",
     "Zoom O&ut",
@@ -29,6 +30,30 @@ constexpr std::array<const char*, 15> kEnglish = {
     "Zoom %1 %",
     "Drop two drawings, or one result set (*.Compare.BMP).",
     "%1 is not a result set that can be opened.",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "Change %1 of %2",
+    "Previous change (P)",
+    "Next change (N)",
+    "Ignore area: drag over the picture",
+    "&Align drawing 2 with drawing 1",
+    "&Tolerance (pixels):",
+    "Ignore areas: %1",
+    "C&lear",
+    "Drag over the picture to mark an area whose differences are not counted",
+    "Aligned (%1)",
+    "Tolerance %1 px",
+    "Ignore areas %1",
+    "The options saved with this set could not be read (%1); it is shown as compared exactly.",
+    "Sheet:",
+    "Sheet:",
+    "Sheet pair %1 of %2",
+    "Previous sheet pair",
+    "Next sheet pair",
+    "Comparison",
 };
 
 struct Texts {
@@ -37,7 +62,7 @@ struct Texts {
     Texts() { reset(); }
     void reset() {
         for (size_t i = 0; i < kEnglish.size(); ++i)
-            text[i] = kEnglish[i];
+            text[i] = kEnglish[i] ? kEnglish[i] : "";
         readFromTable = false;
     }
 };
@@ -61,6 +86,22 @@ std::string Text(ViewerText id, const std::string& argument) {
     return s;
 }
 
+std::string Text(ViewerText id, const std::string& argument, const std::string& second) {
+    // Both places are found before either is filled, so an argument holding "%2" stays.
+    std::string s = Text(id);
+    const size_t at1 = s.find("%1"), at2 = s.find("%2");
+    if (at1 != std::string::npos && at2 != std::string::npos) {
+        const bool firstFirst = at1 < at2;
+        const size_t later = firstFirst ? at2 : at1, earlier = firstFirst ? at1 : at2;
+        s.replace(later, 2, firstFirst ? second : argument);
+        s.replace(earlier, 2, firstFirst ? argument : second);
+        return s;
+    }
+    if (at1 != std::string::npos)
+        s.replace(at1, 2, argument);
+    return s;
+}
+
 bool LoadViewerTexts(const std::string& tablePath) {
     const sys::ModuleHandle module = sys::LoadLibrary(tablePath);
     if (module == 0)
@@ -69,6 +110,8 @@ bool LoadViewerTexts(const std::string& tablePath) {
     char buffer[512];
     Texts& t = texts();
     for (size_t i = 0; i < kEnglish.size(); ++i) {
+        if (!kEnglish[i])
+            continue;
         const int n = sys::LoadString(module, kFirstId + static_cast<uint32_t>(i), buffer, sizeof buffer);
         t.text[i] = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string(kEnglish[i]);
     }

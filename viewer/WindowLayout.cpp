@@ -134,10 +134,24 @@ void frmPixViewer::LayoutWindow(int16_t Resizing) {
         underlayPane(i, bmpPane[i], draw);
     }
     refreshStatus();
+    // 7. The design stores the outer size here, after every pass; the window stores it
+    // once, when it is unloaded (storeWindowSettings), so that what it stores is the
+    // size it was given and a window never shown stores nothing.
+}
 
-    // 7. The outer size, in pixels.
-    sys::SettingsStore::save("WindowWidth", sizeText(Width() / controls::TwipsPerPixelX()));
-    sys::SettingsStore::save("WindowHeight", sizeText(Height() / controls::TwipsPerPixelY()));
+void frmPixViewer::storeWindowSettings() {
+    // Once shown, the platform frames the window and the outer size it was given is
+    // taken from its inner size only when the next resize or move event arrives; until
+    // then the outer size reads as the given one plus the frame. An inner size still
+    // as it was given is the size given.
+    const QSize inner = size();
+    const double widthPx =
+        inner.width() == given_.innerPx.width() ? given_.widthPx : Width() / controls::TwipsPerPixelX();
+    const double heightPx =
+        inner.height() == given_.innerPx.height() ? given_.heightPx : Height() / controls::TwipsPerPixelY();
+    storeQuietly("ViewNumber", std::to_string(ViewNumber));
+    storeQuietly("WindowWidth", sizeText(widthPx));
+    storeQuietly("WindowHeight", sizeText(heightPx));
 }
 
 // The design's lefts of drawing 2's group, less the shift of a wrapped header row.
@@ -247,7 +261,6 @@ void frmPixViewer::SetScrollRanges(int16_t Index) {
 
 void frmPixViewer::ShowAllPanes() {
     ViewNumber = 2;
-    storeQuietly("ViewNumber", "2");
     bmpPane[0] = bmpCompare;
     bmpPane[1] = bmpDraw1;
     bmpPane[2] = bmpDraw2;
@@ -269,7 +282,6 @@ void frmPixViewer::ShowAllPanes() {
 
 void frmPixViewer::ShowSinglePane() {
     ViewNumber = 0;
-    storeQuietly("ViewNumber", "0");
     for (int i = 1; i <= 2; ++i) {
         PixCont[i]->SetVisible(false);
         pixTab[i]->SetVisible(false);

@@ -8,6 +8,7 @@
 #include "ViewMath.h"
 #include "ViewerTexts.h"
 
+#include "comparison/ChangeAnalysis.h"
 #include "host/HostState.h"
 #include "host/modMain.h"
 #include "platform/automation/DifferenceList.h"
@@ -59,6 +60,29 @@ std::vector<std::string> localFiles(const QMimeData* mime) {
     return files;
 }
 
+const automation::DifferenceList* paintedList(const automation::Variant& v) {
+    if (v.type() != automation::VarType::Array || !v.array())
+        return nullptr;
+    return dynamic_cast<const automation::DifferenceList*>(v.array().get());
+}
+
+// "Aligned (1 px right), Tolerance 1 px, Ignore areas 2": what the shown comparison
+// left out, and how.
+std::string OptionsSummary(const ShownAnalysis& shown) {
+    std::vector<std::string> parts;
+    if (shown.options.align)
+        parts.push_back(
+            Text(ViewerText::StatusAlign, comparison::describeShift(shown.shift.value_or(analysis::Shift{}))));
+    if (shown.options.tolerance > 0)
+        parts.push_back(Text(ViewerText::StatusTolerance, std::to_string(shown.options.tolerance)));
+    if (!shown.options.ignore.empty())
+        parts.push_back(Text(ViewerText::StatusIgnoreAreas, std::to_string(shown.options.ignore.size())));
+    std::string out;
+    for (const std::string& p : parts)
+        out += (out.empty() ? "" : ", ") + p;
+    return out;
+}
+
 QLabel* statusPlace(QStatusBar* bar, const QString& name) {
     auto* label = new QLabel(bar);
     label->setObjectName(name);
@@ -75,6 +99,7 @@ void frmPixViewer::createStatusBar() {
     QStatusBar* bar = statusBar();
     lblStatusCounts = statusPlace(bar, QStringLiteral("lblStatusCounts"));
     lblStatusRegions = statusPlace(bar, QStringLiteral("lblStatusRegions"));
+    lblStatusOptions = statusPlace(bar, QStringLiteral("lblStatusOptions"));
     lblStatusZoom = statusPlace(bar, QStringLiteral("lblStatusZoom"));
     lblStatusPosition = statusPlace(bar, QStringLiteral("lblStatusPosition"));
     lblStatusPosition->setMinimumWidth(bar->fontMetrics().horizontalAdvance(QStringLiteral("00000, 00000 px")) + 12);
@@ -109,8 +134,11 @@ void frmPixViewer::refreshStatus() {
     const QLocale locale;
     // The lists of the comparison the difference image holds; an image whose drawings
     // could not be compared has none and says nothing about its differences.
-    const auto& additions = bmpCompare ? bmpCompare->lastAdditions() : nullptr;
-    const auto& removals = bmpCompare ? bmpCompare->lastRemovals() : nullptr;
+    // The options may have left fewer than the comparison found: the counts are of the
+    // lists the overlay paints.
+    const bool compared = bmpCompare && bmpCompare->lastAdditions() && bmpCompare->lastRemovals();
+    const automation::DifferenceList* additions = compared ? paintedList(CompareArrayNew) : nullptr;
+    const automation::DifferenceList* removals = compared ? paintedList(CompareArrayBL) : nullptr;
     const bool listed = additions && removals;
     const bool none = listed && additions->size() == 0 && removals->size() == 0;
     QString counts;
@@ -121,8 +149,15 @@ void frmPixViewer::refreshStatus() {
                  QStringLiteral("   ") + chkRemoves->Caption() + QStringLiteral(": ") +
                  locale.toString(qulonglong(removals->size()));
     lblStatusCounts->setText(counts);
-    lblStatusRegions->setText(regionCount_ ? q(Text(ViewerText::Regions, std::to_string(*regionCount_))) : QString());
+    QString regions;
+    if (currentRegion_ && regionCount_)
+        regions = q(Text(ViewerText::ChangeOf, std::to_string(*currentRegion_ + 1), std::to_string(*regionCount_)));
+    else if (regionCount_)
+        regions = q(Text(ViewerText::Regions, std::to_string(*regionCount_)));
+    lblStatusRegions->setText(regions);
     lblStatusRegions->setVisible(regionCount_.has_value());
+    lblStatusOptions->setText(shownAnalysis_ ? q(OptionsSummary(*shownAnalysis_)) : QString());
+    lblStatusOptions->setVisible(shownAnalysis_.has_value());
 
     QString zoom;
     if (bmpPane[0] && ZoomFactor > 0) {
@@ -178,7 +213,9 @@ void frmPixViewer::showTitle(const std::string& shown) {
 
 void frmPixViewer::afterCompare(bool compared) {
     if (compared || !bmpCompare)
-        sheetExtent_.reset();
+        sheetExtent_ = compared ? comparedSheet_ : std::nullopt;
+    if (!bmpCompare)
+        forgetRegions(); // nothing shown
     if (compared) {
         comparedPaths_ = {host::Drawing1Path, host::Drawing2Path};
         showTitle(ComparisonName(host::Drawing1Path, host::Drawing2Path));
@@ -199,6 +236,7 @@ void frmPixViewer::afterOpenResults(const std::string& comparePath, bool opened)
         rememberResultSet(comparePath);
         Pix[0]->setFocus();
     }
+    guarded([&] { showRunSets(opened ? comparePath : std::string()); });
     refreshStatus();
 }
 
@@ -313,7 +351,7 @@ void frmPixViewer::dropEvent(QDropEvent* event) {
                       [](const std::string& a, const std::string& b) { return FileNameOf(a) < FileNameOf(b); });
             put(*txtDraw1Disp, *txtDraw1Text, plan.paths[0]);
             put(*txtDraw2Disp, *txtDraw2Text, plan.paths[1]);
-            RunCompare(0);
+            RunUserCompare(0);
         } else if (txtDraw1Disp->Text().isEmpty()) {
             put(*txtDraw1Disp, *txtDraw1Text, plan.paths[0]);
         } else {
@@ -351,7 +389,14 @@ void frmPixViewer::SwapDrawings() {
     }
     automation::Variant add = automation::Variant::fromInt32(AddColor);
     automation::Variant remove = automation::Variant::fromInt32(RemoveColor);
+    const std::optional<ShownAnalysis> shown = shownAnalysis_;
+    const bool regionsShown = regionCount_.has_value();
     bmpCompare->Compare(bmpDraw2.get(), bmpDraw1.get(), add, remove, CompareArrayNew, CompareArrayBL, 0xFFFFFF);
+    // The same options the other way round; the shift is found again, as it turns.
+    if (shown)
+        applyComparisonOptions(shown->options, shown->ignorePixels, std::nullopt);
+    else if (regionsShown)
+        findShownRegions();
     UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value()));
     for (int16_t i = 0; i <= lastPane(); ++i) {
         if (!bmpPane[i])

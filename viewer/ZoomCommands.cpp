@@ -43,6 +43,8 @@ void frmPixViewer::ToggleZoomArea() {
     // Inverted rather than copied: every other change sets button and mark together.
     mnuZoomArea->SetChecked(!mnuZoomArea->Checked());
     ZoomAreaMode = ViewToolbar->ButtonValue(6) == 1;
+    if (ZoomAreaMode)
+        SetIgnoreAreaMode(false);
 }
 
 void frmPixViewer::mnuZoomArea_Click() {
@@ -78,6 +80,12 @@ void frmPixViewer::Pix_MouseUp(int16_t index, int button, int shift, double /*x*
             Pix[index]->ClearPicture();
             return;
         }
+        // In ignore-area mode the band marks an area instead of zooming.
+        if (ignoreAreaMode_ && button == kLeftButton) {
+            if (!addIgnoreArea(index))
+                DisplayZoomedPane(bmpPane[index], ULX, ULY, SrcWidth, SrcHeight, index, true);
+            return;
+        }
         const ZoomBand band{modZoom::ZoomX1, modZoom::ZoomY1, modZoom::ZoomX2, modZoom::ZoomY2};
         // Held with Ctrl, a band zooms outside zoom-to-area mode too.
         const bool zoomMode = ZoomAreaMode || (shift & 2) != 0;
@@ -109,10 +117,14 @@ void frmPixViewer::zoomToBand(int16_t index) {
         DisplayZoomedPane(bmpPane[index], ULX, ULY, SrcWidth, SrcHeight, index, false);
         return;
     }
-    ULX = view->ulx;
-    ULY = view->uly;
-    SrcWidth = view->srcWidth;
-    SrcHeight = view->srcHeight;
+    showView(*view);
+}
+
+void frmPixViewer::showView(const ViewRect& view) {
+    ULX = view.ulx;
+    ULY = view.uly;
+    SrcWidth = view.srcWidth;
+    SrcHeight = view.srcHeight;
 
     for (int16_t i = 0; i <= lastPane(); ++i) {
         VScroll2[i]->SetVisible(true);
@@ -127,8 +139,8 @@ void frmPixViewer::zoomToBand(int16_t index) {
             SetScrollRanges(i);
     }
     // The rectangle as computed, whatever a bar's 16-bit clamp made of it.
-    ULX = view->ulx;
-    ULY = view->uly;
+    ULX = view.ulx;
+    ULY = view.uly;
     for (int16_t i = 0; i <= lastPane(); ++i) {
         DisplayZoomedPane(bmpPane[i], ULX, ULY, SrcWidth, SrcHeight, i, false);
         Pix[i]->Refresh();

@@ -54,6 +54,7 @@ frmPixViewer::frmPixViewer() : Form(QStringLiteral("frmPixViewer"), 14385, 12270
     createMenus();
     connectHandlers();
     createStatusBar();
+    createSheetChooser();
     createKeyboardLayer();
     // Every control stays reachable: below this the header could not wrap and the
     // panes would have no room.
@@ -92,6 +93,7 @@ void frmPixViewer::createToolbar() {
         const QIcon own(QPixmap::fromImage(ImageList_toolbar.Image(ViewToolbar->Image(index))));
         ViewToolbar->SetButtonIcon(index, QIcon::fromTheme(QString::fromLatin1(name), own));
     }
+    createChangeButtons();
 }
 
 void frmPixViewer::createHeader() {
@@ -223,6 +225,8 @@ void frmPixViewer::SetZoomAreaMode(int16_t On) {
     ViewToolbar->SetButtonValue(6, On != 0 ? 1 : 0);
     mnuZoomArea->SetChecked(On != 0);
     ZoomAreaMode = On != 0;
+    if (ZoomAreaMode)
+        SetIgnoreAreaMode(false);
 }
 
 void frmPixViewer::mnuShowdiff_Click() {
@@ -339,12 +343,18 @@ void frmPixViewer::Form_Load() {
     // Each change of size raises Resize, a layout pass under the stored view.
     SetWidth(widthTwips);
     SetHeight(heightTwips);
+    given_ = {size(), widthTwips / controls::TwipsPerPixelX(), heightTwips / controls::TwipsPerPixelY()};
     ShowAllPanes();
 
     underlay_ = sys::SettingsStore::get("Underlay", "0") == "1";
     mnuUnderlay->SetChecked(underlay_);
     rebuildRecentMenu();
     refreshStatus();
+}
+
+void frmPixViewer::showEvent(QShowEvent* event) {
+    Form::showEvent(event);
+    shownToUser_ = true;
 }
 
 void frmPixViewer::Form_Resize() {
@@ -359,16 +369,17 @@ void frmPixViewer::Form_Resize() {
 
 void frmPixViewer::Form_Unload() {
     Unloading = 1;
-    try {
-        sys::SettingsStore::save("ViewNumber", std::to_string(ViewNumber));
-    } catch (...) {
-        // The unload is never cancelled: a store that can't be written loses the view.
-    }
+    // The size and the view, once: only a window the user had on the screen stores
+    // them, never one that was not shown or that ran an automated comparison. A store
+    // that can't be written loses them; the unload is never cancelled.
+    if (shownToUser_ && !automated_)
+        storeWindowSettings();
     bmpDraw1.reset();
     bmpDraw2.reset();
     bmpCompare.reset();
     for (BitmapRef& pane : bmpPane)
         pane.reset();
+    releaseOwnHost();
     if (frmOptions) {
         guarded([this] { frmOptions->Unload(); });
         frmOptions.reset();

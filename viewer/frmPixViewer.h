@@ -1,6 +1,11 @@
 #pragma once
 
+#include "ComparisonOptions.h"
+#include "ViewMath.h"
+
+#include "analysis/Regions.h"
 #include "engine/clsBitmap.h"
+#include "host/HostApplication.h"
 #include "platform/automation/Variant.h"
 #include "platform/controls/CheckBox.h"
 #include "platform/controls/CommandButton.h"
@@ -22,7 +27,10 @@
 #include <string>
 #include <vector>
 
+#include <QSize>
+
 class QAction;
+class QComboBox;
 class QLabel;
 
 namespace viewer {
@@ -115,12 +123,38 @@ public:
     void scrollBy(Qt::Orientation orientation, int32_t delta);
     void scrollTo(Qt::Orientation orientation, int32_t value);
 
-    // The change regions of a comparison, once they are known (the keys N and P).
+    // The change regions of a comparison, once they are known (the keys N and P, the
+    // toolbar's Previous and Next change): each step zooms every pane to the next
+    // region in reading order, with a margin; the status bar says "Change 3 of 17".
     void nextChange();
     void previousChange();
     // The number of change regions shown in the status bar; nothing leaves its place
     // empty.
     void setRegionCount(std::optional<int> count);
+    // The regions of what the panes show (bitmap pixels from the top-left, reading
+    // order), found from the lists the overlay paints, and the one stepped to.
+    const std::vector<analysis::Region>& Regions() const { return regions_; }
+    std::optional<size_t> CurrentRegion() const { return currentRegion_; }
+    // What the options dropped from the shown comparison and how; none when it is
+    // the exact one.
+    const std::optional<ShownAnalysis>& ShownOptions() const { return shownAnalysis_; }
+
+    // The toolbar's buttons beyond the design's nine, after a separator (10).
+    static constexpr int kButtonPreviousChange = 11;
+    static constexpr int kButtonNextChange = 12;
+    static constexpr int kButtonIgnoreArea = 13;
+    // Ignore-area mode: a band dragged over a pane becomes an area whose differences
+    // are not counted (stored as "IgnoreAreas"); it and zoom-to-area mode exclude
+    // each other.
+    void SetIgnoreAreaMode(bool on);
+    bool IgnoreAreaMode() const { return ignoreAreaMode_; }
+    // The stored comparison options changed (the options dialog, a new or cleared
+    // ignore area): the shown comparison is analysed again with them.
+    void ComparisonOptionsChanged();
+    // The user's own compare command, as the menu items, toolbar buttons, keys and
+    // drops start it: with the comparison options. RunCompare called by itself (as
+    // CompareDrawings calls it) compares by the exact rule and finds no regions.
+    void RunUserCompare(int16_t detached);
 
     // The size of the sheet that was rendered, so that the status bar can also give
     // the pointer's place on the sheet; nothing shows pixels only. It belongs to what
@@ -223,9 +257,19 @@ public:
     // pane.
     QLabel* lblStatusCounts = nullptr;
     QLabel* lblStatusRegions = nullptr;
+    QLabel* lblStatusOptions = nullptr; // the options the shown comparison was made with
     QLabel* lblStatusZoom = nullptr;
     QLabel* lblStatusPosition = nullptr;
     QLabel* lblNoDifferences = nullptr;
+    // The sheet chooser of each drawing (the built-in host's drawings of more than one
+    // sheet, after the user's Compare) and the sheet pairs of an opened set's run.
+    std::array<QLabel*, 2> lblSheet{};
+    std::array<QComboBox*, 2> cboSheet{};
+    QComboBox* cboRunSets = nullptr;
+    // The sheet the chooser of drawing `which` (0, 1) has current; none without one.
+    std::optional<std::string> ChosenSheet(int which) const;
+    // The previous or next set of the opened set's run; nothing at either end.
+    void stepRunSet(bool forward);
 
 signals:
     // Raised once per unload, after the window has released its bitmaps.
@@ -234,6 +278,7 @@ signals:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void Form_Load() override;
     void Form_Resize() override;
     void Form_Unload() override;
@@ -298,12 +343,18 @@ private:
     void afterCompare(bool compared);
     void afterOpenResults(const std::string& comparePath, bool opened);
     void afterSaveResults(const std::string& comparePath);
+    // The three files (and the sidecar of a user's comparison with options) as one set.
+    void writeResultSet(const std::string& baseName, bool byUser);
+    void writeSidecar(const std::string& stagedPath) const;
     // Counts, zoom and the note over the Differences pane, from the state record.
     void refreshStatus();
     void showPointer(int16_t index, double x, double y);
     // A pane of the whole bitmap, fitted, without touching zoom-to-area mode.
     void displayWhole(BitmapRef& bitmap, int16_t index);
     void zoomTo(double newZoom, int16_t index, double anchorX, double anchorY);
+    // Every shown pane at `view` (bitmap pixels, confined to the bitmap), with its
+    // scroll bars, as a zoom to a band ends.
+    void showView(const ViewRect& view);
     double viewCentreX() const;
     double viewCentreY() const;
     // After a resize: a pane that shows only part of its bitmap gets its scroll bars,
@@ -321,6 +372,65 @@ private:
     // image and the underlay is on; `draw` repeats the call that drew the pane.
     using PaneDraw = std::function<void(engine::clsBitmap&, const automation::Variant& dc)>;
     void underlayPane(int16_t index, const BitmapRef& shown, const PaneDraw& draw);
+
+    // ---- change regions and the comparison options
+    // Applies `options` to the shown drawings: the lists become what remains (the
+    // exact ones when nothing is asked), the regions are found again and the panes
+    // redrawn. Errors of the analysis leave the exact comparison shown.
+    void applyComparisonOptions(const comparison::AnalysisOptions& options, std::vector<analysis::Rect> ignorePixels,
+                                std::optional<analysis::Shift> fixedShift);
+    // The stored options on the shown drawings, their areas placed on `sheet` (the
+    // picture itself when it is not known).
+    void applyStoredOptions(const std::optional<SheetExtent>& sheet);
+    // The sidecar of an opened set, or the exact comparison when it has none.
+    void applySidecar(const std::string& comparePath);
+    void findShownRegions();
+    // No regions and no options: what is shown was compared by the exact rule alone.
+    void forgetRegions();
+    void showRegion(size_t index);
+    // Outlines of the regions and the ignore areas over pane `index` as drawn at
+    // `view` and `zoom`: on the screen only, never in a saved file.
+    void outlineRegions(int16_t index, const BitmapRef& shown, const ViewRect& view, double zoom);
+    bool addIgnoreArea(int16_t index);
+    void createChangeButtons();
+    // The sheet chooser (SheetChooser.cpp).
+    // A drawing kept open in the window's own host for its chooser.
+    struct KeptDrawing {
+        std::string path;
+        std::string title;
+        int64_t modified = 0; // the file's time when opened, ms
+        std::shared_ptr<host::HostDocument> doc;
+        std::vector<host::SheetDescription> sheets;
+        std::string current;
+    };
+    void createSheetChooser();
+    std::string drawingPath(int which, int16_t detached) const;
+    void prepareSheets();
+    void showSheetChooser();
+    void chooseSheet(int which, int index);
+    void closeKept(int which);
+    void releaseOwnHost();
+    void showRunSets(const std::string& comparePath);
+    std::shared_ptr<host::HostApplication> ownHost_;
+    std::array<std::optional<KeptDrawing>, 2> kept_;
+    bool userCompare_ = false;
+    // Whether the window was ever shown, and whether it ran a comparison or a save for
+    // automation (RunCompare outside the user's command, SaveResults with a name):
+    // only a window the user had stores its size and view.
+    bool shownToUser_ = false;
+    bool automated_ = false;
+    void storeWindowSettings();
+    // The outer size Load gave the window, pixels, and the inner size it had then.
+    struct GivenSize {
+        QSize innerPx;
+        double widthPx = 0, heightPx = 0;
+    } given_;
+    bool ignoreAreaMode_ = false;
+    std::vector<analysis::Region> regions_;
+    std::optional<size_t> currentRegion_;
+    std::optional<ShownAnalysis> shownAnalysis_;
+    // The sheet the last user comparison rendered, when the host listed it.
+    std::optional<SheetExtent> comparedSheet_;
 
     bool underlay_ = false;
     std::optional<int> regionCount_;

@@ -1,6 +1,7 @@
 #include "frmViewOptions.h"
 
 #include "Resolution.h"
+#include "ViewerTexts.h"
 
 #include "host/modMain.h"
 #include "host/modResources.h"
@@ -22,7 +23,11 @@ QString q(const std::string& utf8) {
 
 } // namespace
 
-frmViewOptions::frmViewOptions() : Form(QStringLiteral("frmViewOptions"), 4305, 2955) {
+// The design's height and the rows of the comparison options added below its slider;
+// the buttons move down by as much.
+constexpr double kOptionsRowsTwips = 1260;
+
+frmViewOptions::frmViewOptions() : Form(QStringLiteral("frmViewOptions"), 4305, 2955 + kOptionsRowsTwips) {
     SetCaption(QStringLiteral("Options"));
     // A fixed dialog frame without minimise and maximise buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -45,10 +50,35 @@ frmViewOptions::frmViewOptions() : Form(QStringLiteral("frmViewOptions"), 4305, 
     ResolutionSlider->SetValue(3);
     ResolutionSlider->Move(600, 1440, 3228, 240);
     cmdViewOptionsOK = new controls::CommandButton(c, QStringLiteral("cmdViewOptionsOK"), QStringLiteral("OK"));
-    cmdViewOptionsOK->Move(792, 2160, 1272, 372);
+    cmdViewOptionsOK->Move(792, 2160 + kOptionsRowsTwips, 1272, 372);
     cmdViewOptionsCancel =
         new controls::CommandButton(c, QStringLiteral("cmdViewOptionsCancel"), QStringLiteral("Cancel"));
-    cmdViewOptionsCancel->Move(2280, 2160, 1272, 372);
+    cmdViewOptionsCancel->Move(2280, 2160 + kOptionsRowsTwips, 1272, 372);
+
+    chkAlign = new controls::CheckBox(c, QStringLiteral("chkAlign"), q(Text(ViewerText::OptAlign)));
+    chkAlign->Move(600, 1920, 3228, 300);
+    lblTolerance = new controls::Label(c, QStringLiteral("lblTolerance"), q(Text(ViewerText::OptTolerance)));
+    lblTolerance->Move(600, 2400, 1800, 252);
+    ToleranceSlider = new controls::Slider(c, QStringLiteral("ToleranceSlider"));
+    ToleranceSlider->SetMin(0);
+    ToleranceSlider->SetMax(5);
+    ToleranceSlider->SetSmallChange(1);
+    ToleranceSlider->SetLargeChange(1);
+    ToleranceSlider->SetTickFrequency(1);
+    ToleranceSlider->Move(2400, 2400, 1020, 240);
+    lblToleranceValue = new controls::Label(c, QStringLiteral("lblToleranceValue"), QStringLiteral("0"));
+    lblToleranceValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblToleranceValue->Move(3468, 2400, 360, 252);
+    lblIgnoreAreas = new controls::Label(c, QStringLiteral("lblIgnoreAreas"), {});
+    lblIgnoreAreas->Move(600, 2880, 2100, 252);
+    cmdClearIgnore = new controls::CommandButton(c, QStringLiteral("cmdClearIgnore"), q(Text(ViewerText::OptClear)));
+    cmdClearIgnore->Move(2760, 2820, 1068, 372);
+    lblTolerance->setBuddy(ToleranceSlider);
+    connect(ToleranceSlider, &QSlider::valueChanged, this, [this] { showToleranceValue(); });
+    connect(cmdClearIgnore, &controls::CommandButton::Click, this, [this] {
+        ignoreAreas_.clear();
+        showIgnoreAreas();
+    });
 
     connect(cmdViewOptionsOK, &controls::CommandButton::Click, this, [this] { cmdViewOptionsOK_Click(); });
     connect(cmdViewOptionsCancel, &controls::CommandButton::Click, this, [this] { cmdViewOptionsCancel_Click(); });
@@ -80,6 +110,17 @@ void frmViewOptions::Form_Load() {
     } catch (...) {
         ResolutionSlider->SetValue(ResolutionStep(kDefaultResolution));
     }
+    ComparisonOptions options;
+    try {
+        options = LoadComparisonOptions();
+    } catch (...) {
+        // A store that can't be read shows the options off.
+    }
+    chkAlign->SetValue(options.align ? 1 : 0);
+    ToleranceSlider->SetValue(options.tolerance);
+    ignoreAreas_ = options.ignore;
+    showToleranceValue();
+    showIgnoreAreas();
     InitOptionStrings();
     Show();
 }
@@ -96,17 +137,42 @@ void frmViewOptions::InitOptionStrings() {
     for (controls::Control* control :
          std::initializer_list<controls::Control*>{lblRes, lblLow, lblHigh, cmdViewOptionsOK, cmdViewOptionsCancel})
         SetLocaleFont(control->Font());
+    // The texts beyond the design's, from the same table.
+    LoadViewerTextsOnce();
+    chkAlign->SetCaption(q(Text(ViewerText::OptAlign)));
+    lblTolerance->SetCaption(q(Text(ViewerText::OptTolerance)));
+    cmdClearIgnore->SetCaption(q(Text(ViewerText::OptClear)));
+    showIgnoreAreas();
+}
+
+ComparisonOptions frmViewOptions::Options() const {
+    ComparisonOptions o;
+    o.align = chkAlign->Value() == 1;
+    o.tolerance = ToleranceSlider->Value();
+    o.ignore = ignoreAreas_;
+    return o;
+}
+
+void frmViewOptions::showToleranceValue() {
+    lblToleranceValue->SetCaption(QString::number(ToleranceSlider->Value()));
+}
+
+void frmViewOptions::showIgnoreAreas() {
+    lblIgnoreAreas->SetCaption(q(Text(ViewerText::OptIgnoreAreas, std::to_string(ignoreAreas_.size()))));
+    cmdClearIgnore->setEnabled(!ignoreAreas_.empty());
 }
 
 void frmViewOptions::cmdViewOptionsOK_Click() {
     try {
         sys::SettingsStore::save("Resolution", std::to_string(ResolutionSlider->Value()));
+        SaveComparisonOptions(Options());
     } catch (const std::exception& e) {
         // The dialog stays open, so the choice is not lost without a word.
         host::ShowMessage(e.what());
         return;
     }
     Unload();
+    emit optionsSaved();
 }
 
 void frmViewOptions::cmdViewOptionsCancel_Click() {

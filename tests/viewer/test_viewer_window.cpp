@@ -40,14 +40,14 @@ viewer::RectTwips twipsOf(const controls::Control& c) {
     return {c.Left(), c.Top(), c.Width(), c.Height()};
 }
 
-TEST_F(ViewerTest, LoadOpensThreePanesAtTheDefaultSizeAndStoresIt) {
+TEST_F(ViewerTest, LoadOpensThreePanesAtTheDefaultSizeAndStoresNothing) {
     viewer::frmPixViewer& w = load();
     EXPECT_EQ(w.Width(), 1060 * 15.0);
     EXPECT_EQ(w.Height(), 950 * 15.0);
     EXPECT_EQ(w.ViewNumber, 2);
-    EXPECT_EQ(stored("ViewNumber"), "2");
-    EXPECT_EQ(stored("WindowWidth"), "1060");
-    EXPECT_EQ(stored("WindowHeight"), "950");
+    EXPECT_EQ(stored("ViewNumber"), "");
+    EXPECT_EQ(stored("WindowWidth"), "");
+    EXPECT_EQ(stored("WindowHeight"), "");
     EXPECT_EQ(w.colorRevised, int32_t(rgb(0, 255, 0)));
     EXPECT_EQ(w.cmdNewColor->BackColor(), rgb(0, 255, 0));
     EXPECT_EQ(w.cmdBaselineColor->BackColor(), rgb(0, 0, 255));
@@ -92,7 +92,7 @@ TEST_F(ViewerTest, StoredValuesThatAreNotValidCountAsDefaults) {
         store("WindowHeight", c.height);
         viewer::frmPixViewer& w = load();
         EXPECT_EQ(w.ViewNumber, 2) << "always opens with three panes";
-        EXPECT_EQ(stored("ViewNumber"), "2");
+        EXPECT_EQ(stored("ViewNumber"), c.view) << "a window not shown stores nothing";
         EXPECT_EQ(w.Width(), c.expectedWidthPx * 15);
         EXPECT_EQ(w.Height(), c.expectedHeightPx * 15);
         window.reset();
@@ -103,25 +103,20 @@ TEST_F(ViewerTest, TooSmallClientAreas) {
     viewer::frmPixViewer& w = load();
     const viewer::RectTwips before = twipsOf(*w.PixCont[0]);
     // Three panes: no room for positive sizes, the panes stay, the rest of the pass
-    // runs and stores the size.
+    // runs.
     w.SetWidth(90 * 15);
     EXPECT_EQ(twipsOf(*w.PixCont[0]), before);
-    EXPECT_EQ(stored("WindowWidth"), "90");
 
     // One pane in a client area too narrow (below 570 twips): the pass stops at the
-    // pane size, silently, whether the view command or a resize started it; the size
-    // is not stored.
+    // pane size, silently, whether the view command or a resize started it.
     w.SetWidth(30 * 15);
-    EXPECT_EQ(stored("WindowWidth"), "30");
     w.ShowSinglePane();
     EXPECT_EQ(w.ViewNumber, 0);
-    EXPECT_EQ(stored("ViewNumber"), "0");
     EXPECT_EQ(w.PixCont[0]->Left(), 285);
     EXPECT_EQ(w.PixCont[0]->Width(), before.widthTwips) << "the negative width was refused";
     w.SetWidth(20 * 15);
-    EXPECT_EQ(stored("WindowWidth"), "30");
     w.SetWidth(1000 * 15);
-    EXPECT_EQ(stored("WindowWidth"), "1000");
+    EXPECT_EQ(stored("WindowWidth"), "") << "nothing is stored by a layout pass";
     const viewer::PaneGeometry one = viewer::LayoutPanes(0, w.ScaleWidth(), w.ScaleHeight(), 525);
     EXPECT_EQ(twipsOf(*w.PixCont[0]), one.container[0]);
     expectPlaced(*w.PixCont[0], one.container[0]);
@@ -264,7 +259,6 @@ TEST_F(ViewerTest, WindowMenuSwitchesViewsAndKeepsTheRectangle) {
 
     w.mnuShowDraw1->action()->trigger();
     EXPECT_EQ(w.ViewNumber, 0);
-    EXPECT_EQ(stored("ViewNumber"), "0");
     EXPECT_EQ(w.bmpPane[0], w.bmpDraw1);
     EXPECT_EQ(w.lblBitmap[0]->Caption(), QStringLiteral("Drawing 1"));
     EXPECT_FALSE(w.chkAdds->Visible());
@@ -277,7 +271,6 @@ TEST_F(ViewerTest, WindowMenuSwitchesViewsAndKeepsTheRectangle) {
 
     w.mnuShowAll->action()->trigger();
     EXPECT_EQ(w.ViewNumber, 2);
-    EXPECT_EQ(stored("ViewNumber"), "2");
     EXPECT_EQ(w.bmpPane[0], w.bmpCompare);
     EXPECT_EQ(w.bmpPane[1], w.bmpDraw1);
     EXPECT_EQ(w.bmpPane[2], w.bmpDraw2);
@@ -349,11 +342,14 @@ TEST_F(ViewerTest, NoPrinting) {
     EXPECT_FALSE(w.ViewToolbar->ButtonEnabled(3));
     EXPECT_FALSE(w.mnuPrint->Visible());
     EXPECT_FALSE(w.mnuPrint->Enabled());
-    EXPECT_EQ(w.ViewToolbar->Count(), 9);
+    // The design's nine, then a separator and Previous change, Next change, Ignore area.
+    EXPECT_EQ(w.ViewToolbar->Count(), 13);
     EXPECT_EQ(w.ViewToolbar->Style(6), controls::Toolbar::ButtonStyle::Check);
     EXPECT_EQ(w.ViewToolbar->Style(4), controls::Toolbar::ButtonStyle::Separator);
     EXPECT_EQ(w.ViewToolbar->Style(7), controls::Toolbar::ButtonStyle::Separator);
-    EXPECT_EQ(w.ImageList_toolbar.Count(), 7);
+    EXPECT_EQ(w.ViewToolbar->Style(10), controls::Toolbar::ButtonStyle::Separator);
+    EXPECT_EQ(w.ViewToolbar->Style(13), controls::Toolbar::ButtonStyle::Check);
+    EXPECT_EQ(w.ImageList_toolbar.Count(), 10);
     EXPECT_EQ(w.ImageList_toolbar.Image(1).size(), QSize(24, 23));
 }
 
@@ -367,6 +363,7 @@ TEST_F(ViewerTest, UnloadRaisesItsEventOnceAfterReleasingTheBitmaps) {
         ++raised;
         releasedFirst = !w.bmpCompare && !w.bmpDraw1 && !w.bmpPane[0] && !w.bmpPane[2];
     });
+    w.Show();
     w.ShowSinglePane();
     w.close(); // the user closes the window
     window.reset();
@@ -488,6 +485,47 @@ TEST_F(ViewerTest, ScrollBarsOfVeryWideBitmapsClampAt32767) {
     EXPECT_EQ(w.HScroll2[0]->Max(), 32767);
     EXPECT_EQ(w.VScroll2[0]->Max(), 2);
     EXPECT_EQ(w.SrcWidth, 40000) << "the view itself is not clamped";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewerTest, TheSizeAndViewAreStoredOnceOnUnloadAsTheyWereApplied) {
+    // Opened and closed ten times, a window keeps its size exactly, in the design's
+    // keys and values: also when it is closed before the frame that the platform adds
+    // once it is shown has been taken off its inner size (the offscreen platform adds
+    // 4 pixels, which the window stored on top of its size each time).
+    store("WindowWidth", "901");
+    store("WindowHeight", "707");
+    for (int i = 0; i < 10; ++i) {
+        viewer::frmPixViewer& w = load();
+        w.Show();
+        if (i == 9)
+            w.ShowSinglePane();
+        w.close();
+        window.reset();
+        ASSERT_EQ(stored("WindowWidth"), "901") << "opening " << i + 1;
+        ASSERT_EQ(stored("WindowHeight"), "707") << "opening " << i + 1;
+    }
+    EXPECT_EQ(stored("ViewNumber"), "0");
+
+    // A window that was never shown stores nothing, nor does one shown for an
+    // automated comparison.
+    store("ViewNumber", "2");
+    viewer::frmPixViewer& hidden = load();
+    hidden.SetWidth(500 * 15);
+    hidden.ShowSinglePane();
+    hidden.Unload();
+    window.reset();
+    viewer::frmPixViewer& automated = load();
+    automated.Show();
+    automated.ShowSinglePane();
+    automated.SaveResults(files.file("job")); // as CompareDrawings saves; nothing compared
+    automated.Unload();
+    window.reset();
+    EXPECT_EQ(stored("WindowWidth"), "901");
+    EXPECT_EQ(stored("ViewNumber"), "2");
 }
 
 } // namespace
