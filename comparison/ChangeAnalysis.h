@@ -6,6 +6,7 @@
 // asked for.
 
 #include "analysis/Alignment.h"
+#include "analysis/Rect.h"
 #include "analysis/Regions.h"
 #include "host/HostDocument.h"
 #include "platform/automation/DifferenceList.h"
@@ -50,6 +51,7 @@ struct PairAnalysis {
     bool filtered = false; // options applied: the lists below are what remains
     std::vector<automation::DifferenceEntry> additions, removals;
     int64_t toleratedAdditions = 0, toleratedRemovals = 0, ignoredAdditions = 0, ignoredRemovals = 0;
+    std::vector<analysis::Rect> ignorePixels;      // the ignore boxes as placed on the picture
     std::optional<analysis::Shift> shift;          // with align
     std::optional<analysis::Shift> suggestedShift; // without align, when drawing 2 looks shifted
     double unitsPerPixel = 0;                      // of drawing 1's sheet in its picture

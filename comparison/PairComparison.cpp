@@ -1,6 +1,7 @@
 #include "PairComparison.h"
 
 #include "RunReport.h"
+#include "SidecarFile.h"
 
 #include "analysis/Differences.h"
 #include "analysis/SheetUnits.h"
@@ -155,6 +156,7 @@ std::optional<analysis::Outcome> PairComparison::filtered(const analysis::InkMas
             return std::nullopt;
         }
         o.ignore.push_back(analysis::pixelRect(*units, sheet.width, sheet.height, ink2.width(), ink2.height()));
+        r.analysis.ignorePixels.push_back(o.ignore.back());
     }
     const analysis::Outcome out = analysis::differences(ink1, ink2, o);
     r.analysis.toleratedAdditions = out.toleratedAdditions;
@@ -185,7 +187,10 @@ void PairComparison::findRegions(const std::vector<automation::DifferenceEntry>&
 
 // Without it a reopened set would show the differences the options dropped.
 void PairComparison::writeSidecar(const std::string& staged, const PairResult& r) const {
-    const QByteArray bytes = QJsonDocument(sidecarJson(r, request_.analysis)).toJson(QJsonDocument::Indented);
+    // The boxes as placed, so that a viewer without the sheet's size places them alike.
+    QJsonObject sidecar = sidecarJson(r, request_.analysis);
+    addIgnorePixels(sidecar, r.analysis.ignorePixels);
+    const QByteArray bytes = QJsonDocument(sidecar).toJson(QJsonDocument::Indented);
     engine::AtomicFile file(staged);
     file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
     file.commit();

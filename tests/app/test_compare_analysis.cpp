@@ -111,6 +111,8 @@ TEST_F(CompareAnalysis, IgnoredBoxesDropTheirDifferencesInEveryUnit) {
                                 }())
                                     .object();
     EXPECT_EQ(sidecar["options"]["ignore"].toArray().first().toString(), "45,5,75,11%");
+    // As placed on the picture, for a viewer that does not know the sheet's size.
+    EXPECT_EQ(sidecar["ignore_px"].toArray().size(), 1);
     EXPECT_EQ(sidecar["ignored_additions"].toInt(),
               pair({a, b, "--ignore", "45,5,75,11%"}, 0)["ignored_additions"].toInt());
     pair({a, b, "--results", base("ign")});

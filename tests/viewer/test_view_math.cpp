@@ -300,8 +300,9 @@ TEST(PixelUnderPanePoint, CountsFromOneAndOnlyOverThePicture) {
     for (const Case& c : cases) {
         const auto p = viewer::PixelUnderPanePoint(v, 2, c.x, c.y, 400, 300);
         EXPECT_EQ(p.has_value(), c.pixel.has_value()) << c.x << ", " << c.y;
-        if (p && c.pixel)
+        if (p && c.pixel) {
             EXPECT_EQ(*p, *c.pixel) << c.x << ", " << c.y << ": got " << p->column << ", " << p->row;
+        }
     }
     EXPECT_FALSE(viewer::PixelUnderPanePoint(v, 0, 1, 1, 400, 300)) << "no zoom factor yet";
 }

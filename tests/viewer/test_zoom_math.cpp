@@ -143,8 +143,9 @@ TEST(ZoomMath, ZoomingAroundAPointKeepsItsPixelUnderThePointer) {
         EXPECT_EQ(v, c.expected);
         const BitmapPointF before = PaneToBitmap(c.view, c.zoom, 1500, c.x, c.y);
         const BitmapPointF after = PaneToBitmap(v, c.newZoom, 1500, c.x, c.y);
-        if (v.ulx > 0 && v.ulx + v.srcWidth < 2000 && v.srcWidth > 1)
+        if (v.ulx > 0 && v.ulx + v.srcWidth < 2000 && v.srcWidth > 1) {
             EXPECT_NEAR(after.x, before.x, 1) << "the point stays where it was unless an edge stops it";
+        }
     }
     EXPECT_THROW(ZoomAround({0, 0, 10, 10}, 1, 0, 10, 10, 0, 0, 10, 10), automation::AutomationError);
 }
