@@ -24,7 +24,9 @@ build: deps
 run: build
 	@bash scripts/run-sample $(BUILD_DIR)
 
+# CI also builds the Debian package first, so that the package's own test runs there.
 test: build
+	@if [ "$$CI" = true ]; then $(MAKE) --no-print-directory deb; fi
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	@cmake -S . -B $(ASAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTAVRELLO_SANITIZE=ON -DTAVRELLO_CORE_ONLY=ON >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
