@@ -70,13 +70,17 @@ private:
     std::map<std::string, std::vector<double>> times_;
 };
 
-// Runs the registered benchmarks with seven interleaved repetitions unless the command
-// line says otherwise, then prints the table that `report` makes from the medians.
+// Runs the registered benchmarks with fifteen interleaved repetitions of 0.1 s unless
+// the command line says otherwise, then prints the table that `report` makes from the medians.
 inline int runWithRatios(int argc, char** argv, const std::function<void(const MedianCollector&)>& report) {
     privateFolder();
     std::vector<char*> args{argv[0]};
-    std::string reps = "--benchmark_repetitions=7", interleave = "--benchmark_enable_random_interleaving=true";
+    // Many short repetitions, so that a slow spell of the machine falls on a case and
+    // its floor alike.
+    std::string reps = "--benchmark_repetitions=15", time = "--benchmark_min_time=0.1",
+                interleave = "--benchmark_enable_random_interleaving=true";
     args.push_back(reps.data());
+    args.push_back(time.data());
     args.push_back(interleave.data());
     for (int i = 1; i < argc; ++i)
         args.push_back(argv[i]); // later flags win
