@@ -4,7 +4,7 @@
 
 namespace drawhost::dxf {
 
-// The AutoCAD Color Index as 0xRRGGBB. Index 7 (white on a dark screen) prints black on
+// The DXF colour index (ACI) as 0xRRGGBB. Index 7 (white on a dark screen) prints black on
 // the white sheet; indexes outside 1..255 give black.
 uint32_t aciToRgb(int index);
 

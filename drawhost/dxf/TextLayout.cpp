@@ -11,7 +11,7 @@ namespace drawhost::dxf {
 namespace {
 
 constexpr double kDegToRad = kPi / 180;
-// AutoCAD puts MTEXT baselines 5/3 of the cap height apart at spacing factor 1.
+// DXF MTEXT line spacing: baselines 5/3 of the cap height apart at spacing factor 1.
 constexpr double kMTextLineSpacing = 5.0 / 3.0;
 
 Affine shearX(double obliqueDeg) {
