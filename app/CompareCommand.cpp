@@ -313,9 +313,14 @@ int compareSheets(comparison::RunRequest request, const std::optional<int>& reso
     for (const comparison::PairResult& p : run.pairs) {
         if (p.error.empty() || p.error == run.reason)
             continue;
-        const auto& s = p.sheet1 ? *p.sheet1 : *p.sheet2;
-        std::fprintf(stderr, "tavrello compare: sheet %s of drawing %d: %s\n", s.name.c_str(), p.sheet1 ? 1 : 2,
-                     p.error.c_str());
+        if (p.matched()) {
+            std::fprintf(stderr, "tavrello compare: %s <-> %s: %s\n", p.sheet1->name.c_str(), p.sheet2->name.c_str(),
+                         p.error.c_str());
+        } else {
+            const auto& s = p.sheet1 ? *p.sheet1 : *p.sheet2;
+            std::fprintf(stderr, "tavrello compare: sheet %s of drawing %d: %s\n", s.name.c_str(), p.sheet1 ? 1 : 2,
+                         p.error.c_str());
+        }
     }
     for (const std::string& why : notWritten)
         std::fprintf(stderr, "tavrello compare: %s\n", why.c_str());
