@@ -59,7 +59,7 @@ std::optional<size_t> BuiltInDocument::findSheet(const std::string& name) const 
 bool BuiltInDocument::ForceRebuild() {
     std::unique_ptr<Drawing> fresh;
     try {
-        fresh = openDrawing(path_);
+        fresh = openDrawing(path_, OpenMode::Rebuilt);
     } catch (const DrawingError& e) {
         throwAsAutomationError(e);
     }

@@ -6,6 +6,7 @@
 #include "engine/ReadableFile.h"
 
 #ifdef TAVRELLO_HAVE_DXF
+#include "FreecadDrawing.h"
 #include "drawhost/dxf/DxfDrawing.h"
 #endif
 
@@ -43,7 +44,7 @@ void checkFile(const std::string& path) {
 
 } // namespace
 
-std::unique_ptr<Drawing> openDrawing(const std::string& path) {
+std::unique_ptr<Drawing> openDrawing(const std::string& path, OpenMode mode) {
     checkFile(path);
     const std::string ext = lowerExtension(path);
     if (ext == "pdf")
@@ -59,6 +60,13 @@ std::unique_ptr<Drawing> openDrawing(const std::string& path) {
         throw DrawingError(errc::UnsupportedFormat, path + ": DXF drawings are not supported by this build");
 #endif
     }
+    if (ext == "fcstd") {
+#ifdef TAVRELLO_HAVE_DXF
+        return openFreecadDrawing(path, mode == OpenMode::Rebuilt);
+#else
+        throw DrawingError(errc::UnsupportedFormat, path + ": FreeCAD documents are not supported by this build");
+#endif
+    }
     throw DrawingError(errc::UnsupportedFormat, path + ": unsupported drawing format" +
                                                     (ext.empty() ? std::string() : " '." + ext + "'") +
                                                     " (supported: " + drawingFilePatterns() + ")");
@@ -67,7 +75,7 @@ std::unique_ptr<Drawing> openDrawing(const std::string& path) {
 std::string drawingFilePatterns() {
     std::string patterns = "*.pdf *.svg";
 #ifdef TAVRELLO_HAVE_DXF
-    patterns += " *.dxf";
+    patterns += " *.dxf *.FCStd";
 #endif
     patterns += " *.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff";
     return patterns;
