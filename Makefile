@@ -1,6 +1,8 @@
 # The two commands that set up, build and check Tavrello on a fresh Debian 12 machine:
 #   make run    installs what is missing, builds, and runs a real comparison
-#   make test   installs what is missing, builds, and runs every test (also under sanitizers)
+#   make test   installs what is missing, builds, and runs every test (also under sanitizers);
+#               with CI=true (as CI sets it) it installs FreeCAD too, so that the FreeCAD
+#               tests run: without FreeCAD they are skipped, and it says so
 # and two that install it:
 #   make install [PREFIX=/usr/local] [DESTDIR=...]   builds for PREFIX and installs there
 #   make deb    builds the Debian package into build/deb and checks it with lintian
@@ -24,9 +26,13 @@ build: deps
 run: build
 	@bash scripts/run-sample $(BUILD_DIR)
 
-# CI also builds the Debian package first, so that the package's own test runs there.
+# CI also installs FreeCAD and builds the Debian package first, so that the FreeCAD tests
+# and the package's own test run there.
 test: build
+	@if [ "$$CI" = true ]; then bash scripts/install-deps --freecad; fi
 	@if [ "$$CI" = true ]; then $(MAKE) --no-print-directory deb; fi
+	@command -v freecadcmd >/dev/null 2>&1 || command -v FreeCADCmd >/dev/null 2>&1 || \
+	  echo "make test: FreeCAD is not installed, so the FreeCAD tests are skipped (scripts/install-deps --freecad installs it)"
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	@cmake -S . -B $(ASAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTAVRELLO_SANITIZE=ON -DTAVRELLO_CORE_ONLY=ON >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
