@@ -8,6 +8,7 @@
 #include "Raster.h"
 
 #include "drawhost/dxf/DocumentReader.h"
+#include "drawhost/dxf/DxfLimits.h"
 #include "drawhost/dxf/Font.h"
 #include "drawhost/dxf/Renderer.h"
 #include "drawhost/dxf/SceneBuilder.h"
@@ -18,8 +19,9 @@
 
 #include <cairo.h>
 
+#include <climits>
 #include <fstream>
-#include <sstream>
+#include <unistd.h>
 
 namespace drawhost {
 
@@ -40,13 +42,27 @@ struct FreecadPage {
     PageViews views;
 };
 
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+std::string readWhole(const std::string& path, const std::string& name) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
-        throw DrawingError(errc::Unreadable, "cannot read " + path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+        throw DrawingError(errc::Unreadable, "cannot read the export of " + name);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<size_t>(size) > dxf::kMaxFileBytes)
+        throw DrawingError(errc::OutOfMemory, "the export of " + name + " is larger than " +
+                                                  std::to_string(dxf::kMaxFileBytes >> 20) + " MiB");
+    std::string text(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), size))
+        throw DrawingError(errc::Unreadable, "cannot read the export of " + name);
+    return text;
+}
+
+// FreeCAD runs in a folder of its own, so a relative path would name another file there.
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char cwd[PATH_MAX];
+    return ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
 }
 
 // A file the script names must lie in the run's folder: a bare file name.
@@ -141,7 +157,7 @@ private:
 };
 
 PageViews readViews(const std::string& dxfPath, const std::string& name, const dxf::Font& font) {
-    const std::string text = readWhole(dxfPath);
+    const std::string text = readWhole(dxfPath, name);
     const dxf::Document doc = dxf::readDocument(text, name);
     // TechDraw writes everything into model space; every entity is the page's.
     std::vector<const dxf::Entity*> entities;
@@ -189,8 +205,8 @@ std::unique_ptr<Drawing> openFreecadDrawing(const std::string& path, bool recomp
                            path + ": FreeCAD documents need FreeCAD, and its command-line program (freecadcmd or "
                                   "FreeCADCmd) is not on PATH (scripts/install-deps --freecad installs it)");
     FreecadRun run;
-    const std::string answer =
-        run.run(program, kFreecadExportScript, jobText(path, recompute, run.folder()), path, freecadTimeLimit());
+    const std::string answer = run.run(program, kFreecadExportScript, jobText(absolute(path), recompute, run.folder()),
+                                       path, freecadTimeLimit());
     QJsonParseError parseError{};
     const QJsonObject result = QJsonDocument::fromJson(QByteArray::fromStdString(answer), &parseError).object();
     if (parseError.error != QJsonParseError::NoError)

@@ -330,7 +330,7 @@ class DrawingFile(Document):
         self.read()
 
     def read(self):
-        listing = json.loads(run_tavrello(["sheets", "--json", self.path_name]))
+        listing = json.loads(run_tavrello(["sheets", "--json", self.path_name]))["sheets"]
         self.names = [s["name"] for s in listing]
         self.first = next((i for i, s in enumerate(listing) if s.get("current")), 0)
 

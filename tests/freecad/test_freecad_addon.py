@@ -156,7 +156,7 @@ class FreecadAsHost(unittest.TestCase):
         self.assertTrue(bool(self.host_property("MainWindowEnabled")))
         self.host().ChooseMenuItem(MENU_ITEM, timeout=30)
         pump(1.0)  # the add-on calls StartCompare after its answer
-        # The viewer's closing at the disconnect (test 6) shows that it opened.
+        # The viewer's closing at the disconnect (test 7) shows that it opened.
 
     def test_3_a_comparison_through_freecad_shows_where_the_hole_moved(self):
         original, revised, difference = self.compare(fixture("plate_A"), fixture("plate_B"), 2)
@@ -193,7 +193,16 @@ class FreecadAsHost(unittest.TestCase):
         self.assertEqual((str(ref[1]), errors), ("/", 5))
         self.assertIn("FreeCAD cannot open " + junk, str(self.host().LastErrorText()))
 
-    def test_6_freecad_quitting_disconnects_and_closes_the_viewer(self):
+    def test_6_drawings_freecad_has_no_document_for_are_drawn_by_tavrello(self):
+        examples = os.path.join(os.path.dirname(os.path.dirname(fs.HERE)), "examples")
+        original, revised, difference = self.compare(os.path.join(examples, "bracket_A.svg"),
+                                                     os.path.join(examples, "bracket_B.svg"), 2)
+        with Image.open(difference) as image:
+            colours = dict((c, n) for n, c in image.convert("RGB").getcolors(16))
+        self.assertGreater(colours.get((0, 255, 0), 0), 0, "no additions")
+        self.assertGreater(colours.get((0, 0, 255), 0), 0, "no removals")
+
+    def test_7_freecad_quitting_disconnects_and_closes_the_viewer(self):
         self.task_done.clear()
         self.host().ExitApp()
         self.assertEqual(self.freecad.wait(60), 0, self.freecad_output())

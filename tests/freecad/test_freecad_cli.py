@@ -55,7 +55,7 @@ class FreecadDocuments(unittest.TestCase):
         self.assertEqual(r.stdout, "Plate drawing\t420 x 297 mm\t(current)\n")
         r = run("sheets", "--json", fixture("two_pages"))
         self.assertEqual(r.returncode, 0, r.stderr)
-        sheets = json.loads(r.stdout)
+        sheets = json.loads(r.stdout)["sheets"]
         self.assertEqual([(s["name"], s["current"], s["name_made_up"]) for s in sheets],
                          [("Plate drawing", False, False), ("Plate details", True, False)],
                          "the page the GUI had open is current")
