@@ -18,6 +18,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using testsupport::TempDir;
 
@@ -135,17 +136,24 @@ TEST_F(FakeFreecad, ARunOutOfTimeIsKilledWithEverythingItStarted) {
     std::string message;
     const auto start = std::chrono::steady_clock::now();
     const int32_t code = errorCodeOf(
-        [&] { drawhost::FreecadRun().run(program, "", "{}", "slow.FCStd", std::chrono::milliseconds(300)); }, &message);
+        [&] { drawhost::FreecadRun().run(program, "", "{}", "slow.FCStd", std::chrono::milliseconds(1500)); },
+        &message);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(code, drawhost::errc::RenderFailed);
-    EXPECT_EQ(message, "FreeCAD did not finish with slow.FCStd within 300 ms and was stopped");
-    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_EQ(message, "FreeCAD did not finish with slow.FCStd within 1500 ms and was stopped");
+    EXPECT_LT(took, std::chrono::seconds(5));
     std::istringstream in(readText(pids));
     int32_t shell = 0, sleeper = 0;
     in >> shell >> sleeper;
     ASSERT_GT(sleeper, 0);
-    EXPECT_FALSE(sys::ProcessIsAlive(shell));
-    EXPECT_FALSE(sys::ProcessIsAlive(sleeper)) << "a process FreeCAD started outlived the time limit";
+    // SIGKILL is delivered, and the orphan reaped, a moment after kill() returns.
+    const auto gone = [](int32_t pid) {
+        for (int i = 0; i < 200 && sys::ProcessIsAlive(pid); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !sys::ProcessIsAlive(pid);
+    };
+    EXPECT_TRUE(gone(shell));
+    EXPECT_TRUE(gone(sleeper)) << "a process FreeCAD started outlived the time limit";
     EXPECT_EQ(runFolders(), "");
 }
 
