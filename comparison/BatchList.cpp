@@ -192,7 +192,8 @@ std::vector<CsvRecord> parseCsv(const std::string& text, std::vector<BatchListEr
 }
 
 bool isDrawingFile(const std::string& name) {
-    static const char* const kExtensions[] = {"pdf", "svg", "dxf", "png", "jpg", "jpeg", "bmp", "gif", "tif", "tiff"};
+    static const char* const kExtensions[] = {"pdf",  "svg", "dxf", "fcstd", "png", "jpg",
+                                              "jpeg", "bmp", "gif", "tif",   "tiff"};
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0 || name.find('/', dot) != std::string::npos)
         return false;

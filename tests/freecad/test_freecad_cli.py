@@ -90,6 +90,15 @@ class FreecadDocuments(unittest.TestCase):
         status, _ = self.compare("--detached", fixture("plate_A"), "--results", self.results("same"))
         self.assertEqual(status, 0, "a document in step with its model does not change by a recompute")
 
+    def test_batch_pairs_freecad_documents_of_two_folders(self):
+        old, new = (tempfile.mkdtemp(dir=WORK) for _ in range(2))
+        shutil.copy(fixture("plate_A"), os.path.join(old, "plate.FCStd"))
+        shutil.copy(fixture("plate_B"), os.path.join(new, "plate.FCStd"))
+        r = run("batch", old, new, "--results", self.results("batch"), "--json")
+        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        self.assertIn("plate.FCStd", r.stdout)
+        self.assertRegex(r.stdout, r'"additions": *[1-9]')
+
     def test_a_newer_document_with_missing_addons_opens_and_renders(self):
         r = run("sheets", fixture("foreign"))
         self.assertEqual((r.returncode, r.stdout), (0, "Plate drawing\t420 x 297 mm\t(current)\n"), r.stderr)
