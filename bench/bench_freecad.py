@@ -130,6 +130,8 @@ def start_host(work):
         if len(words) == 3 and words[1] == "/org/tavrello/FreeCAD/Application":
             break
     if len(words) != 3 or words[2] != "connected":
+        os.killpg(p.pid, 9)
+        p.wait()
         raise RuntimeError("the FreeCAD host did not connect: %s" % words)
     return p, words
 
