@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,10 @@ struct SheetInfo {
     // Nothing is drawn on it (an empty default DXF layout): listed, but never current
     // and never paired, so it makes no sheet of another drawing unmatched.
     bool empty = false;
+    // What the picture of the sheet leaves out: entities the renderer cannot draw (or
+    // draws only as a stand-in), counted by their type in the format's own words (DXF
+    // entity names: {"3DSOLID": 4, "IMAGE": 1}). Empty when the picture is complete.
+    std::map<std::string, int64_t> skipped{};
 };
 
 // Pixels the renderers draw into: 32-bit BGRX (cairo's RGB24 layout on this

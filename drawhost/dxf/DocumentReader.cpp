@@ -2,6 +2,7 @@
 
 #include "drawhost/dxf/DxfError.h"
 #include "drawhost/dxf/DxfLimits.h"
+#include "drawhost/dxf/EntityReaders.h"
 #include "drawhost/dxf/GroupReader.h"
 #include "drawhost/dxf/TextCodec.h"
 
@@ -17,6 +18,14 @@ std::string upperName(std::string_view s) {
     for (char& ch : out)
         ch = char(std::toupper((unsigned char)ch));
     return out;
+}
+
+int32_t Document::styleNamed(std::string_view name) const {
+    std::string key = upperName(name.empty() ? std::string_view("STANDARD") : name);
+    for (size_t i = 0; i < styles.size(); ++i)
+        if (upperName(styles[i].name) == key)
+            return int32_t(i);
+    return -1;
 }
 
 namespace {
@@ -63,7 +72,9 @@ public:
     }
 
     Document run() {
-        doc_.layers.push_back(Layer{"0"});
+        Layer zero;
+        zero.name = "0";
+        doc_.layers.push_back(zero);
         layerIndex_["0"] = 0;
         size_t i = 0;
         bool sawSection = false;
@@ -110,6 +121,11 @@ public:
         }
         if (!sawSection)
             throw dxfError(kErrNotDxf, file_ + ": not a DXF file (no SECTION)");
+        for (const PendingMark& p : pendingMarkStyles_) {
+            auto it = doc_.styleByHandle.find(p.styleHandle);
+            if (it != doc_.styleByHandle.end())
+                doc_.linetypes[size_t(p.linetype)].marks[p.mark].style = it->second;
+        }
         return std::move(doc_);
     }
 
@@ -122,6 +138,10 @@ private:
         return i;
     }
     std::string text(std::string_view raw) const { return codec_ ? codec_->decode(raw) : std::string(raw); }
+    DecodeText decoder() const {
+        return [this](std::string_view raw) { return text(raw); };
+    }
+    GroupSpan span(Span s) const { return GroupSpan{s.b, s.e}; }
 
     int32_t layerOf(std::string_view name) {
         std::string key = upperName(name);
@@ -146,7 +166,9 @@ private:
         auto it = linetypeIndex_.find(key);
         if (it != linetypeIndex_.end())
             return it->second;
-        doc_.linetypes.push_back(Linetype{std::string(name), {}});
+        Linetype lt;
+        lt.name = std::string(name);
+        doc_.linetypes.push_back(std::move(lt));
         int32_t idx = int32_t(doc_.linetypes.size() - 1);
         linetypeIndex_[key] = idx;
         return idx;
@@ -183,6 +205,8 @@ private:
                 (g.code == 10 ? doc_.header.limMin.x : doc_.header.limMin.y) = g.number, doc_.header.hasLimits = true;
             else if (var == "$LIMMAX" && (g.code == 10 || g.code == 20))
                 (g.code == 10 ? doc_.header.limMax.x : doc_.header.limMax.y) = g.number;
+            else if (var == "$PSLTSCALE" && g.code == 70)
+                doc_.header.psLtScale = g.number != 0;
             else if ((var == "$PLIMMIN" || var == "$PLIMMAX") && (g.code == 10 || g.code == 20)) {
                 Vec2& corner = var == "$PLIMMIN" ? doc_.header.pLimMin : doc_.header.pLimMax;
                 (g.code == 10 ? corner.x : corner.y) = g.number;
@@ -230,9 +254,16 @@ private:
             }
         if (!nameG)
             return;
-        Layer& l = doc_.layers[size_t(layerOf(nameG->text))];
+        int32_t index = layerOf(nameG->text);
+        Layer& l = doc_.layers[size_t(index)];
         for (const Group* g = s.b + 1; g < s.e; ++g) {
             switch (g->code) {
+            case 5:
+                if (l.handle.empty()) {
+                    l.handle = upperName(g->text);
+                    doc_.layerByHandle[l.handle] = index;
+                }
+                break;
             case 62:
                 l.color = int16_t(std::clamp(std::abs(g->number), 0.0, 256.0));
                 l.off = g->number < 0;
@@ -262,20 +293,72 @@ private:
             return;
         Linetype& lt = doc_.linetypes[size_t(idx)];
         lt.dashes.clear();
-        for (const Group* g = s.b + 1; g < s.e; ++g)
-            if (g->code == 49 && lt.dashes.size() < 64)
-                lt.dashes.push_back(g->number);
+        lt.marks.clear();
+        LinetypeMark* mark = nullptr;
+        for (const Group* g = s.b + 1; g < s.e; ++g) {
+            switch (g->code) {
+            case 5:
+                doc_.linetypeByHandle.emplace(upperName(g->text), idx);
+                break;
+            case 49:
+                mark = nullptr;
+                if (lt.dashes.size() < 64)
+                    lt.dashes.push_back(g->number);
+                break;
+            case 74: {
+                int flags = int(g->number);
+                mark = nullptr;
+                if ((flags & 6) != 0 && !lt.dashes.empty() && lt.marks.size() < 64) {
+                    lt.marks.emplace_back();
+                    lt.marks.back().afterDash = lt.dashes.size() - 1;
+                    mark = &lt.marks.back();
+                    mark->absoluteRotation = flags & 1;
+                }
+                break;
+            }
+            case 75: if (mark) mark->shape = int32_t(g->number); break;
+            case 340: if (mark) pendingMarkStyles_.push_back({idx, lt.marks.size() - 1, upperName(g->text)}); break;
+            case 46: if (mark) mark->scale = g->number; break;
+            case 50: if (mark) mark->rotationDeg = g->number; break;
+            case 44: if (mark) mark->offset.x = g->number; break;
+            case 45: if (mark) mark->offset.y = g->number; break;
+            case 9: if (mark) mark->text = text(g->text.substr(0, 256)); break;
+            default: break;
+            }
+        }
     }
     void readStyle(Span s) {
         TextStyle st;
+        bool acad = false;
         for (const Group* g = s.b + 1; g < s.e; ++g) {
-            if (g->code == 2)
-                st.name = std::string(g->text);
-            else if (g->code == 41 && g->number > 0)
-                st.widthFactor = g->number;
-            else if (g->code == 50)
-                st.obliqueDeg = g->number;
+            if (g->code == 1001) {
+                acad = upperName(g->text) == "ACAD";
+                continue;
+            }
+            if (g->code >= 1000) {
+                // The TrueType family and its bold and italic bits, as AutoCAD keeps them.
+                if (acad && g->code == 1000 && st.family.empty())
+                    st.family = text(g->text);
+                else if (acad && g->code == 1071) {
+                    auto bits = uint32_t(int64_t(g->number));
+                    st.italic = bits & 0x01000000;
+                    st.bold = bits & 0x02000000;
+                }
+                continue;
+            }
+            switch (g->code) {
+            case 2: st.name = std::string(g->text); break;
+            case 5: st.handle = upperName(g->text); break;
+            case 3: st.fontFile = text(g->text); break;
+            case 70: st.shapes = (int64_t(g->number) & 1) != 0; break;
+            case 41: if (g->number > 0) st.widthFactor = g->number; break;
+            case 50: st.obliqueDeg = g->number; break;
+            default: break;
+            }
         }
+        st.face = chooseFace(st.family.empty() ? st.fontFile : st.family, st.bold, st.italic);
+        if (!st.handle.empty())
+            doc_.styleByHandle[st.handle] = int32_t(doc_.styles.size());
         doc_.styles.push_back(st);
     }
     void readBlockRecord(Span s) {
@@ -391,6 +474,10 @@ private:
                 if (!ownerSeen)
                     c.owner = upperName(g->text);
                 ownerSeen = true;
+                break;
+            case 5:
+                if (c.handle.empty())
+                    c.handle = upperName(g->text);
                 break;
             case 101: return; // embedded objects follow; their groups are not ours
             default: break;
@@ -534,6 +621,7 @@ private:
             ent.data = readHatch(s);
         } else if (type == "VIEWPORT") {
             ViewportE d;
+            Vec3 direction{0, 0, 1};
             each([&](const Group& g) {
                 switch (g.code) {
                 case 10: d.centre.x = g.number; break;
@@ -546,18 +634,46 @@ private:
                 case 51: d.twistDeg = g.number; break;
                 case 68: d.status = int32_t(g.number); break;
                 case 69: d.id = int32_t(g.number); break;
+                case 17: d.target.x = g.number; break;
+                case 27: d.target.y = g.number; break;
+                case 16: direction.x = g.number; break;
+                case 26: direction.y = g.number; break;
+                case 36: direction.z = g.number; break;
+                case 90: d.flags = int32_t(g.number); break;
+                case 340: d.clipBoundary = upperName(g.text); break;
+                case 341: {
+                    auto layer = doc_.layerByHandle.find(upperName(g.text));
+                    if (layer != doc_.layerByHandle.end() && d.frozenLayers.size() < 100000)
+                        d.frozenLayers.push_back(layer->second);
+                    break;
+                }
                 }
             });
+            bool noDirection = direction.x == 0 && direction.y == 0 && direction.z == 0;
+            d.topView = noDirection || (direction.z > 0 && std::hypot(direction.x, direction.y) <= 1e-9 * direction.z);
             bool hasView = false;
             each([&](const Group& g) { hasView |= g.code == 45; });
             if (!hasView)
                 readViewportExtendedData(s, d);
+            if (d.frozenLayers.empty())
+                readViewportFrozenLayerNames(s, d);
             ent.data = d;
         } else if (type == "WIPEOUT") {
             ent.data = readWipeout(s);
+        } else if (type == "IMAGE") {
+            ent.data = readImage(span(s));
+        } else if (type == "MLINE") {
+            ent.data = readMLine(span(s), decoder(), file_);
+        } else if (type == "MULTILEADER" || type == "MLEADER") {
+            ent.data = readMLeader(span(s), decoder());
+        } else if (type == "ACAD_TABLE") {
+            ent.data = readTable(span(s), decoder(), file_);
+        } else if (type == "SHAPE") {
+            ent.data = readShape(span(s), decoder());
         } else {
             ++doc_.unknownEntities;
             ++doc_.unknownByType[type];
+            ent.data = UnknownE{type};
         }
         return ent;
     }
@@ -574,6 +690,7 @@ private:
             return;
         constexpr int kExpected[] = {1070, 1010, 1010, 1040, 1040, 1040, 1040};
         double reals[4] = {};
+        Vec2 target;
         size_t next = 0;
         for (++g; g < s.e && g->code != 1001 && next < std::size(kExpected); ++g) {
             if (g->code == 1002 || g->code == 1020 || g->code == 1030)
@@ -587,6 +704,8 @@ private:
                 return;
             if (g->code == 1040)
                 reals[next - 3] = g->number;
+            else if (next == 1 && g + 1 < s.e && g[1].code == 1020)
+                target = {g->number, g[1].number};
             ++next;
         }
         if (next < std::size(kExpected))
@@ -595,6 +714,21 @@ private:
         d.twistDeg = reals[0] * 180 / kPi;
         d.viewHeight = reals[1];
         d.viewCentre = {reals[2], reals[3]};
+        d.target = target;
+    }
+
+    // Layers frozen in this viewport only, by name (1003) in its "ACAD" extended data.
+    void readViewportFrozenLayerNames(Span s, ViewportE& d) {
+        bool acad = false;
+        for (const Group* g = s.b + 1; g < s.e; ++g) {
+            if (g->code == 1001)
+                acad = upperName(g->text) == "ACAD";
+            else if (acad && g->code == 1003 && d.frozenLayers.size() < 100000) {
+                auto it = layerIndex_.find(upperName(g->text));
+                if (it != layerIndex_.end())
+                    d.frozenLayers.push_back(it->second);
+            }
+        }
     }
 
     PolylineE readLwPolyline(Span s) {
@@ -750,6 +884,7 @@ private:
             case 73: if (!attribute) d.vAlign = int(g->number); break;
             case 74: if (attribute) d.vAlign = int(g->number); break;
             case 70: if (attribute) invisible = (int64_t(g->number) & 1) != 0; break;
+            case 7: d.style = doc_.styleNamed(g->text); break;
             default: break;
             }
             if (g->code == 101)
@@ -779,11 +914,14 @@ private:
             case 11: d.xDir.x = g->number; d.hasXDir = true; break;
             case 21: d.xDir.y = g->number; break;
             case 71: d.attachment = int(g->number); break;
+            case 7: d.style = doc_.styleNamed(g->text); break;
+            case 46: d.definedHeight = g->number; break;
             default: break;
             }
         }
         raw += last;
         d.text = text(raw);
+        readMTextColumns(span(s), d);
         return d;
     }
 
@@ -893,39 +1031,29 @@ private:
     }
 
     WipeoutE readWipeout(Span s) {
-        Vec2 ins, u{1, 0}, v{0, 1};
-        std::vector<Vec2> clip;
-        for (const Group* g = s.b + 1; g < s.e; ++g) {
-            switch (g->code) {
-            case 10: ins.x = g->number; break;
-            case 20: ins.y = g->number; break;
-            case 11: u.x = g->number; break;
-            case 21: u.y = g->number; break;
-            case 12: v.x = g->number; break;
-            case 22: v.y = g->number; break;
-            case 14: clip.push_back({g->number, 0}); break;
-            case 24: if (!clip.empty()) clip.back().y = g->number; break;
-            }
-        }
-        if (clip.size() == 2) { // a rectangle by two corners
-            Vec2 a = clip[0], b = clip[1];
-            clip = {a, {b.x, a.y}, b, {a.x, b.y}};
-        }
+        RasterPlacement place = readRasterPlacement(span(s));
+        place.clipped = place.clip.size() >= 2; // a wipeout is its boundary
         WipeoutE d;
-        // Clip points are in image pixels around the image centre, y pointing down.
-        for (Vec2 p : clip)
-            d.outline.push_back(ins + u * (p.x + 0.5) + v * (0.5 - p.y));
+        if (place.clipped)
+            d.outline = place.outline();
         return d;
     }
 
     // ---- OBJECTS ----
     void readObjects(size_t i, size_t end) {
+        ensureCodec();
         while (i < end) {
-            if (!is0(groups_[i], "LAYOUT")) {
+            if (groups_[i].code != 0) {
                 ++i;
                 continue;
             }
             size_t e = nextZero(i, end);
+            Span s{&groups_[i], &groups_[0] + e};
+            if (!is0(groups_[i], "LAYOUT")) {
+                readObject(s);
+                i = e;
+                continue;
+            }
             Layout l;
             bool inLayout = false;
             for (size_t k = i + 1; k < e; ++k) {
@@ -947,12 +1075,42 @@ private:
         }
     }
 
+    // IMAGEDEF, MLINESTYLE and RASTERVARIABLES; other objects draw nothing.
+    void readObject(Span s) {
+        std::string type = upperName(s.type());
+        std::string handle;
+        for (const Group* g = s.b + 1; g < s.e && handle.empty(); ++g)
+            if (g->code == 5)
+                handle = upperName(g->text);
+        if (type == "IMAGEDEF") {
+            if (!handle.empty())
+                doc_.imageDefs[handle] = readImageDef(span(s), decoder());
+        } else if (type == "MLINESTYLE") {
+            MLineStyle style = readMLineStyle(span(s), decoder(), [this](std::string_view n) { return linetypeOf(n); });
+            doc_.mlineStyleByName.emplace(style.name, doc_.mlineStyles.size());
+            if (!handle.empty())
+                doc_.mlineStyleByHandle[handle] = doc_.mlineStyles.size();
+            doc_.mlineStyles.push_back(std::move(style));
+        } else if (type == "RASTERVARIABLES") {
+            for (const Group* g = s.b + 1; g < s.e; ++g)
+                if (g->code == 70)
+                    doc_.imageFrame = int(g->number);
+        }
+    }
+
     std::string file_;
     std::vector<Group> groups_;
     Document doc_;
     std::unique_ptr<TextCodec> codec_;
     std::map<std::string, int32_t> layerIndex_, linetypeIndex_;
     size_t entityCount_ = 0;
+    // Text styles of complex linetypes, by handle: the STYLE table may follow the LTYPE table.
+    struct PendingMark {
+        int32_t linetype;
+        size_t mark;
+        std::string styleHandle;
+    };
+    std::vector<PendingMark> pendingMarkStyles_;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "drawhost/dxf/DxfError.h"
 #include "drawhost/dxf/DxfLimits.h"
 #include "drawhost/dxf/Font.h"
+#include "drawhost/dxf/Picture.h"
 #include "drawhost/dxf/Renderer.h"
 #include "drawhost/dxf/SceneBuilder.h"
 #include "engine/ReadableFile.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace drawhost::dxf {
@@ -67,11 +69,20 @@ bool holdsNothing(const std::vector<const Entity*>& entities) {
     });
 }
 
+// The IMAGEDEF handles that IMAGE entities use, in the drawing and its blocks.
+void collectImageDefs(const std::vector<Entity>& entities, std::set<std::string>& out) {
+    for (const Entity& e : entities)
+        if (auto* img = std::get_if<ImageE>(&e.data))
+            out.insert(img->imageDef);
+}
+
 class DxfDrawing final : public drawhost::Drawing {
 public:
-    DxfDrawing(std::string_view text, const std::string& name) : name_(name) {
+    // `path` is where the file lies, for the pictures it names; none: no pictures.
+    DxfDrawing(std::string_view text, const std::string& name, const std::string* path) : name_(name) {
         Document doc = readDocument(text, name);
-        set_ = SceneBuilder(doc, font_, name).sceneSet();
+        set_ = SceneBuilder(doc, fonts_, name).sceneSet();
+        loadPictures(doc, path);
         buildSheets(doc);
     }
 
@@ -81,6 +92,7 @@ public:
             Bounds b = viewOf(s);
             SheetInfo info{s.name, b.maxX - b.minX, b.maxY - b.minY, s.units};
             info.empty = s.empty;
+            info.skipped = s.scene.skipped;
             out.push_back(std::move(info));
         }
         return out;
@@ -110,7 +122,7 @@ public:
         Affine sheetToPixels = fit(view, target.width, target.height);
         double pxPerMm = sheetToPixels.meanScale() / sheet.scene.mmPerUnit;
         RenderTarget rt{cr, target.width, target.height};
-        renderScene(sheet.scene, set_, font_, sheetToPixels, pxPerMm, sheet.paper ? &sheets_[0].scene : nullptr, rt);
+        renderScene(sheet.scene, set_, fonts_, sheetToPixels, pxPerMm, sheet.paper ? &sheets_[0].scene : nullptr, rt);
 
         cairo_status_t status = cairo_status(cr);
         cairo_destroy(cr);
@@ -187,8 +199,34 @@ private:
         return Affine{s, 0, 0, -s, ox - b.minX * s, oy + b.maxY * s};
     }
 
+    // Reads the picture of every IMAGEDEF an IMAGE uses, within the pixel budget; one
+    // that can't be read is left out, and its images draw their frame.
+    void loadPictures(const Document& doc, const std::string* path) {
+        std::set<std::string> used;
+        collectImageDefs(doc.entities, used);
+        for (const Block& b : doc.blocks)
+            collectImageDefs(b.entities, used);
+        std::vector<std::string> folders = pictureFoldersFromEnvironment();
+        int64_t pixels = 0;
+        for (const std::string& handle : used) {
+            auto def = doc.imageDefs.find(handle);
+            if (!path || def == doc.imageDefs.end() || pixels >= kMaxPicturePixelsTotal) {
+                pictureOfImageDef_[handle] = -1;
+                continue;
+            }
+            PictureResult r = loadPicture(*path, def->second.fileName, folders);
+            if (!r.picture || pixels + int64_t(r.picture->width) * r.picture->height > kMaxPicturePixelsTotal) {
+                pictureOfImageDef_[handle] = -1;
+                continue;
+            }
+            pixels += int64_t(r.picture->width) * r.picture->height;
+            pictureOfImageDef_[handle] = int32_t(set_.pictures.size());
+            set_.pictures.push_back(std::move(r.picture));
+        }
+    }
+
     void buildSheets(const Document& doc) {
-        SceneBuilder builder(doc, font_, name_);
+        SceneBuilder builder(doc, fonts_, name_, pictureOfImageDef_);
         Units modelUnits = unitsOf(doc.header.insUnits);
 
         // Which block record holds the active paper space, and which the others.
@@ -283,8 +321,9 @@ private:
     }
 
     std::string name_;
-    Font font_;
+    FontSet fonts_;
     SceneSet set_;
+    std::map<std::string, int32_t> pictureOfImageDef_;
     std::vector<Sheet> sheets_;
     size_t initial_ = 0;
     size_t activeIndex_ = 0;
@@ -293,7 +332,12 @@ private:
 } // namespace
 
 std::unique_ptr<drawhost::Drawing> openDxfText(std::string_view text, const std::string& name) {
-    return std::make_unique<DxfDrawing>(text, name);
+    return std::make_unique<DxfDrawing>(text, name, nullptr);
+}
+
+std::unique_ptr<drawhost::Drawing> openDxfText(std::string_view text, const std::string& name,
+                                               const std::string& path) {
+    return std::make_unique<DxfDrawing>(text, name, &path);
 }
 
 std::unique_ptr<drawhost::Drawing> openDxfDrawing(const std::string& path) {
@@ -311,7 +355,7 @@ std::unique_ptr<drawhost::Drawing> openDxfDrawing(const std::string& path) {
             throw dxfError(kErrLimit, path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
         throw dxfError(kErrNotDxf, path + ": read error: " + std::strerror(error));
     }
-    return openDxfText(text, path);
+    return openDxfText(text, path, path);
 }
 
 } // namespace drawhost::dxf

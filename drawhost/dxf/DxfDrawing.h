@@ -15,7 +15,10 @@ namespace drawhost::dxf {
 // DXF drawing this reader can draw.
 std::unique_ptr<drawhost::Drawing> openDxfDrawing(const std::string& path);
 
-// The same for DXF text in memory; `name` stands for the file in messages.
+// The same for DXF text in memory; `name` stands for the file in messages. Pictures of
+// IMAGE entities are looked for next to `path` (Picture.h), or not at all without it.
 std::unique_ptr<drawhost::Drawing> openDxfText(std::string_view text, const std::string& name);
+std::unique_ptr<drawhost::Drawing> openDxfText(std::string_view text, const std::string& name,
+                                               const std::string& path);
 
 } // namespace drawhost::dxf

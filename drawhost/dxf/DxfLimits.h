@@ -20,5 +20,8 @@ constexpr double kMaxHatchPatternWork = 5e7;            // pattern lines x bound
 constexpr size_t kMaxViewports = 64;                    // drawn viewports per layout
 constexpr int64_t kMaxArrayCells = 100'000;             // columns x rows of one INSERT
 constexpr size_t kMaxTextBytes = 1 << 20;               // one TEXT or MTEXT string
+constexpr uint64_t kMaxPictureFileBytes = uint64_t(256) << 20; // one IMAGE's file
+constexpr int64_t kMaxPicturePixels = int64_t(16) << 20;        // one picture; larger ones are read scaled down
+constexpr int64_t kMaxPicturePixelsTotal = int64_t(64) << 20;   // all pictures of a drawing
 
 } // namespace drawhost::dxf

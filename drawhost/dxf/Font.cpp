@@ -13,10 +13,22 @@ namespace {
 
 constexpr double kMeasureSize = 1000; // measured large, since metrics are fixed-point
 
-// The family fontconfig picks for "DejaVu Sans" (any sans when DejaVu is missing).
-std::string pickFamily() {
-    std::string family = "DejaVu Sans";
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans"));
+const char* familyOf(FaceId face) {
+    switch (face) {
+    case kFaceSerif:
+    case kFaceSerifBold: return "DejaVu Serif";
+    case kFaceMono:
+    case kFaceMonoBold: return "DejaVu Sans Mono";
+    default: return "DejaVu Sans";
+    }
+}
+
+bool isBold(FaceId face) { return face == kFaceSansBold || face == kFaceSerifBold || face == kFaceMonoBold; }
+
+// The family fontconfig picks for a DejaVu family (any of its kind when DejaVu is missing).
+std::string pickFamily(const char* wanted) {
+    std::string family = wanted;
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(wanted));
     if (!pat)
         return family;
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
@@ -91,9 +103,12 @@ std::string sanitizeUtf8(std::string_view s) {
     return out;
 }
 
-Font::Font() {
-    family_ = pickFamily();
-    face_ = cairo_toy_font_face_create(family_.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+Font::Font() : Font(kFaceSans) {}
+
+Font::Font(FaceId id) {
+    family_ = pickFamily(familyOf(id));
+    face_ = cairo_toy_font_face_create(family_.c_str(), CAIRO_FONT_SLANT_NORMAL,
+                                       isBold(id) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     options_ = cairo_font_options_create();
     cairo_font_options_set_antialias(options_, CAIRO_ANTIALIAS_NONE);
     cairo_font_options_set_hint_style(options_, CAIRO_HINT_STYLE_NONE);
@@ -124,6 +139,12 @@ Font::~Font() {
         cairo_font_options_destroy(options_);
     if (face_)
         cairo_font_face_destroy(face_);
+}
+
+const Font& FontSet::face(uint8_t id) const {
+    size_t i = id < kFaceCount ? size_t(id) : size_t(kFaceSans);
+    std::call_once(once_[i], [&] { faces_[i] = std::make_unique<Font>(FaceId(i)); });
+    return *faces_[i];
 }
 
 double Font::advance(std::string_view utf8) const {

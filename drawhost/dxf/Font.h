@@ -1,8 +1,14 @@
 #pragma once
 
-// The one font every DXF text is drawn with (DejaVu Sans through fontconfig, for SHX
-// and TrueType styles alike), with fixed options so text renders the same everywhere.
+// The faces DXF text is drawn with: the six of DejaVu Sans, Serif and Sans Mono through
+// fontconfig (FontChoice.h says which stands in for a font the drawing names), with
+// fixed options so that text renders the same everywhere.
 
+#include "drawhost/dxf/FontChoice.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -12,9 +18,11 @@ typedef struct _cairo_scaled_font cairo_scaled_font_t;
 
 namespace drawhost::dxf {
 
+// One face, measured at a font size of 1.
 class Font {
 public:
-    Font();
+    Font(); // DejaVu Sans
+    explicit Font(FaceId face);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -37,6 +45,21 @@ private:
     cairo_font_options_t* options_ = nullptr;
     cairo_scaled_font_t* measure_ = nullptr;
     double capHeight_ = 0.73, descent_ = 0.24, glyphDescender_ = 0.21;
+};
+
+// The six faces, each made when it is first asked for; safe to share between threads.
+class FontSet {
+public:
+    FontSet() = default;
+    FontSet(const FontSet&) = delete;
+    FontSet& operator=(const FontSet&) = delete;
+
+    const Font& face(uint8_t id) const;
+    const Font& regular() const { return face(kFaceSans); }
+
+private:
+    mutable std::array<std::once_flag, kFaceCount> once_;
+    mutable std::array<std::unique_ptr<Font>, kFaceCount> faces_;
 };
 
 // `s` as cairo takes a string: every byte that is no part of well-formed UTF-8, and

@@ -24,6 +24,43 @@ struct PathStats {
     bool tiny = true; // every sub-path shorter than a pixel
 };
 
+// How one pass over a scene draws: all of it (a sheet), or the model seen through a
+// viewport, with the layers frozen there left out and dashes at their paper length.
+struct Pass {
+    std::vector<char> hiddenLayer; // by layer index; empty: none hidden
+    std::vector<char> hiddenChain; // by Scene::chains index
+    double dashFactor = 1;
+
+    bool hides(const Item& it) const {
+        if (hiddenLayer.empty())
+            return false;
+        return (size_t(it.layer) < hiddenLayer.size() && hiddenLayer[size_t(it.layer)]) ||
+               (size_t(it.chain) < hiddenChain.size() && hiddenChain[size_t(it.chain)]);
+    }
+};
+
+// A viewport's pass: an insert on a frozen layer hides its whole content, so a chain is
+// hidden when its own layer or any layer of the chains around it is.
+Pass viewportPass(const ViewportRef& vp, const Scene& model, bool psLtScale) {
+    Pass pass;
+    if (psLtScale && vp.scale > 0 && std::isfinite(vp.scale))
+        pass.dashFactor = 1 / vp.scale;
+    if (vp.frozenLayers.empty())
+        return pass;
+    int32_t most = *std::max_element(vp.frozenLayers.begin(), vp.frozenLayers.end());
+    pass.hiddenLayer.assign(size_t(std::max(most, 0)) + 1, 0);
+    for (int32_t l : vp.frozenLayers)
+        if (l >= 0)
+            pass.hiddenLayer[size_t(l)] = 1;
+    pass.hiddenChain.assign(model.chains.size(), 0);
+    for (size_t c = 1; c < model.chains.size(); ++c) {
+        const LayerChain& link = model.chains[c];
+        bool own = link.layer >= 0 && size_t(link.layer) < pass.hiddenLayer.size() && pass.hiddenLayer[size_t(link.layer)];
+        pass.hiddenChain[c] = own || (size_t(link.parent) < c && pass.hiddenChain[size_t(link.parent)]);
+    }
+    return pass;
+}
+
 void buildPath(cairo_t* cr, const Scene& scene, const Item& it, const Affine& m, PathStats& stats) {
     Vec2 start, last;
     double extent = 0;
@@ -74,7 +111,8 @@ void dotsFor(cairo_t* cr, const Scene& scene, const Item& it, const Affine& m) {
     cairo_fill(cr);
 }
 
-void drawStroke(cairo_t* cr, const Scene& scene, const SceneSet& set, const Item& it, const Affine& m, double pxPerMm) {
+void drawStroke(cairo_t* cr, const Scene& scene, const SceneSet& set, const Item& it, const Affine& m, double pxPerMm,
+                double dashFactor) {
     double scale = m.meanScale();
     double width = it.widthUnits > 0 ? std::max(1.0, it.widthUnits * scale) : lineweightPixels(it.lineweightMm, pxPerMm);
     PathStats stats;
@@ -91,7 +129,7 @@ void drawStroke(cairo_t* cr, const Scene& scene, const SceneSet& set, const Item
     bool dashed = false;
     if (it.linetype >= 0 && size_t(it.linetype) < set.dashes.size() && !set.dashes[size_t(it.linetype)].empty()) {
         const auto& pattern = set.dashes[size_t(it.linetype)];
-        double k = it.dashScale * scale;
+        double k = it.dashScale * scale * dashFactor;
         double total = 0;
         double px[64];
         size_t n = std::min<size_t>(pattern.size(), 64);
@@ -124,8 +162,9 @@ void drawFill(cairo_t* cr, const Scene& scene, const Item& it, const Affine& m) 
     cairo_stroke(cr);
 }
 
-void drawText(cairo_t* cr, const Scene& scene, const Font& font, const Item& it, const Affine& m, int w, int h) {
+void drawText(cairo_t* cr, const Scene& scene, const FontSet& fonts, const Item& it, const Affine& m, int w, int h) {
     const TextRun& run = scene.texts[it.first];
+    const Font& font = fonts.face(run.face);
     Affine g = m * run.glyphToSheet;
     // Glyphs below a pixel or far beyond the surface draw nothing useful.
     double size = std::sqrt(std::fabs(g.a * g.d - g.b * g.c));
@@ -221,48 +260,98 @@ void drawPoint(cairo_t* cr, const Scene& scene, const SceneSet& set, const Item&
     cairo_stroke(cr);
 }
 
-} // namespace
-
-double lineweightPixels(double lineweightMm, double pxPerMm) {
-    if (!(lineweightMm >= 0.30) || !std::isfinite(pxPerMm))
-        return 1;
-    return std::max(1.0, std::round(lineweightMm * pxPerMm));
+void pathOf(cairo_t* cr, const std::vector<Vec2>& ring, const Affine& m) {
+    for (size_t k = 0; k < ring.size(); ++k) {
+        Vec2 p = m.apply(ring[k]);
+        if (k == 0)
+            cairo_move_to(cr, clampCoord(p.x), clampCoord(p.y));
+        else
+            cairo_line_to(cr, clampCoord(p.x), clampCoord(p.y));
+    }
+    cairo_close_path(cr);
 }
 
-void renderScene(const Scene& scene, const SceneSet& set, const Font& font, const Affine& m, double pxPerMm,
-                 const Scene* model, const RenderTarget& t) {
+// A picture: its pixels nearest-neighbour (aliased and the same on every run) inside
+// its outline, then the frame.
+void drawImage(cairo_t* cr, const Scene& scene, const SceneSet& set, const Item& it, const Affine& m) {
+    const ImageRef& img = scene.images[it.first];
+    const Picture* pic = img.picture >= 0 && size_t(img.picture) < set.pictures.size()
+                             ? set.pictures[size_t(img.picture)].get()
+                             : nullptr;
+    if (pic && pic->width > 0 && pic->height > 0) {
+        Affine toPixels = m * img.pixelToSheet;
+        cairo_matrix_t cm;
+        cairo_matrix_init(&cm, toPixels.a, toPixels.b, toPixels.c, toPixels.d, toPixels.e, toPixels.f);
+        if (cairo_matrix_invert(&cm) == CAIRO_STATUS_SUCCESS) {
+            cairo_surface_t* src = cairo_image_surface_create_for_data(
+                reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pic->argb.data())), CAIRO_FORMAT_ARGB32,
+                pic->width, pic->height, pic->width * 4);
+            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);
+            cairo_pattern_set_matrix(pattern, &cm);
+            cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+            cairo_save(cr);
+            pathOf(cr, img.outline, m);
+            cairo_clip(cr);
+            cairo_set_source(cr, pattern);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            cairo_pattern_destroy(pattern);
+            cairo_surface_destroy(src);
+        }
+    }
+    if (img.frame) {
+        setColor(cr, it.rgb);
+        cairo_set_line_width(cr, 1);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+        pathOf(cr, img.outline, m);
+        cairo_stroke(cr);
+    }
+}
+
+void renderPass(const Scene& scene, const SceneSet& set, const FontSet& fonts, const Affine& m, double pxPerMm,
+                const Scene* model, const RenderTarget& t, const Pass& pass);
+
+void drawViewport(const Scene& scene, const SceneSet& set, const FontSet& fonts, const Item& it, const Affine& m,
+                  double pxPerMm, const Scene& model, const RenderTarget& t) {
+    cairo_t* cr = t.cr;
+    const ViewportRef& vp = scene.viewports[it.first];
+    cairo_save(cr);
+    if (vp.clip.empty()) {
+        pathOf(cr,
+               {{vp.centre.x - vp.width / 2, vp.centre.y - vp.height / 2},
+                {vp.centre.x + vp.width / 2, vp.centre.y - vp.height / 2},
+                {vp.centre.x + vp.width / 2, vp.centre.y + vp.height / 2},
+                {vp.centre.x - vp.width / 2, vp.centre.y + vp.height / 2}},
+               m);
+    } else {
+        for (const auto& ring : vp.clip)
+            pathOf(cr, ring, m);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    }
+    cairo_clip(cr);
+    // Model space lineweights keep their paper size in a viewport.
+    renderPass(model, set, fonts, m * vp.modelToPaper, pxPerMm, nullptr, t, viewportPass(vp, model, set.psLtScale));
+    cairo_restore(cr);
+}
+
+void renderPass(const Scene& scene, const SceneSet& set, const FontSet& fonts, const Affine& m, double pxPerMm,
+                const Scene* model, const RenderTarget& t, const Pass& pass) {
     cairo_t* cr = t.cr;
     for (const Item& it : scene.items) {
+        if (pass.hides(it))
+            continue;
         switch (it.kind) {
-        case Item::Stroke: drawStroke(cr, scene, set, it, m, pxPerMm); break;
+        case Item::Stroke: drawStroke(cr, scene, set, it, m, pxPerMm, pass.dashFactor); break;
         case Item::Fill: drawFill(cr, scene, it, m); break;
-        case Item::Text: drawText(cr, scene, font, it, m, t.width, t.height); break;
+        case Item::Text: drawText(cr, scene, fonts, it, m, t.width, t.height); break;
         case Item::XLine:
         case Item::Ray: drawXLine(cr, scene, it, m, pxPerMm, t.width, t.height); break;
         case Item::Point: drawPoint(cr, scene, set, it, m, t.height); break;
-        case Item::Viewport: {
-            if (!model)
-                break;
-            const ViewportRef& vp = scene.viewports[it.first];
-            cairo_save(cr);
-            Vec2 corners[4] = {{vp.centre.x - vp.width / 2, vp.centre.y - vp.height / 2},
-                               {vp.centre.x + vp.width / 2, vp.centre.y - vp.height / 2},
-                               {vp.centre.x + vp.width / 2, vp.centre.y + vp.height / 2},
-                               {vp.centre.x - vp.width / 2, vp.centre.y + vp.height / 2}};
-            for (int k = 0; k < 4; ++k) {
-                Vec2 p = m.apply(corners[k]);
-                if (k == 0)
-                    cairo_move_to(cr, clampCoord(p.x), clampCoord(p.y));
-                else
-                    cairo_line_to(cr, clampCoord(p.x), clampCoord(p.y));
-            }
-            cairo_close_path(cr);
-            cairo_clip(cr);
-            // Model space lineweights keep their paper size in a viewport.
-            renderScene(*model, set, font, m * vp.modelToPaper, pxPerMm, nullptr, t);
-            cairo_restore(cr);
+        case Item::Image: drawImage(cr, scene, set, it, m); break;
+        case Item::Viewport:
+            if (model)
+                drawViewport(scene, set, fonts, it, m, pxPerMm, *model, t);
             break;
-        }
         }
         if (t.failedAtLine != 0)
             return;
@@ -271,6 +360,19 @@ void renderScene(const Scene& scene, const SceneSet& set, const Font& font, cons
             return;
         }
     }
+}
+
+} // namespace
+
+double lineweightPixels(double lineweightMm, double pxPerMm) {
+    if (!(lineweightMm >= 0.30) || !std::isfinite(pxPerMm))
+        return 1;
+    return std::max(1.0, std::round(lineweightMm * pxPerMm));
+}
+
+void renderScene(const Scene& scene, const SceneSet& set, const FontSet& fonts, const Affine& m, double pxPerMm,
+                 const Scene* model, const RenderTarget& t) {
+    renderPass(scene, set, fonts, m, pxPerMm, model, t, Pass{});
 }
 
 } // namespace drawhost::dxf

@@ -21,8 +21,8 @@ struct RenderTarget {
 // `sheetToPixels` maps sheet units to pixels from the top-left; `pxPerMm` sets the
 // width of lineweights; `model` fills the scene's viewports. Stops at the first item
 // that leaves cairo in error and notes its line in `target`.
-void renderScene(const Scene& scene, const SceneSet& set, const Font& font, const Affine& sheetToPixels, double pxPerMm,
-                 const Scene* model, const RenderTarget& target);
+void renderScene(const Scene& scene, const SceneSet& set, const FontSet& fonts, const Affine& sheetToPixels,
+                 double pxPerMm, const Scene* model, const RenderTarget& target);
 
 // Lineweight rule: below 0.30 mm (and the default) one pixel, else the width in pixels.
 double lineweightPixels(double lineweightMm, double pxPerMm);

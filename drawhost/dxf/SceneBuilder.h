@@ -1,12 +1,16 @@
 #pragma once
 
-// Expands a sheet's entities (through blocks, arrays, dimensions and viewports) into a
-// Scene: colours, layers, linetypes and lineweights resolved, curves kept exact.
+// Expands a sheet's entities (through blocks, arrays, dimensions, multileaders and
+// viewports) into a Scene: colours, layers, linetypes and lineweights resolved, curves
+// kept exact.
 
 #include "drawhost/dxf/Document.h"
 #include "drawhost/dxf/Font.h"
+#include "drawhost/dxf/Picture.h"
 #include "drawhost/dxf/Scene.h"
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,11 +20,16 @@ struct SceneSet {
     std::vector<std::vector<double>> dashes; // per linetype index of the document, on/off lengths
     int pdMode = 0;
     double pdSize = 0;
+    bool psLtScale = true; // dashes in viewports keep their paper length
+    std::vector<std::shared_ptr<const Picture>> pictures;
 };
 
 class SceneBuilder {
 public:
-    SceneBuilder(const Document& doc, const Font& font, const std::string& fileName);
+    // `pictureOfImageDef` gives, by IMAGEDEF handle, the index of its picture in the
+    // SceneSet, or -1 when the file could not be read (then only the frame is drawn).
+    SceneBuilder(const Document& doc, const FontSet& fonts, const std::string& fileName,
+                 std::map<std::string, int32_t> pictureOfImageDef = {});
 
     // `model` is the model space scene, needed to fill paper-space viewports.
     Scene build(const std::vector<const Entity*>& entities, double mmPerUnit, const Scene* model);
@@ -29,16 +38,33 @@ public:
 private:
     struct Context;
     void addEntity(const Entity& e, const Context& ctx);
+    void addCurve(const Entity& e, const Context& ctx);
     void addInsert(const Entity& e, const InsertE& ins, const Context& ctx);
     void addBlock(const Entity& e, const std::string& name, const Affine& m, const Context& ctx);
     void addPolyline(const Entity& e, const PolylineE& pl, const Context& ctx);
     void addHatch(const Entity& e, const HatchE& h, const Context& ctx);
     void addText(const Entity& e, const std::vector<struct PlacedRun>& runs, const Affine& m, const Context& ctx);
+    void addLeader(const Entity& e, const LeaderE& l, const Context& ctx);
+    void addViewport(const Entity& e, const ViewportE& vp, const Context& ctx);
+    void addImage(const Entity& e, const ImageE& img, const Context& ctx);
+    void addMLine(const Entity& e, const MLineE& ml, const Context& ctx);
+    void addMLeader(const Entity& e, const MLeaderE& ml, const Context& ctx);
+    void addArrow(const Entity& like, const std::string& blockRecord, Vec2 tip, Vec2 dir, double size,
+                  const Context& ctx);
+    void addTable(const Entity& e, const TableE& t, const Context& ctx);
+    void addShape(const Entity& e, const ShapeE& sh, const Context& ctx);
+    void addFill(const Entity& e, const std::vector<Vec2>& outline, const Affine& m, const Context& ctx,
+                 int32_t rgb = -1);
+    std::vector<std::vector<Vec2>> outlineOf(const Entity& e, const Context& ctx);
+    void skip(const std::string& type) { ++scene_->skipped[type]; }
 
     Item styleOf(const Entity& e, const Context& ctx, double scale) const;
     bool visible(const Entity& e, const Context& ctx) const;
     int32_t effectiveLayer(const Entity& e, const Context& ctx) const;
     uint32_t colorOf(const EntityCommon& c, const Context& ctx) const;
+    Context blockContext(const Entity& e, const Affine& m, const Context& ctx);
+    const TextStyle* styleAt(int32_t index) const;
+    std::string blockNameOf(const std::string& recordHandle) const;
 
     void beginPath(Item& it);
     void moveTo(Vec2 p);
@@ -48,12 +74,16 @@ private:
     void checkSize(uint32_t line);
 
     const Document& doc_;
-    const Font& font_;
+    const FontSet& fonts_;
     std::string file_;
+    std::map<std::string, int32_t> pictureOfImageDef_;
     Scene* scene_ = nullptr;
     const Scene* model_ = nullptr;
     std::vector<size_t> activeBlocks_;
+    std::map<std::pair<int32_t, int32_t>, int32_t> chainIndex_;
+    std::map<std::string, const Entity*> byHandle_; // the sheet's entities, for viewport clip boundaries
     uint32_t currentLine_ = 0; // of the entity being expanded, for errors
+    bool ignoreVisibility_ = false; // outlining a clip boundary, which clips whatever its layer
 };
 
 } // namespace drawhost::dxf

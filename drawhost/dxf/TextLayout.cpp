@@ -30,15 +30,37 @@ double parseNumber(std::string_view s, double fallback) {
     return ec == std::errc() && std::isfinite(v) ? v : fallback;
 }
 
+// \fArial|b1|i0|c0|p34; and \Fromans.shx|c0;: the family or file name and its bold and
+// italic flags.
+FaceChoice faceOfCode(std::string_view arg) {
+    size_t bar = arg.find('|');
+    std::string_view name = arg.substr(0, bar);
+    bool bold = false, italic = false;
+    while (bar != std::string_view::npos) {
+        size_t next = arg.find('|', bar + 1);
+        std::string_view flag = arg.substr(bar + 1, next == std::string_view::npos ? next : next - bar - 1);
+        if (flag.size() >= 2 && (flag[0] == 'b' || flag[0] == 'i')) {
+            bool on = flag[1] != '0';
+            (flag[0] == 'b' ? bold : italic) = on;
+        }
+        bar = next;
+    }
+    return chooseFace(name, bold, italic);
+}
+
+const Font& fontOf(const FontSet& fonts, const FaceChoice& f) { return fonts.face(f.face); }
+
 } // namespace
 
-std::vector<PlacedRun> layoutText(const TextE& t, const Font& font) {
+std::vector<PlacedRun> layoutText(const TextE& t, const FontSet& fonts, const TextStyle* style) {
     std::string s = resolvePercentCodes(t.text);
     if (s.empty() || !(t.height > 0) || !std::isfinite(t.height))
         return {};
+    FaceChoice choice = style ? style->face : FaceChoice{};
+    const Font& font = fontOf(fonts, choice);
     double cap = font.capHeight();
     double size = t.height / cap;
-    double wf = t.widthFactor > 0 ? t.widthFactor : 1;
+    double wf = (t.widthFactor > 0 ? t.widthFactor : 1) * choice.widthScale;
     double adv = font.advance(s);
     double rot = t.rotationDeg * kDegToRad;
     Vec2 anchor = t.p1;
@@ -76,30 +98,36 @@ std::vector<PlacedRun> layoutText(const TextE& t, const Font& font) {
     else if (v == 3)
         dy = -cap * size;
     Affine mirror = Affine::scale((t.mirror & 2) ? -1 : 1, (t.mirror & 4) ? -1 : 1);
-    Affine m = Affine::translate(anchor.x, anchor.y) * Affine::rotate(rot) * mirror * shearX(t.obliqueDeg) *
-               Affine::translate(dx, dy) * Affine::scale(size * wf, -size);
-    return {PlacedRun{std::move(s), m}};
+    Affine m = Affine::translate(anchor.x, anchor.y) * Affine::rotate(rot) * mirror *
+               shearX(t.obliqueDeg + choice.obliqueDeg) * Affine::translate(dx, dy) * Affine::scale(size * wf, -size);
+    PlacedRun run{std::move(s), m};
+    run.face = choice.face;
+    return {std::move(run)};
 }
 
 std::vector<MTextLine> parseMText(const std::string& s, double height) {
-    struct State {
-        double height;
-        double widthFactor = 1;
-        int32_t aci = -1, rgb = -1;
-    };
-    std::vector<State> stack{State{height}};
+    MTextRun base;
+    base.height = height;
+    return parseMText(s, base);
+}
+
+std::vector<MTextLine> parseMText(const std::string& s, const MTextRun& base) {
+    std::vector<MTextRun> stack{base};
+    stack.back().text.clear();
     std::vector<MTextLine> lines(1);
     std::string cur;
     auto flush = [&] {
         if (!cur.empty()) {
-            const State& st = stack.back();
-            lines.back().push_back(MTextRun{resolvePercentCodes(cur), st.height, st.widthFactor, st.aci, st.rgb});
+            MTextRun run = stack.back();
+            run.text = resolvePercentCodes(cur);
+            lines.back().runs.push_back(std::move(run));
             cur.clear();
         }
     };
-    auto newLine = [&] {
+    auto newLine = [&](bool column = false) {
         flush();
         lines.emplace_back();
+        lines.back().startsColumn = column;
     };
     auto untilSemicolon = [&](size_t& i) {
         size_t start = i;
@@ -136,8 +164,8 @@ std::vector<MTextLine> parseMText(const std::string& s, double height) {
             char code = s[i + 1];
             i += 2;
             switch (code) {
-            case 'P': case 'N': newLine(); break;
-            case 'X': newLine(); break;
+            case 'P': case 'X': newLine(); break;
+            case 'N': newLine(true); break;
             case '~': cur += ' '; break;
             case '\\': case '{': case '}': cur += code; break;
             case 'L': case 'l': case 'O': case 'o': case 'K': case 'k': break;
@@ -157,6 +185,18 @@ std::vector<MTextLine> parseMText(const std::string& s, double height) {
                 double v = parseNumber(arg, 1);
                 if (v > 0)
                     stack.back().widthFactor = v;
+                break;
+            }
+            case 'Q': {
+                std::string_view arg = untilSemicolon(i);
+                flush();
+                stack.back().obliqueDeg = parseNumber(arg, 0);
+                break;
+            }
+            case 'f': case 'F': {
+                std::string_view arg = untilSemicolon(i);
+                flush();
+                stack.back().face = faceOfCode(arg);
                 break;
             }
             case 'C': {
@@ -204,7 +244,7 @@ std::vector<MTextLine> parseMText(const std::string& s, double height) {
                 cur += frac;
                 break;
             }
-            case 'f': case 'F': case 'Q': case 'T': case 'A': case 'p':
+            case 'T': case 'A': case 'p':
                 untilSemicolon(i);
                 break;
             case 'U': case 'u':
@@ -224,82 +264,153 @@ std::vector<MTextLine> parseMText(const std::string& s, double height) {
     return lines;
 }
 
-std::vector<PlacedRun> layoutMText(const MTextE& t, const Font& font) {
+namespace {
+
+double runWidth(const FontSet& fonts, const MTextRun& r, std::string_view text) {
+    const Font& font = fontOf(fonts, r.face);
+    return font.advance(text) * (r.height / font.capHeight()) * r.horizontalScale();
+}
+
+// Word wrap at `width`: a line breaks before the word that would end beyond it.
+std::vector<MTextLine> wrapLines(std::vector<MTextLine> lines, double width, const FontSet& fonts) {
+    std::vector<MTextLine> wrapped;
+    for (MTextLine& line : lines) {
+        MTextLine out;
+        out.startsColumn = line.startsColumn;
+        double x = 0;
+        for (MTextRun& run : line.runs) {
+            std::string pending;
+            size_t pos = 0;
+            auto emit = [&] {
+                if (!pending.empty()) {
+                    MTextRun piece = run;
+                    piece.text = pending;
+                    out.runs.push_back(std::move(piece));
+                }
+                pending.clear();
+            };
+            while (pos <= run.text.size()) {
+                size_t sp = run.text.find(' ', pos);
+                std::string word = run.text.substr(pos, sp == std::string::npos ? std::string::npos : sp - pos + 1);
+                double w = runWidth(fonts, run, word);
+                if (x + w > width * 1.0001 && x > 0) {
+                    emit();
+                    wrapped.push_back(std::move(out));
+                    out = {};
+                    x = 0;
+                }
+                pending += word;
+                x += w;
+                if (sp == std::string::npos)
+                    break;
+                pos = sp + 1;
+            }
+            emit();
+        }
+        wrapped.push_back(std::move(out));
+    }
+    return wrapped;
+}
+
+// Where each line goes: its column and its baseline below the column's top.
+struct LinePlace {
+    int32_t column = 0;
+    double baseline = 0; // negative: below the top
+    double width = 0;
+    double cap = 0;
+};
+
+// The height a dynamic column may fill before the text flows on into the next one.
+double columnLimit(const MTextE& t, size_t column) {
+    const MTextColumns& c = t.columns;
+    if (c.type != MTextColumns::Dynamic)
+        return INFINITY;
+    if (!c.autoHeight && column < c.heights.size() && c.heights[column] > 0)
+        return c.heights[column];
+    return t.definedHeight > 0 ? t.definedHeight : INFINITY;
+}
+
+} // namespace
+
+std::vector<PlacedRun> layoutMText(const MTextE& t, const FontSet& fonts, const TextStyle* style) {
     if (!(t.height > 0) || !std::isfinite(t.height))
         return {};
-    std::vector<MTextLine> lines = parseMText(t.text, t.height);
-    double cap = font.capHeight();
-    auto runWidth = [&](const MTextRun& r, std::string_view text) {
-        return font.advance(text) * (r.height / cap) * r.widthFactor;
-    };
-    // Word wrap at the reference width.
-    if (t.width > 0) {
-        std::vector<MTextLine> wrapped;
-        for (MTextLine& line : lines) {
-            MTextLine out;
-            double x = 0;
-            for (MTextRun& run : line) {
-                std::string pending;
-                size_t pos = 0;
-                while (pos <= run.text.size()) {
-                    size_t sp = run.text.find(' ', pos);
-                    std::string word = run.text.substr(pos, sp == std::string::npos ? std::string::npos : sp - pos + 1);
-                    double w = runWidth(run, word);
-                    if (x + w > t.width * 1.0001 && x > 0) {
-                        if (!pending.empty())
-                            out.push_back(MTextRun{pending, run.height, run.widthFactor, run.aci, run.rgb});
-                        pending.clear();
-                        wrapped.push_back(std::move(out));
-                        out = {};
-                        x = 0;
-                    }
-                    pending += word;
-                    x += w;
-                    if (sp == std::string::npos)
-                        break;
-                    pos = sp + 1;
-                }
-                if (!pending.empty())
-                    out.push_back(MTextRun{pending, run.height, run.widthFactor, run.aci, run.rgb});
-            }
-            wrapped.push_back(std::move(out));
-        }
-        lines = std::move(wrapped);
+    MTextRun base;
+    base.height = t.height;
+    if (style) {
+        base.widthFactor = style->widthFactor;
+        base.obliqueDeg = style->obliqueDeg;
+        base.face = style->face;
     }
-    // Baselines from the top down.
-    std::vector<double> baseline(lines.size()), lineWidth(lines.size(), 0);
+    const bool columns = t.columns.type != MTextColumns::None && t.columns.width > 0;
+    std::vector<MTextLine> lines = parseMText(t.text, base);
+    double wrapWidth = columns ? t.columns.width : t.width;
+    if (wrapWidth > 0)
+        lines = wrapLines(std::move(lines), wrapWidth, fonts);
+    const double spacing = kMTextLineSpacing * (t.lineSpacing > 0 ? t.lineSpacing : 1);
+    const Font& baseFont = fontOf(fonts, base.face);
+    const double descender = baseFont.glyphDescender() / baseFont.capHeight();
+
+    // Baselines from the top of each column down; a line that would end below a dynamic
+    // column's height starts the next column, as does \N where there are columns.
+    std::vector<LinePlace> place(lines.size());
+    int32_t column = 0;
     double y = 0, prevCap = 0;
+    bool columnEmpty = true;
+    std::vector<double> columnBottom(1, 0);
     for (size_t k = 0; k < lines.size(); ++k) {
-        double lineCap = 0;
-        for (auto& r : lines[k]) {
-            lineCap = std::max(lineCap, r.height);
-            lineWidth[k] += runWidth(r, r.text);
+        LinePlace& p = place[k];
+        for (auto& r : lines[k].runs) {
+            p.cap = std::max(p.cap, r.height);
+            p.width += runWidth(fonts, r, r.text);
         }
-        if (lineCap == 0)
-            lineCap = t.height;
-        y = k == 0 ? -lineCap : y - kMTextLineSpacing * std::max(lineCap, prevCap) * (t.lineSpacing > 0 ? t.lineSpacing : 1);
-        baseline[k] = y;
-        prevCap = lineCap;
+        if (p.cap == 0)
+            p.cap = t.height;
+        double next = columnEmpty ? -p.cap : y - spacing * std::max(p.cap, prevCap);
+        bool full = !columnEmpty && -(next - p.cap * descender) > columnLimit(t, size_t(column)) + 1e-9;
+        if (columns && (full || (lines[k].startsColumn && k > 0)) && column < 1000) {
+            ++column;
+            columnBottom.push_back(0);
+            next = -p.cap;
+        }
+        p.column = column;
+        p.baseline = y = next;
+        prevCap = p.cap;
+        columnEmpty = false;
+        columnBottom.back() = std::max(columnBottom.back(), -y + p.cap * descender);
     }
     // The box runs from the first line's cap top to the last line's descender, so a
     // bottom attachment leaves room below the baseline and a middle one centres the
-    // box, not the capitals.
-    double total = lines.empty() ? 0 : -baseline.back() + prevCap * font.glyphDescender() / cap;
+    // box, not the capitals. Columns share one box, as high as the tallest of them.
+    double total = lines.empty() ? 0 : *std::max_element(columnBottom.begin(), columnBottom.end());
+    if (columns && t.columns.type == MTextColumns::Static && t.definedHeight > 0)
+        total = t.definedHeight;
     int att = std::clamp(t.attachment, 1, 9);
     int row = (att - 1) / 3, col = (att - 1) % 3;
     double shiftY = row == 0 ? 0 : row == 1 ? total / 2 : total;
+    double columnStep = t.columns.width + t.columns.gutter;
+    double boxWidth = columns ? (column + 1) * t.columns.width + column * t.columns.gutter : 0;
+    double shiftX = col == 0 ? 0 : col == 1 ? -boxWidth / 2 : -boxWidth;
     double rot = t.hasXDir && (t.xDir.x != 0 || t.xDir.y != 0) ? std::atan2(t.xDir.y, t.xDir.x) : t.rotationDeg * kPi / 180;
-    Affine place = Affine::translate(t.p.x, t.p.y) * Affine::rotate(rot);
+    Affine placeM = Affine::translate(t.p.x, t.p.y) * Affine::rotate(rot);
     std::vector<PlacedRun> out;
     for (size_t k = 0; k < lines.size(); ++k) {
-        double x = col == 0 ? 0 : col == 1 ? -lineWidth[k] / 2 : -lineWidth[k];
-        for (auto& r : lines[k]) {
-            double size = r.height / cap;
-            std::string text = r.text;
-            double w = runWidth(r, text);
-            if (!text.empty()) {
-                Affine m = place * Affine::translate(x, baseline[k] + shiftY) * Affine::scale(size * r.widthFactor, -size);
-                out.push_back(PlacedRun{std::move(text), m, r.aci, r.rgb});
+        const LinePlace& p = place[k];
+        // Without columns lines align on the insertion point, with them in their column.
+        double room = columns ? t.columns.width : 0;
+        double x = col == 0 ? 0 : col == 1 ? (room - p.width) / 2 : room - p.width;
+        if (columns)
+            x += shiftX + p.column * columnStep;
+        for (auto& r : lines[k].runs) {
+            const Font& font = fontOf(fonts, r.face);
+            double size = r.height / font.capHeight();
+            double w = runWidth(fonts, r, r.text);
+            if (!r.text.empty()) {
+                Affine m = placeM * Affine::translate(x, p.baseline + shiftY) * shearX(r.slantDeg()) *
+                           Affine::scale(size * r.horizontalScale(), -size);
+                PlacedRun run{r.text, m, r.aci, r.rgb};
+                run.face = r.face.face;
+                out.push_back(std::move(run));
             }
             x += w;
         }

@@ -51,7 +51,7 @@ TEST(MText, InlineCodesAreAppliedOrDropped) {
         std::vector<std::string> got;
         for (auto& l : lines) {
             std::string s;
-            for (auto& r : l)
+            for (auto& r : l.runs)
                 s += r.text;
             got.push_back(s);
         }
@@ -62,22 +62,24 @@ TEST(MText, InlineCodesAreAppliedOrDropped) {
 TEST(MText, HeightAndColourCodesChangeTheirRunOnly) {
     auto lines = parseMText("a{\\H2x;\\C1;b}c\\H7;d", 2.5);
     ASSERT_EQ(lines.size(), 1u);
-    ASSERT_EQ(lines[0].size(), 4u);
-    EXPECT_DOUBLE_EQ(lines[0][0].height, 2.5);
-    EXPECT_DOUBLE_EQ(lines[0][1].height, 5.0);
-    EXPECT_EQ(lines[0][1].aci, 1);
-    EXPECT_DOUBLE_EQ(lines[0][2].height, 2.5);
-    EXPECT_EQ(lines[0][2].aci, -1);
-    EXPECT_DOUBLE_EQ(lines[0][3].height, 7.0);
+    const auto& runs = lines[0].runs;
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_DOUBLE_EQ(runs[0].height, 2.5);
+    EXPECT_DOUBLE_EQ(runs[1].height, 5.0);
+    EXPECT_EQ(runs[1].aci, 1);
+    EXPECT_DOUBLE_EQ(runs[2].height, 2.5);
+    EXPECT_EQ(runs[2].aci, -1);
+    EXPECT_DOUBLE_EQ(runs[3].height, 7.0);
 }
 
 TEST(MText, WrapsAtTheReferenceWidthAndStacksLinesDownward) {
-    Font font;
+    FontSet fonts;
+    const Font& font = fonts.regular();
     MTextE m;
     m.text = "word word word word word word";
     m.height = 1;
     m.width = 8; // about two words a line
-    auto runs = layoutMText(m, font);
+    auto runs = layoutMText(m, fonts);
     ASSERT_GE(runs.size(), 3u);
     double y0 = runs.front().glyphToLocal.f, y1 = runs.back().glyphToLocal.f;
     EXPECT_LT(y1, y0);
@@ -97,7 +99,8 @@ VerticalBox boxOf(const std::vector<PlacedRun>& runs, const Font& font) {
 }
 
 TEST(MText, AttachmentPlacesTheBoxFromCapTopToTheLastDescender) {
-    Font font;
+    FontSet fonts;
+    const Font& font = fonts.regular();
     ASSERT_GT(font.glyphDescender(), 0.1) << "the font's 'p' reaches below the baseline";
     struct Case {
         int attachment;
@@ -114,7 +117,7 @@ TEST(MText, AttachmentPlacesTheBoxFromCapTopToTheLastDescender) {
         m.p = {20, 10};
         m.height = 2.5;
         m.attachment = c.attachment;
-        auto runs = layoutMText(m, font);
+        auto runs = layoutMText(m, fonts);
         ASSERT_FALSE(runs.empty());
         VerticalBox b = boxOf(runs, font);
         double capTop = b.top, descender = b.bottom;
@@ -132,7 +135,8 @@ TEST(MText, AttachmentPlacesTheBoxFromCapTopToTheLastDescender) {
 }
 
 TEST(Text, MiddleAndBottomAlignmentsCountTheDescender) {
-    Font font;
+    FontSet fonts;
+    const Font& font = fonts.regular();
     TextE t;
     t.text = "HH";
     t.height = 2.5;
@@ -140,14 +144,14 @@ TEST(Text, MiddleAndBottomAlignmentsCountTheDescender) {
     t.p2 = {20, 10};
     t.hasP2 = true;
     t.hAlign = 4; // "Middle"
-    VerticalBox b = boxOf(layoutText(t, font), font);
+    VerticalBox b = boxOf(layoutText(t, fonts), font);
     EXPECT_NEAR((b.top + b.bottom) / 2, 10, 1e-9);
     t.hAlign = 0;
     t.vAlign = 1; // bottom
-    b = boxOf(layoutText(t, font), font);
+    b = boxOf(layoutText(t, fonts), font);
     EXPECT_NEAR(b.bottom, 10, 1e-9);
     t.vAlign = 2; // middle: of the capitals
-    b = boxOf(layoutText(t, font), font);
+    b = boxOf(layoutText(t, fonts), font);
     EXPECT_NEAR(b.top - 1.25, 10, 1e-9);
 }
 
