@@ -641,6 +641,7 @@ private:
                 case 36: direction.z = g.number; break;
                 case 90: d.flags = int32_t(g.number); break;
                 case 340: d.clipBoundary = upperName(g.text); break;
+                case 331: // frozen layers, by soft (331) or hard (341) pointer
                 case 341: {
                     auto layer = doc_.layerByHandle.find(upperName(g.text));
                     if (layer != doc_.layerByHandle.end() && d.frozenLayers.size() < 100000)

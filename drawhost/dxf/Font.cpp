@@ -157,4 +157,14 @@ double Font::advance(std::string_view utf8) const {
     return std::isfinite(a) ? a : 0;
 }
 
+double Font::inkRight(std::string_view utf8) const {
+    if (utf8.empty() || cairo_scaled_font_status(measure_) != CAIRO_STATUS_SUCCESS)
+        return 0;
+    std::string s(utf8);
+    cairo_text_extents_t te;
+    cairo_scaled_font_text_extents(measure_, s.c_str(), &te);
+    double r = (te.x_bearing + te.width) / kMeasureSize;
+    return std::isfinite(r) ? r : 0;
+}
+
 } // namespace drawhost::dxf

@@ -29,6 +29,9 @@ public:
 
     // Advance width of `utf8` at a font size of 1.
     double advance(std::string_view utf8) const;
+    // Where the ink of `utf8` ends right of its start, at a font size of 1: what must fit
+    // when a line is filled to a width.
+    double inkRight(std::string_view utf8) const;
     double capHeight() const { return capHeight_; } // of "H", at size 1
     double descent() const { return descent_; }
     // How far the ink of "p" reaches below the baseline, at size 1: the bottom of an

@@ -13,6 +13,10 @@ namespace {
 constexpr double kDegToRad = kPi / 180;
 // DXF MTEXT line spacing: baselines 5/3 of the cap height apart at spacing factor 1.
 constexpr double kMTextLineSpacing = 5.0 / 3.0;
+// A word may overhang the wrap width by this share: the author's font (kerned, or
+// another one) set the line a little narrower than ours, so a word that ends just past
+// the width fitted where the text was written.
+constexpr double kWrapTolerance = 1.01;
 
 Affine shearX(double obliqueDeg) {
     Affine m;
@@ -271,7 +275,12 @@ double runWidth(const FontSet& fonts, const MTextRun& r, std::string_view text) 
     return font.advance(text) * (r.height / font.capHeight()) * r.horizontalScale();
 }
 
-// Word wrap at `width`: a line breaks before the word that would end beyond it.
+double inkWidth(const FontSet& fonts, const MTextRun& r, std::string_view text) {
+    const Font& font = fontOf(fonts, r.face);
+    return font.inkRight(text) * (r.height / font.capHeight()) * r.horizontalScale();
+}
+
+// Word wrap at `width`: a line breaks before the word whose ink would end beyond it.
 std::vector<MTextLine> wrapLines(std::vector<MTextLine> lines, double width, const FontSet& fonts) {
     std::vector<MTextLine> wrapped;
     for (MTextLine& line : lines) {
@@ -293,7 +302,8 @@ std::vector<MTextLine> wrapLines(std::vector<MTextLine> lines, double width, con
                 size_t sp = run.text.find(' ', pos);
                 std::string word = run.text.substr(pos, sp == std::string::npos ? std::string::npos : sp - pos + 1);
                 double w = runWidth(fonts, run, word);
-                if (x + w > width * 1.0001 && x > 0) {
+                // The word's ink must fit; the space after it may reach beyond the width.
+                if (x + inkWidth(fonts, run, word) > width * kWrapTolerance && x > 0) {
                     emit();
                     wrapped.push_back(std::move(out));
                     out = {};
@@ -368,7 +378,9 @@ std::vector<PlacedRun> layoutMText(const MTextE& t, const FontSet& fonts, const 
             p.cap = t.height;
         double next = columnEmpty ? -p.cap : y - spacing * std::max(p.cap, prevCap);
         bool full = !columnEmpty && -(next - p.cap * descender) > columnLimit(t, size_t(column)) + 1e-9;
-        if (columns && (full || (lines[k].startsColumn && k > 0)) && column < 1000) {
+        // The last of the columns the text has takes whatever does not fit before it.
+        int32_t most = t.columns.count > 0 ? t.columns.count - 1 : 999;
+        if (columns && (full || (lines[k].startsColumn && k > 0)) && column < most) {
             ++column;
             columnBottom.push_back(0);
             next = -p.cap;

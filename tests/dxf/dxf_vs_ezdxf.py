@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Renders real DXF drawings with our reader and with ezdxf and measures how well the
-pictures agree.
+"""Renders real DXF drawings and the entity fixtures of tests/dxf/fixtures with our reader
+and with ezdxf and measures how well the pictures agree: Model, and for the fixtures also
+the sheet that is current when the drawing opens.
 
 Ink is a pixel with any channel below 200. Before measuring, each picture's ink bounding
 box is mapped onto the other's (scale and shift), since ezdxf fits its own idea of the
@@ -8,6 +9,9 @@ extents. Agreement A->B is the share of A's ink pixels that have B-ink within a 
 distance of 2 pixels. Targets, both ways: 0.97 for sheets without TEXT, MTEXT, ATTRIB or
 DIMENSION, 0.85 for the others. A drawing ezdxf cannot read must give our clear error or
 a picture, never a crash.
+
+Fixtures left out of the comparison, because ezdxf 0.18.1 draws them otherwise by its own
+choice, are listed in EZDXF_DIFFERS with the reason; the gtest suite checks them instead.
 
 Exit status: 0 all targets met, 1 a target missed or a crash, 2 bad set-up.
 """
@@ -21,7 +25,13 @@ import types
 
 SIZE = (1000, 750)
 LIBRECAD_FILES = ["misc/screw.dxf", "misc/t-part.dxf", "misc/a3.dxf", "elektro/relay/tn_3ph.dxf"]
-TEXT_TYPES = {"TEXT", "MTEXT", "ATTRIB", "DIMENSION"}
+TEXT_TYPES = {"TEXT", "MTEXT", "ATTRIB", "DIMENSION", "MULTILEADER", "MLEADER", "ACAD_TABLE"}
+FIXTURES = ["mleader.dxf", "mline.dxf", "mtext_columns.dxf", "viewports.dxf"]
+EZDXF_DIFFERS = {
+    "image.dxf": "ezdxf 0.18.1 draws no IMAGE",
+    "mtext_styles.dxf": "ezdxf 0.18.1 draws MTEXT without its style's width factor and oblique angle",
+    ("viewports.dxf", "Clipped"): "ezdxf's pillow backend clips viewports to their bounding box",
+}
 
 
 def librecad_library():
@@ -38,8 +48,9 @@ def have_matplotlib():
         return False
 
 
-def sheet_has_text(path):
-    """True when the model space shows text or dimensions, directly or through blocks."""
+def sheet_has_text(path, sheet="Model"):
+    """True when the sheet shows text or dimensions, directly, through blocks or through
+    the viewports of a layout."""
     import contextlib  # ezdxf prints notes on what it repaired
     import io
     from ezdxf import recover
@@ -65,7 +76,20 @@ def sheet_has_text(path):
                         return True
         return False
 
-    return walk(doc.modelspace(), 0)
+    if sheet == "Model":
+        return walk(doc.modelspace(), 0)
+    layout = doc.layouts.get(sheet)
+    if walk(layout, 0):
+        return True
+    return any(e.dxftype() == "VIEWPORT" for e in layout) and walk(doc.modelspace(), 0)
+
+
+def current_sheet(tool, path):
+    r = subprocess.run([tool, path, "--sheets"], capture_output=True, text=True, timeout=120)
+    for line in r.stdout.splitlines():
+        if line.startswith("*"):
+            return line[1:].split("\t")[0]
+    return "Model"
 
 
 EZDXF_WITHOUT_MATPLOTLIB = r'''
@@ -91,10 +115,10 @@ main()
 '''
 
 
-def render_ezdxf(path, out, size, text_mode):
+def render_ezdxf(path, out, size, text_mode, sheet="Model"):
     # ezdxf puts the extents' right and bottom edges one pixel beyond its picture, so a
     # border line there vanishes; a one-pixel margin (two pixels more in size) keeps it.
-    args = ["pillow", "-l", "Model", "-i", "%dx%d" % (size[0] + 2, size[1] + 2), "-b", "FFFFFF", "-r", "1", "-m", "1",
+    args = ["pillow", "-l", sheet, "-i", "%dx%d" % (size[0] + 2, size[1] + 2), "-b", "FFFFFF", "-r", "1", "-m", "1",
             "-t", str(text_mode), "-o", out, path]
     if have_matplotlib():
         cmd = ["/usr/bin/python3", "-m", "ezdxf"] + args
@@ -104,8 +128,8 @@ def render_ezdxf(path, out, size, text_mode):
     return r.returncode == 0 and os.path.exists(out), (r.stderr or r.stdout).strip().splitlines()[-1:] or [""]
 
 
-def render_ours(tool, path, out, size):
-    r = subprocess.run([tool, path, out, "%dx%d" % size, "Model"], capture_output=True, text=True, timeout=600)
+def render_ours(tool, path, out, size, sheet="Model"):
+    r = subprocess.run([tool, path, out, "%dx%d" % size, sheet], capture_output=True, text=True, timeout=600)
     return r.returncode, r.stderr.strip()
 
 
@@ -148,6 +172,46 @@ def agreement(pts_a, box_a, mask_b, box_b):
     return hit / len(pts_a)
 
 
+def compare(args, path, sheet, size, full_text):
+    """Compares one sheet; True when it meets its target, None when it is skipped."""
+    from PIL import Image
+    name = os.path.basename(path) + ("" if sheet == "Model" else " " + sheet)
+    stem = os.path.splitext(os.path.basename(path))[0] + ("" if sheet == "Model" else "." + sheet)
+    ours_png = os.path.join(args.work, stem + ".ours.png")
+    ez_png = os.path.join(args.work, stem + ".ezdxf.png")
+    has_text = sheet_has_text(path, sheet)
+    target = 0.85 if has_text else 0.97
+    if has_text and not full_text:
+        print("%-40s %6s %8s %8s %6.2f  SKIPPED (text needs matplotlib)" % (name, "yes", "-", "-", target))
+        return None
+    rc, err = render_ours(args.render, path, ours_png, size, sheet)
+    if rc < 0 or rc > 1:
+        print("%-40s CRASH of our renderer (status %d): %s" % (name, rc, err))
+        return False
+    ok_ez, ez_err = render_ezdxf(path, ez_png, size, 3 if full_text else 0, sheet)
+    if not ok_ez:
+        good = rc == 0 or err.startswith("error ")
+        print("%-40s ezdxf cannot draw it (%s); ours: %s" % (name, ez_err[0], "picture" if rc == 0 else err))
+        return good
+    if rc != 0:
+        print("%-40s FAIL: ezdxf draws it, we refuse it: %s" % (name, err))
+        return False
+    mask_a, pts_a = ink_points(Image.open(ours_png))
+    mask_b, pts_b = ink_points(Image.open(ez_png))
+    if not pts_a or not pts_b:
+        same = not pts_a and not pts_b
+        print("%-40s %6s %8s %8s %6.2f  %s" % (name, "yes" if has_text else "no", "-", "-", target,
+                                              "ok (both empty)" if same else "FAIL (one picture is empty)"))
+        return same
+    box_a, box_b = bbox(pts_a), bbox(pts_b)
+    ab = agreement(pts_a, box_a, mask_b, box_b)
+    ba = agreement(pts_b, box_b, mask_a, box_a)
+    ok = ab >= target and ba >= target
+    print("%-40s %6s %8.3f %8.3f %6.2f  %s" % (name, "yes" if has_text else "no", ab, ba, target,
+                                              "ok" if ok else "FAIL"))
+    return ok
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--render", required=True, help="our dxf_render executable")
@@ -181,53 +245,26 @@ def main():
         print("NOTE: matplotlib is missing, so ezdxf's pillow backend cannot draw text; drawings with "
               "text or dimensions are SKIPPED (install python3-matplotlib to check them)")
 
-    from PIL import Image
+    fixtures = os.path.join(os.path.abspath(args.source), "tests", "dxf", "fixtures")
+    cases = [(path, "Model") for path in files]
+    for name in FIXTURES:
+        path = os.path.join(fixtures, name)
+        cases.append((path, "Model"))
+        current = current_sheet(args.render, path)
+        if current != "Model":
+            cases.append((path, current))
+    for what, why in EZDXF_DIFFERS.items():
+        print("%-40s not compared: %s" % (what if isinstance(what, str) else "%s %s" % what, why))
+
     failures = 0
     passed = 0
     print("%-40s %6s %8s %8s %6s  %s" % ("drawing", "text", "us->ez", "ez->us", "target", "result"))
-    for path in files:
-        name = os.path.basename(path)
-        stem = os.path.splitext(name)[0]
-        ours_png = os.path.join(args.work, stem + ".ours.png")
-        ez_png = os.path.join(args.work, stem + ".ezdxf.png")
-        has_text = sheet_has_text(path)
-        target = 0.85 if has_text else 0.97
-        if has_text and not full_text:
-            print("%-40s %6s %8s %8s %6.2f  SKIPPED (text needs matplotlib)" % (name, "yes", "-", "-", target))
+    for path, sheet in cases:
+        ok = compare(args, path, sheet, size, full_text)
+        if ok is None:
             continue
-        rc, err = render_ours(args.render, path, ours_png, size)
-        if rc < 0 or rc > 1:
-            print("%-40s CRASH of our renderer (status %d): %s" % (name, rc, err))
-            failures += 1
-            continue
-        ok_ez, ez_err = render_ezdxf(path, ez_png, size, 3 if full_text else 0)
-        if not ok_ez:
-            good = rc == 0 or err.startswith("error ")
-            print("%-40s ezdxf cannot draw it (%s); ours: %s" % (name, ez_err[0], "picture" if rc == 0 else err))
-            failures += 0 if good else 1
-            passed += 1 if good else 0
-            continue
-        if rc != 0:
-            print("%-40s FAIL: ezdxf draws it, we refuse it: %s" % (name, err))
-            failures += 1
-            continue
-        mask_a, pts_a = ink_points(Image.open(ours_png))
-        mask_b, pts_b = ink_points(Image.open(ez_png))
-        if not pts_a or not pts_b:
-            same = not pts_a and not pts_b
-            print("%-40s %6s %8s %8s %6.2f  %s" % (name, "yes" if has_text else "no", "-", "-", target,
-                                                  "ok (both empty)" if same else "FAIL (one picture is empty)"))
-            failures += 0 if same else 1
-            passed += 1 if same else 0
-            continue
-        box_a, box_b = bbox(pts_a), bbox(pts_b)
-        ab = agreement(pts_a, box_a, mask_b, box_b)
-        ba = agreement(pts_b, box_b, mask_a, box_a)
-        ok = ab >= target and ba >= target
         passed += 1 if ok else 0
         failures += 0 if ok else 1
-        print("%-40s %6s %8.3f %8.3f %6.2f  %s" % (name, "yes" if has_text else "no", ab, ba, target,
-                                                  "ok" if ok else "FAIL"))
     print("%d passed, %d failed" % (passed, failures))
     return 1 if failures else 0
 
