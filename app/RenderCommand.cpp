@@ -14,6 +14,7 @@
 #include "host/DrawingRendering.h"
 #include "host/HostObject.h"
 #include "host/HostState.h"
+#include "host/LateBoundHost.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/system/LocalFileName.h"
 
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 
@@ -134,6 +136,28 @@ bool renderAsPng(host::HostApplication& app, const std::string& path, const std:
     return true;
 }
 
+// What the built-in host's reader leaves out of the document's current sheet; nothing
+// for another host, which does not say.
+std::map<std::string, int64_t> skippedOf(const host::HostApplication& app, const std::string& path) {
+    const auto* late = dynamic_cast<const host::LateBoundHost*>(&app);
+    const auto* builtIn = late ? dynamic_cast<const drawhost::BuiltInHost*>(late->object().get()) : nullptr;
+    if (builtIn)
+        for (const auto& d : builtIn->documents())
+            if (d->GetPathName() == path && d->currentSheet() < d->sheetList().size())
+                return d->sheetList()[d->currentSheet()].skipped;
+    return {};
+}
+
+// "tavrello render: the picture leaves out 3DSOLID 4, IMAGE 1 (entities it cannot draw)".
+void reportSkipped(const std::map<std::string, int64_t>& skipped) {
+    if (skipped.empty())
+        return;
+    std::string list;
+    for (const auto& [type, count] : skipped)
+        list += (list.empty() ? "" : ", ") + type + " " + std::to_string(count);
+    std::fprintf(stderr, "tavrello render: the picture leaves out %s (entities it cannot draw)\n", list.c_str());
+}
+
 int render(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -203,6 +227,7 @@ int render(const QStringList& arguments) {
     const bool startedHere = !app;
     std::string reason;
     bool ok = false;
+    std::map<std::string, int64_t> skipped;
     try {
         if (startedHere)
             app = host::startHost();
@@ -220,6 +245,7 @@ int render(const QStringList& arguments) {
             app->CloseDoc(doc->GetTitle());
         } else {
             doc.reset();
+            skipped = skippedOf(*app, path);
             ok = format == OutputFormat::Png ? renderAsPng(*app, path, outPath, width, height, &reason)
                                              : host::RenderDrawing(*app, path, host::SplitPath(path).file, outPath,
                                                                    width, height, 2, 0, &reason);
@@ -233,6 +259,8 @@ int render(const QStringList& arguments) {
         } catch (...) {
         }
     }
+    if (ok)
+        reportSkipped(skipped);
     return ok ? 0 : fail(reason);
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <string>
 
 namespace app {
@@ -23,6 +24,21 @@ namespace {
 
 // The JSON's form; a field is only ever added under the same number.
 constexpr int kJsonSchema = 1;
+
+QJsonObject skippedObject(const std::map<std::string, int64_t>& skipped) {
+    QJsonObject out;
+    for (const auto& [type, count] : skipped)
+        out.insert(QString::fromStdString(type), static_cast<double>(count));
+    return out;
+}
+
+// "\tskipped 3DSOLID 4, IMAGE 1", or nothing when the picture is complete.
+std::string skippedText(const std::map<std::string, int64_t>& skipped) {
+    std::string out;
+    for (const auto& [type, count] : skipped)
+        out += (out.empty() ? "\tskipped " : ", ") + type + " " + std::to_string(count);
+    return out;
+}
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "tavrello sheets: %s\n", engine::PrintableText(why).c_str());
@@ -35,12 +51,13 @@ int sheets(const QStringList& arguments) {
         "Lists the sheets of a drawing (PDF pages, DXF layouts; one sheet for SVG and raster\n"
         "files) with their sizes in the drawing's units (pt, mm, in, px, ...). The sheet that\n"
         "is current when the drawing opens, and so is rendered, is marked '(current)'; a sheet\n"
-        "with nothing on it, which a comparison leaves out, '(empty)'.\n\n"
+        "with nothing on it, which a comparison leaves out, '(empty)'; a sheet whose picture\n"
+        "leaves entities out, 'skipped' and what they are.\n\n"
         "Exit codes: 0 listed, 2 error (the reason on standard error).");
     parser.addHelpOption();
     parser.addPositionalArgument("DRAWING", "the drawing file");
-    QCommandLineOption json("json",
-                            "Print a JSON array of {name, width, height, units, current, empty, name_made_up}.");
+    QCommandLineOption json("json", "Print {schema, sheets: [{name, width, height, units, current, empty,\n"
+                                    "name_made_up, skipped}]} (skipped: entities not drawn, by type: {\"3DSOLID\": 4}).");
     parser.addOption(json);
     if (!parser.parse(arguments))
         return fail(parser.errorText().toStdString());
@@ -66,14 +83,16 @@ int sheets(const QStringList& arguments) {
                                          {"units", QString::fromStdString(list[i].units)},
                                          {"current", i == current},
                                          {"empty", list[i].empty},
-                                         {"name_made_up", list[i].nameMadeUp}});
+                                         {"name_made_up", list[i].nameMadeUp},
+                                         {"skipped", skippedObject(list[i].skipped)}});
             const QJsonObject out{{"schema", kJsonSchema}, {"sheets", array}};
             std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
             std::fputc('\n', stdout);
         } else {
             for (size_t i = 0; i < list.size(); ++i)
-                std::printf("%s\t%.6g x %.6g %s%s%s\n", list[i].name.c_str(), list[i].width, list[i].height,
-                            list[i].units.c_str(), i == current ? "\t(current)" : "", list[i].empty ? "\t(empty)" : "");
+                std::printf("%s\t%.6g x %.6g %s%s%s%s\n", list[i].name.c_str(), list[i].width, list[i].height,
+                            list[i].units.c_str(), i == current ? "\t(current)" : "", list[i].empty ? "\t(empty)" : "",
+                            skippedText(list[i].skipped).c_str());
         }
         return 0;
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "Forward.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct SheetDescription {
     std::string units;
     bool nameMadeUp = false; // the host numbered it ("Sheet3"): the name says nothing
     bool empty = false;      // nothing is drawn on it
+    // Entities its picture leaves out, by type ({"3DSOLID": 4}); empty when the host draws
+    // everything or does not say.
+    std::map<std::string, int64_t> skipped{};
 };
 
 // One document open in the host. Every call that fails throws (an

@@ -4,6 +4,7 @@
 #include "drawhost/dxf/DxfLimits.h"
 #include "drawhost/dxf/EntityReaders.h"
 #include "drawhost/dxf/GroupReader.h"
+#include "drawhost/dxf/ProxyGraphics.h"
 #include "drawhost/dxf/TextCodec.h"
 
 #include <algorithm>
@@ -672,9 +673,16 @@ private:
         } else if (type == "SHAPE") {
             ent.data = readShape(span(s), decoder());
         } else {
-            ++doc_.unknownEntities;
-            ++doc_.unknownByType[type];
-            ent.data = UnknownE{type};
+            // ACIS bodies and custom objects draw by their proxy graphics, when the file has them.
+            std::vector<Entity> parts = decodeProxyGraphics(proxyGraphicsBytes(s.b + 1, s.e), ent.common,
+                                                            doc_.layers.size());
+            if (!parts.empty()) {
+                ent.data = ProxyE{type, std::move(parts)};
+            } else {
+                ++doc_.unknownEntities;
+                ++doc_.unknownByType[type];
+                ent.data = UnknownE{type};
+            }
         }
         return ent;
     }

@@ -23,5 +23,7 @@ constexpr size_t kMaxTextBytes = 1 << 20;               // one TEXT or MTEXT str
 constexpr uint64_t kMaxPictureFileBytes = uint64_t(256) << 20; // one IMAGE's file
 constexpr int64_t kMaxPicturePixels = int64_t(16) << 20;        // one picture; larger ones are read scaled down
 constexpr int64_t kMaxPicturePixelsTotal = int64_t(64) << 20;   // all pictures of a drawing
+constexpr size_t kMaxProxyGraphicsBytes = size_t(64) << 20;     // one entity's proxy graphics
+constexpr size_t kMaxLinetypeMarks = 10'000;                     // texts and shapes of a linetype on one path
 
 } // namespace drawhost::dxf

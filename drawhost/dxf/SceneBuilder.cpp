@@ -244,8 +244,106 @@ void SceneBuilder::arcTo(Vec2 c, Vec2 u, Vec2 v, double t0, double t1) {
 void SceneBuilder::endPath(Item& it) {
     checkSize(currentLine_);
     it.count = uint32_t(scene_->segs.size() - it.first);
-    if (it.count > 0)
-        scene_->items.push_back(it);
+    if (it.count == 0)
+        return;
+    scene_->items.push_back(it);
+    if (it.kind == Item::Stroke && it.linetype >= 0 && size_t(it.linetype) < doc_.linetypes.size() &&
+        !doc_.linetypes[size_t(it.linetype)].marks.empty())
+        addLinetypeMarks(scene_->items.back());
+}
+
+// The texts of a complex linetype, where each repeat of its pattern puts them, after the
+// dash they belong to: along the line (or at their own angle), offset and scaled in
+// pattern units. Its shapes, from SHX files that are not read, are drawn as a square of
+// their size. Beyond kMaxLinetypeMarks on one path the marks are left out.
+void SceneBuilder::addLinetypeMarks(Item it) {
+    const Linetype& lt = doc_.linetypes[size_t(it.linetype)];
+    const double k = it.dashScale;
+    double period = 0;
+    for (double d : lt.dashes)
+        period += std::fabs(d);
+    period *= k;
+    if (!(period > 0) || !std::isfinite(period))
+        return;
+    // Each sub-path flattened, with the distance along it.
+    std::vector<std::vector<Vec2>> paths;
+    for (uint32_t i = it.first; i < it.first + it.count; ++i) {
+        const Seg sg = scene_->segs[i];
+        if (sg.kind == Seg::Move) {
+            paths.push_back({sg.p});
+        } else if (paths.empty()) {
+            continue;
+        } else if (sg.kind == Seg::Line) {
+            paths.back().push_back(sg.p);
+        } else {
+            int n = std::clamp(int(std::fabs(sg.t1 - sg.t0) / (kPi / 90)) + 1, 2, 720);
+            for (int q = 1; q <= n; ++q) {
+                double t = sg.t0 + (sg.t1 - sg.t0) * q / n;
+                paths.back().push_back(sg.c + sg.u * std::cos(t) + sg.v * std::sin(t));
+            }
+        }
+    }
+    size_t placed = 0;
+    for (const auto& path : paths) {
+        double total = 0;
+        for (size_t i = 1; i < path.size(); ++i)
+            total += (path[i] - path[i - 1]).length();
+        if (total / period * double(lt.marks.size()) + double(placed) > double(kMaxLinetypeMarks))
+            return;
+        for (const LinetypeMark& mark : lt.marks) {
+            double at = 0;
+            for (size_t d = 0; d <= mark.afterDash && d < lt.dashes.size(); ++d)
+                at += std::fabs(lt.dashes[d]) * k;
+            size_t seg = 1;
+            double segStart = 0;
+            for (double dist = at; dist <= total + 1e-9; dist += period) {
+                while (seg + 1 < path.size() && segStart + (path[seg] - path[seg - 1]).length() < dist) {
+                    segStart += (path[seg] - path[seg - 1]).length();
+                    ++seg;
+                }
+                if (seg >= path.size())
+                    break;
+                Vec2 a = path[seg - 1], b = path[seg];
+                double len = (b - a).length();
+                Vec2 dir = len > 0 ? (b - a) * (1 / len) : Vec2{1, 0};
+                Vec2 p = a + dir * std::clamp(dist - segStart, 0.0, len);
+                double angle = mark.rotationDeg * kPi / 180 + (mark.absoluteRotation ? 0 : std::atan2(dir.y, dir.x));
+                Affine place = Affine::translate(p.x, p.y) * Affine::rotate(angle) *
+                               Affine::translate(mark.offset.x * k, mark.offset.y * k);
+                addLinetypeMark(it, mark, place, mark.scale * k);
+                ++placed;
+            }
+        }
+    }
+}
+
+void SceneBuilder::addLinetypeMark(const Item& it, const LinetypeMark& mark, const Affine& place, double height) {
+    if (!(height > 0) || !std::isfinite(height))
+        return;
+    if (mark.text.empty()) {
+        Item box = it;
+        box.linetype = -1;
+        beginPath(box);
+        moveTo(place.apply({0, 0}));
+        for (Vec2 q : {Vec2{1, 0}, Vec2{1, 1}, Vec2{0, 1}, Vec2{0, 0}})
+            lineTo(place.apply(q * height));
+        box.count = uint32_t(scene_->segs.size() - box.first);
+        scene_->items.push_back(box);
+        return;
+    }
+    const TextStyle* style = styleAt(mark.style);
+    FaceChoice face = style ? style->face : FaceChoice{};
+    const Font& font = fonts_.face(face.face);
+    double size = height / font.capHeight();
+    double wf = (style ? style->widthFactor : 1) * face.widthScale;
+    Affine g = place * Affine::scale(size * wf, -size);
+    Item text = it;
+    text.kind = Item::Text;
+    text.linetype = -1;
+    text.first = uint32_t(scene_->texts.size());
+    text.count = 1;
+    scene_->texts.push_back(TextRun{sanitizeUtf8(mark.text), g, face.face});
+    scene_->items.push_back(text);
 }
 
 void SceneBuilder::addEntity(const Entity& e, const Context& ctx) {

@@ -71,6 +71,8 @@ private:
     void lineTo(Vec2 p);
     void arcTo(Vec2 c, Vec2 u, Vec2 v, double t0, double t1);
     void endPath(Item& it);
+    void addLinetypeMarks(Item it);
+    void addLinetypeMark(const Item& it, const LinetypeMark& mark, const Affine& place, double height);
     void checkSize(uint32_t line);
 
     const Document& doc_;
