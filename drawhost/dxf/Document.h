@@ -37,10 +37,10 @@ struct Layer {
 
 // A text or shape drawn at a dash of a complex linetype (group 74 of LTYPE).
 struct LinetypeMark {
-    size_t afterDash = 0;      // index of the dash it is drawn at
-    std::string text;          // the text, or empty for a shape
-    int32_t shape = 0;         // group 75 for a shape
-    int32_t style = -1;        // index into Document::styles
+    size_t afterDash = 0; // index of the dash it is drawn at
+    std::string text;     // the text, or empty for a shape
+    int32_t shape = 0;    // group 75 for a shape
+    int32_t style = -1;   // index into Document::styles
     double scale = 1, rotationDeg = 0;
     bool absoluteRotation = false;
     Vec2 offset;
@@ -60,8 +60,8 @@ struct TextStyle {
     std::string fontFile; // group 3: "txt", "isocp.shx", "arial.ttf"
     std::string family;   // the TrueType family its "ACAD" extended data names, if any
     bool bold = false, italic = false;
-    bool shapes = false;  // a shape file (70 bit 1): no text of its own
-    FaceChoice face;      // what draws it
+    bool shapes = false; // a shape file (70 bit 1): no text of its own
+    FaceChoice face;     // what draws it
 };
 
 // Properties every entity has.
@@ -80,12 +80,28 @@ struct EntityCommon {
     std::string handle; // group 5
 };
 
-struct LineE { Vec2 p1, p2; };
-struct XLineE { Vec2 base, dir; bool ray = false; };
-struct PointE { Vec2 p; };
-struct CircleE { Vec2 c; double r = 0; };
-struct ArcE { Vec2 c; double r = 0, startDeg = 0, endDeg = 360; };
-struct EllipseE { Vec2 c, major; double ratio = 1, t0 = 0, t1 = 2 * kPi; };
+struct LineE {
+    Vec2 p1, p2;
+};
+struct XLineE {
+    Vec2 base, dir;
+    bool ray = false;
+};
+struct PointE {
+    Vec2 p;
+};
+struct CircleE {
+    Vec2 c;
+    double r = 0;
+};
+struct ArcE {
+    Vec2 c;
+    double r = 0, startDeg = 0, endDeg = 360;
+};
+struct EllipseE {
+    Vec2 c, major;
+    double ratio = 1, t0 = 0, t1 = 2 * kPi;
+};
 
 struct Vertex {
     Vec2 p;
@@ -158,7 +174,9 @@ struct InsertE {
     std::vector<Entity> attribs;
 };
 
-struct DimensionE { std::string block; };
+struct DimensionE {
+    std::string block;
+};
 
 struct LeaderE {
     std::vector<Vec2> v;
@@ -167,7 +185,7 @@ struct LeaderE {
 
 struct HatchEdge {
     enum Kind { Line, Arc, Ellipse, Spline } kind = Line;
-    Vec2 a, b;              // line ends; arc/ellipse centre in a, major axis in b
+    Vec2 a, b;                                   // line ends; arc/ellipse centre in a, major axis in b
     double r = 0, ratio = 1, start = 0, end = 0; // degrees for arcs and ellipses
     bool ccw = true;
     SplineE spline;
@@ -204,9 +222,9 @@ struct ViewportE {
 
 // IMAGE and WIPEOUT: a raster of `pixels` placed by its corner and pixel vectors.
 struct RasterPlacement {
-    Vec2 insert;    // the outer corner of the bottom-left pixel
-    Vec2 u{1, 0};   // one pixel to the right
-    Vec2 v{0, 1};   // one pixel up
+    Vec2 insert;  // the outer corner of the bottom-left pixel
+    Vec2 u{1, 0}; // one pixel to the right
+    Vec2 v{0, 1}; // one pixel up
     Vec2 pixels{1, 1};
     std::vector<Vec2> clip; // pixel coordinates, y down, pixel centres on whole numbers
     bool clipped = false;   // group 280
@@ -216,7 +234,9 @@ struct RasterPlacement {
     Vec2 toLocal(Vec2 pixel) const; // pixel coordinates (as `clip`) to the entity's
 };
 
-struct WipeoutE { std::vector<Vec2> outline; };
+struct WipeoutE {
+    std::vector<Vec2> outline;
+};
 
 struct ImageE {
     RasterPlacement place;
@@ -230,11 +250,11 @@ struct MLineVertex {
     std::vector<std::vector<double>> params; // per element: offset along the miter, then break lengths
 };
 struct MLineE {
-    std::string style;       // handle of the MLINESTYLE (group 340), or its name (group 2) when no handle
+    std::string style; // handle of the MLINESTYLE (group 340), or its name (group 2) when no handle
     std::string styleName;
     double scale = 1;
-    int justification = 0;   // 0 top, 1 zero, 2 bottom
-    int flags = 0;           // 2 closed, 4 no start caps, 8 no end caps
+    int justification = 0; // 0 top, 1 zero, 2 bottom
+    int flags = 0;         // 2 closed, 4 no start caps, 8 no end caps
     std::vector<MLineVertex> v;
 };
 
@@ -245,7 +265,7 @@ struct MLeaderLine {
     int32_t rawColor = 0; // 0: the leader's colour
 };
 struct MLeaderBranch {
-    Vec2 last;          // where the leader lines end at the content
+    Vec2 last; // where the leader lines end at the content
     Vec2 doglegDir{1, 0};
     double doglegLength = 0;
     bool horizontal = true; // group 271 0: attached left or right (with a dogleg)
@@ -256,22 +276,22 @@ struct MLeaderE {
     double arrowSize = 0;
     double landingGap = 0;
     bool hasText = false;
-    MTextE text;              // position, direction, height, width, attachment, spacing
-    std::string textStyle;    // handle
-    int32_t textColor = 0;    // raw colour value, 0: by block
+    MTextE text;           // position, direction, height, width, attachment, spacing
+    std::string textStyle; // handle
+    int32_t textColor = 0; // raw colour value, 0: by block
     bool textFrame = false;
     bool hasBlock = false;
-    std::string block;        // handle of the block record
+    std::string block; // handle of the block record
     Vec2 blockPos, blockScale{1, 1};
     double blockRotation = 0; // radians
     int32_t blockColor = 0;
     std::vector<MLeaderBranch> branches;
-    int leaderType = 1;       // 0 none, 1 straight, 2 spline
+    int leaderType = 1; // 0 none, 1 straight, 2 spline
     int32_t leaderColor = 0;
     std::string leaderLinetype; // handle
     int16_t leaderLineweight = kLineweightByBlock;
     bool dogleg = true;
-    std::string arrowBlock;   // handle of the block record of the arrowhead; empty: closed filled
+    std::string arrowBlock; // handle of the block record of the arrowhead; empty: closed filled
     std::vector<std::pair<int32_t, std::string>> arrowByLine; // leader line index -> block record
 };
 
@@ -301,9 +321,9 @@ struct UnknownE {
     std::string type; // upper case
 };
 
-using EntityData = std::variant<UnknownE, LineE, XLineE, PointE, CircleE, ArcE, EllipseE, PolylineE, SplineE,
-                                QuadE, TextE, MTextE, InsertE, DimensionE, LeaderE, HatchE, ViewportE, WipeoutE,
-                                ImageE, MLineE, MLeaderE, TableE, ShapeE, ProxyE>;
+using EntityData = std::variant<UnknownE, LineE, XLineE, PointE, CircleE, ArcE, EllipseE, PolylineE, SplineE, QuadE,
+                                TextE, MTextE, InsertE, DimensionE, LeaderE, HatchE, ViewportE, WipeoutE, ImageE,
+                                MLineE, MLeaderE, TableE, ShapeE, ProxyE>;
 
 struct Entity {
     EntityCommon common;
@@ -361,7 +381,7 @@ struct Header {
 
 struct Document {
     Header header;
-    std::vector<Layer> layers;               // index 0 is layer "0"
+    std::vector<Layer> layers; // index 0 is layer "0"
     std::vector<Linetype> linetypes;
     std::vector<TextStyle> styles;
     std::map<std::string, int32_t> layerByHandle, linetypeByHandle, styleByHandle;
@@ -369,8 +389,8 @@ struct Document {
     std::vector<Block> blocks;
     std::map<std::string, size_t> blockIndex; // upper-case name -> index
     std::vector<Layout> layouts;
-    std::vector<Entity> entities; // the ENTITIES section
-    std::map<std::string, ImageDef> imageDefs;     // by handle
+    std::vector<Entity> entities;              // the ENTITIES section
+    std::map<std::string, ImageDef> imageDefs; // by handle
     std::vector<MLineStyle> mlineStyles;
     std::map<std::string, size_t> mlineStyleByHandle, mlineStyleByName; // upper-case names
     int imageFrame = 1; // RASTERVARIABLES 70: 0 no frames, 1 frames shown, 2 shown, not plotted

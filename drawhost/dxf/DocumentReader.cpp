@@ -95,8 +95,8 @@ public:
             uint32_t startLine = g.line;
             ++i;
             if (i >= groups_.size() || groups_[i].code != 2)
-                throw dxfError(kErrMalformed, file_ + ": line " + std::to_string(startLine) +
-                                                  ": SECTION without a name (group 2)");
+                throw dxfError(kErrMalformed,
+                               file_ + ": line " + std::to_string(startLine) + ": SECTION without a name (group 2)");
             std::string name = upperName(groups_[i].text);
             ++i;
             size_t end = i;
@@ -269,12 +269,23 @@ private:
                 l.color = int16_t(std::clamp(std::abs(g->number), 0.0, 256.0));
                 l.off = g->number < 0;
                 break;
-            case 420: l.trueColor = int32_t(int64_t(g->number) & 0xFFFFFF); break;
-            case 70: l.frozen = (int64_t(g->number) & 1) != 0; break;
-            case 290: l.plot = g->number != 0; break;
-            case 6: l.linetype = linetypeOf(g->text); break;
-            case 370: l.lineweight = int16_t(std::clamp(g->number, -3.0, 211.0)); break;
-            default: break;
+            case 420:
+                l.trueColor = int32_t(int64_t(g->number) & 0xFFFFFF);
+                break;
+            case 70:
+                l.frozen = (int64_t(g->number) & 1) != 0;
+                break;
+            case 290:
+                l.plot = g->number != 0;
+                break;
+            case 6:
+                l.linetype = linetypeOf(g->text);
+                break;
+            case 370:
+                l.lineweight = int16_t(std::clamp(g->number, -3.0, 211.0));
+                break;
+            default:
+                break;
             }
         }
         if (l.linetype < 0)
@@ -317,14 +328,36 @@ private:
                 }
                 break;
             }
-            case 75: if (mark) mark->shape = int32_t(g->number); break;
-            case 340: if (mark) pendingMarkStyles_.push_back({idx, lt.marks.size() - 1, upperName(g->text)}); break;
-            case 46: if (mark) mark->scale = g->number; break;
-            case 50: if (mark) mark->rotationDeg = g->number; break;
-            case 44: if (mark) mark->offset.x = g->number; break;
-            case 45: if (mark) mark->offset.y = g->number; break;
-            case 9: if (mark) mark->text = text(g->text.substr(0, 256)); break;
-            default: break;
+            case 75:
+                if (mark)
+                    mark->shape = int32_t(g->number);
+                break;
+            case 340:
+                if (mark)
+                    pendingMarkStyles_.push_back({idx, lt.marks.size() - 1, upperName(g->text)});
+                break;
+            case 46:
+                if (mark)
+                    mark->scale = g->number;
+                break;
+            case 50:
+                if (mark)
+                    mark->rotationDeg = g->number;
+                break;
+            case 44:
+                if (mark)
+                    mark->offset.x = g->number;
+                break;
+            case 45:
+                if (mark)
+                    mark->offset.y = g->number;
+                break;
+            case 9:
+                if (mark)
+                    mark->text = text(g->text.substr(0, 256));
+                break;
+            default:
+                break;
             }
         }
     }
@@ -348,13 +381,27 @@ private:
                 continue;
             }
             switch (g->code) {
-            case 2: st.name = std::string(g->text); break;
-            case 5: st.handle = upperName(g->text); break;
-            case 3: st.fontFile = text(g->text); break;
-            case 70: st.shapes = (int64_t(g->number) & 1) != 0; break;
-            case 41: if (g->number > 0) st.widthFactor = g->number; break;
-            case 50: st.obliqueDeg = g->number; break;
-            default: break;
+            case 2:
+                st.name = std::string(g->text);
+                break;
+            case 5:
+                st.handle = upperName(g->text);
+                break;
+            case 3:
+                st.fontFile = text(g->text);
+                break;
+            case 70:
+                st.shapes = (int64_t(g->number) & 1) != 0;
+                break;
+            case 41:
+                if (g->number > 0)
+                    st.widthFactor = g->number;
+                break;
+            case 50:
+                st.obliqueDeg = g->number;
+                break;
+            default:
+                break;
             }
         }
         st.face = chooseFace(st.family.empty() ? st.fontFile : st.family, st.bold, st.italic);
@@ -435,7 +482,8 @@ private:
                 while (e < end && is0(groups_[e], "ATTRIB")) {
                     size_t ae = nextZero(e, end);
                     countEntity(groups_[e].line);
-                    std::get<InsertE>(ent.data).attribs.push_back(readEntity("ATTRIB", Span{&groups_[e], &groups_[0] + ae}));
+                    std::get<InsertE>(ent.data).attribs.push_back(
+                        readEntity("ATTRIB", Span{&groups_[e], &groups_[0] + ae}));
                     e = ae;
                 }
                 if (e < end && is0(groups_[e], "SEQEND"))
@@ -460,17 +508,40 @@ private:
         bool ownerSeen = false;
         for (const Group* g = s.b + 1; g < s.e; ++g) {
             switch (g->code) {
-            case 8: c.layer = layerOf(g->text); break;
-            case 62: c.color = int16_t(std::clamp(std::abs(g->number), 0.0, 257.0)); break;
-            case 420: c.trueColor = int32_t(int64_t(g->number) & 0xFFFFFF); break;
-            case 6: c.linetype = linetypeOf(g->text); break;
-            case 48: if (g->number > 0) c.linetypeScale = g->number; break;
-            case 370: c.lineweight = int16_t(std::clamp(g->number, -3.0, 211.0)); break;
-            case 67: c.paperSpace = g->number != 0; break;
-            case 60: c.invisible = g->number != 0; break;
-            case 210: c.extrusion.x = g->number; break;
-            case 220: c.extrusion.y = g->number; break;
-            case 230: c.extrusion.z = g->number; break;
+            case 8:
+                c.layer = layerOf(g->text);
+                break;
+            case 62:
+                c.color = int16_t(std::clamp(std::abs(g->number), 0.0, 257.0));
+                break;
+            case 420:
+                c.trueColor = int32_t(int64_t(g->number) & 0xFFFFFF);
+                break;
+            case 6:
+                c.linetype = linetypeOf(g->text);
+                break;
+            case 48:
+                if (g->number > 0)
+                    c.linetypeScale = g->number;
+                break;
+            case 370:
+                c.lineweight = int16_t(std::clamp(g->number, -3.0, 211.0));
+                break;
+            case 67:
+                c.paperSpace = g->number != 0;
+                break;
+            case 60:
+                c.invisible = g->number != 0;
+                break;
+            case 210:
+                c.extrusion.x = g->number;
+                break;
+            case 220:
+                c.extrusion.y = g->number;
+                break;
+            case 230:
+                c.extrusion.z = g->number;
+                break;
             case 330:
                 if (!ownerSeen)
                     c.owner = upperName(g->text);
@@ -480,8 +551,10 @@ private:
                 if (c.handle.empty())
                     c.handle = upperName(g->text);
                 break;
-            case 101: return; // embedded objects follow; their groups are not ours
-            default: break;
+            case 101:
+                return; // embedded objects follow; their groups are not ours
+            default:
+                break;
             }
         }
     }
@@ -500,10 +573,18 @@ private:
             LineE d;
             each([&](const Group& g) {
                 switch (g.code) {
-                case 10: d.p1.x = g.number; break;
-                case 20: d.p1.y = g.number; break;
-                case 11: d.p2.x = g.number; break;
-                case 21: d.p2.y = g.number; break;
+                case 10:
+                    d.p1.x = g.number;
+                    break;
+                case 20:
+                    d.p1.y = g.number;
+                    break;
+                case 11:
+                    d.p2.x = g.number;
+                    break;
+                case 21:
+                    d.p2.y = g.number;
+                    break;
                 }
             });
             ent.data = d;
@@ -512,37 +593,60 @@ private:
             d.ray = type == "RAY";
             each([&](const Group& g) {
                 switch (g.code) {
-                case 10: d.base.x = g.number; break;
-                case 20: d.base.y = g.number; break;
-                case 11: d.dir.x = g.number; break;
-                case 21: d.dir.y = g.number; break;
+                case 10:
+                    d.base.x = g.number;
+                    break;
+                case 20:
+                    d.base.y = g.number;
+                    break;
+                case 11:
+                    d.dir.x = g.number;
+                    break;
+                case 21:
+                    d.dir.y = g.number;
+                    break;
                 }
             });
             ent.data = d;
         } else if (type == "POINT") {
             PointE d;
             each([&](const Group& g) {
-                if (g.code == 10) d.p.x = g.number;
-                else if (g.code == 20) d.p.y = g.number;
+                if (g.code == 10)
+                    d.p.x = g.number;
+                else if (g.code == 20)
+                    d.p.y = g.number;
             });
             ent.data = d;
         } else if (type == "CIRCLE") {
             CircleE d;
             each([&](const Group& g) {
-                if (g.code == 10) d.c.x = g.number;
-                else if (g.code == 20) d.c.y = g.number;
-                else if (g.code == 40) d.r = g.number;
+                if (g.code == 10)
+                    d.c.x = g.number;
+                else if (g.code == 20)
+                    d.c.y = g.number;
+                else if (g.code == 40)
+                    d.r = g.number;
             });
             ent.data = d;
         } else if (type == "ARC") {
             ArcE d;
             each([&](const Group& g) {
                 switch (g.code) {
-                case 10: d.c.x = g.number; break;
-                case 20: d.c.y = g.number; break;
-                case 40: d.r = g.number; break;
-                case 50: d.startDeg = g.number; break;
-                case 51: d.endDeg = g.number; break;
+                case 10:
+                    d.c.x = g.number;
+                    break;
+                case 20:
+                    d.c.y = g.number;
+                    break;
+                case 40:
+                    d.r = g.number;
+                    break;
+                case 50:
+                    d.startDeg = g.number;
+                    break;
+                case 51:
+                    d.endDeg = g.number;
+                    break;
                 }
             });
             ent.data = d;
@@ -550,13 +654,27 @@ private:
             EllipseE d;
             each([&](const Group& g) {
                 switch (g.code) {
-                case 10: d.c.x = g.number; break;
-                case 20: d.c.y = g.number; break;
-                case 11: d.major.x = g.number; break;
-                case 21: d.major.y = g.number; break;
-                case 40: d.ratio = g.number; break;
-                case 41: d.t0 = g.number; break;
-                case 42: d.t1 = g.number; break;
+                case 10:
+                    d.c.x = g.number;
+                    break;
+                case 20:
+                    d.c.y = g.number;
+                    break;
+                case 11:
+                    d.major.x = g.number;
+                    break;
+                case 21:
+                    d.major.y = g.number;
+                    break;
+                case 40:
+                    d.ratio = g.number;
+                    break;
+                case 41:
+                    d.t0 = g.number;
+                    break;
+                case 42:
+                    d.t1 = g.number;
+                    break;
                 }
             });
             ent.data = d;
@@ -587,16 +705,36 @@ private:
             InsertE d;
             each([&](const Group& g) {
                 switch (g.code) {
-                case 2: d.block = text(g.text); break;
-                case 10: d.p.x = g.number; break;
-                case 20: d.p.y = g.number; break;
-                case 41: d.sx = g.number; break;
-                case 42: d.sy = g.number; break;
-                case 50: d.rotationDeg = g.number; break;
-                case 70: d.cols = int32_t(std::clamp(g.number, 1.0, 1e6)); break;
-                case 71: d.rows = int32_t(std::clamp(g.number, 1.0, 1e6)); break;
-                case 44: d.colSpacing = g.number; break;
-                case 45: d.rowSpacing = g.number; break;
+                case 2:
+                    d.block = text(g.text);
+                    break;
+                case 10:
+                    d.p.x = g.number;
+                    break;
+                case 20:
+                    d.p.y = g.number;
+                    break;
+                case 41:
+                    d.sx = g.number;
+                    break;
+                case 42:
+                    d.sy = g.number;
+                    break;
+                case 50:
+                    d.rotationDeg = g.number;
+                    break;
+                case 70:
+                    d.cols = int32_t(std::clamp(g.number, 1.0, 1e6));
+                    break;
+                case 71:
+                    d.rows = int32_t(std::clamp(g.number, 1.0, 1e6));
+                    break;
+                case 44:
+                    d.colSpacing = g.number;
+                    break;
+                case 45:
+                    d.rowSpacing = g.number;
+                    break;
                 }
             });
             ent.data = std::move(d);
@@ -625,23 +763,57 @@ private:
             Vec3 direction{0, 0, 1};
             each([&](const Group& g) {
                 switch (g.code) {
-                case 10: d.centre.x = g.number; break;
-                case 20: d.centre.y = g.number; break;
-                case 40: d.width = g.number; break;
-                case 41: d.height = g.number; break;
-                case 12: d.viewCentre.x = g.number; break;
-                case 22: d.viewCentre.y = g.number; break;
-                case 45: d.viewHeight = g.number; break;
-                case 51: d.twistDeg = g.number; break;
-                case 68: d.status = int32_t(g.number); break;
-                case 69: d.id = int32_t(g.number); break;
-                case 17: d.target.x = g.number; break;
-                case 27: d.target.y = g.number; break;
-                case 16: direction.x = g.number; break;
-                case 26: direction.y = g.number; break;
-                case 36: direction.z = g.number; break;
-                case 90: d.flags = int32_t(g.number); break;
-                case 340: d.clipBoundary = upperName(g.text); break;
+                case 10:
+                    d.centre.x = g.number;
+                    break;
+                case 20:
+                    d.centre.y = g.number;
+                    break;
+                case 40:
+                    d.width = g.number;
+                    break;
+                case 41:
+                    d.height = g.number;
+                    break;
+                case 12:
+                    d.viewCentre.x = g.number;
+                    break;
+                case 22:
+                    d.viewCentre.y = g.number;
+                    break;
+                case 45:
+                    d.viewHeight = g.number;
+                    break;
+                case 51:
+                    d.twistDeg = g.number;
+                    break;
+                case 68:
+                    d.status = int32_t(g.number);
+                    break;
+                case 69:
+                    d.id = int32_t(g.number);
+                    break;
+                case 17:
+                    d.target.x = g.number;
+                    break;
+                case 27:
+                    d.target.y = g.number;
+                    break;
+                case 16:
+                    direction.x = g.number;
+                    break;
+                case 26:
+                    direction.y = g.number;
+                    break;
+                case 36:
+                    direction.z = g.number;
+                    break;
+                case 90:
+                    d.flags = int32_t(g.number);
+                    break;
+                case 340:
+                    d.clipBoundary = upperName(g.text);
+                    break;
                 case 331: // frozen layers, by soft (331) or hard (341) pointer
                 case 341: {
                     auto layer = doc_.layerByHandle.find(upperName(g.text));
@@ -674,8 +846,8 @@ private:
             ent.data = readShape(span(s), decoder());
         } else {
             // ACIS bodies and custom objects draw by their proxy graphics, when the file has them.
-            std::vector<Entity> parts = decodeProxyGraphics(proxyGraphicsBytes(s.b + 1, s.e), ent.common,
-                                                            doc_.layers.size());
+            std::vector<Entity> parts =
+                decodeProxyGraphics(proxyGraphicsBytes(s.b + 1, s.e), ent.common, doc_.layers.size());
             if (!parts.empty()) {
                 ent.data = ProxyE{type, std::move(parts)};
             } else {
@@ -744,20 +916,40 @@ private:
         PolylineE d;
         for (const Group* g = s.b + 1; g < s.e; ++g) {
             switch (g->code) {
-            case 70: d.closed = (int64_t(g->number) & 1) != 0; break;
-            case 43: d.width = g->number; break;
-            case 38: d.elevation = g->number; break;
+            case 70:
+                d.closed = (int64_t(g->number) & 1) != 0;
+                break;
+            case 43:
+                d.width = g->number;
+                break;
+            case 38:
+                d.elevation = g->number;
+                break;
             case 10:
                 if (d.v.size() >= kMaxPolylineVertices)
-                    throw dxfError(kErrLimit, file_ + ": line " + std::to_string(g->line) + ": polyline has more than " +
-                                                  std::to_string(kMaxPolylineVertices) + " vertices");
+                    throw dxfError(kErrLimit, file_ + ": line " + std::to_string(g->line) +
+                                                  ": polyline has more than " + std::to_string(kMaxPolylineVertices) +
+                                                  " vertices");
                 d.v.push_back(Vertex{{g->number, 0}});
                 break;
-            case 20: if (!d.v.empty()) d.v.back().p.y = g->number; break;
-            case 40: if (!d.v.empty()) d.v.back().startWidth = g->number; break;
-            case 41: if (!d.v.empty()) d.v.back().endWidth = g->number; break;
-            case 42: if (!d.v.empty()) d.v.back().bulge = g->number; break;
-            default: break;
+            case 20:
+                if (!d.v.empty())
+                    d.v.back().p.y = g->number;
+                break;
+            case 40:
+                if (!d.v.empty())
+                    d.v.back().startWidth = g->number;
+                break;
+            case 41:
+                if (!d.v.empty())
+                    d.v.back().endWidth = g->number;
+                break;
+            case 42:
+                if (!d.v.empty())
+                    d.v.back().bulge = g->number;
+                break;
+            default:
+                break;
             }
         }
         return d;
@@ -771,11 +963,16 @@ private:
         int flags = 0, m = 0, n = 0;
         double w0 = 0, w1 = 0;
         for (const Group* g = s.b + 1; g < s.e; ++g) {
-            if (g->code == 70) flags = int(g->number);
-            else if (g->code == 40) w0 = g->number;
-            else if (g->code == 41) w1 = g->number;
-            else if (g->code == 71) m = int(g->number);
-            else if (g->code == 72) n = int(g->number);
+            if (g->code == 70)
+                flags = int(g->number);
+            else if (g->code == 40)
+                w0 = g->number;
+            else if (g->code == 41)
+                w1 = g->number;
+            else if (g->code == 71)
+                m = int(g->number);
+            else if (g->code == 72)
+                n = int(g->number);
         }
         d.closed = (flags & 1) != 0;
         d.world = (flags & (8 | 16 | 64)) != 0;
@@ -791,20 +988,37 @@ private:
             for (size_t k = e + 1; k < ve; ++k) {
                 const Group& g = groups_[k];
                 switch (g.code) {
-                case 10: v.p.x = g.number; break;
-                case 20: v.p.y = g.number; break;
-                case 40: v.startWidth = g.number; break;
-                case 41: v.endWidth = g.number; break;
-                case 42: v.bulge = g.number; break;
-                case 70: vflags = int(g.number); break;
-                case 71: case 72: case 73: case 74:
+                case 10:
+                    v.p.x = g.number;
+                    break;
+                case 20:
+                    v.p.y = g.number;
+                    break;
+                case 40:
+                    v.startWidth = g.number;
+                    break;
+                case 41:
+                    v.endWidth = g.number;
+                    break;
+                case 42:
+                    v.bulge = g.number;
+                    break;
+                case 70:
+                    vflags = int(g.number);
+                    break;
+                case 71:
+                case 72:
+                case 73:
+                case 74:
                     face[size_t(g.code - 71)] = int(std::clamp(g.number, -1e9, 1e9));
                     break;
                 }
             }
             if (w0 != w1 || v.startWidth >= 0 || v.endWidth >= 0) {
-                if (v.startWidth < 0) v.startWidth = w0;
-                if (v.endWidth < 0) v.endWidth = w1;
+                if (v.startWidth < 0)
+                    v.startWidth = w0;
+                if (v.endWidth < 0)
+                    v.endWidth = w1;
             }
             if (polyface && (vflags & 128) && !(vflags & 64)) {
                 faces.push_back(face);
@@ -834,8 +1048,10 @@ private:
             for (int i = 0; i < m; ++i)
                 for (int j = 0; j < n; ++j) {
                     int k = i * n + j;
-                    if (j + 1 < n || closeN) d.edges.push_back({k, i * n + (j + 1) % n});
-                    if (i + 1 < m || closeM) d.edges.push_back({k, ((i + 1) % m) * n + j});
+                    if (j + 1 < n || closeN)
+                        d.edges.push_back({k, i * n + (j + 1) % n});
+                    if (i + 1 < m || closeM)
+                        d.edges.push_back({k, ((i + 1) % m) * n + j});
                 }
         }
         ent.data = std::move(d);
@@ -854,14 +1070,35 @@ private:
                 d.rational = f & 4;
                 break;
             }
-            case 71: d.degree = int(g->number); break;
-            case 40: d.knots.push_back(g->number); ++total; break;
-            case 41: d.weights.push_back(g->number); ++total; break;
-            case 10: d.control.push_back({g->number, 0}); ++total; break;
-            case 20: if (!d.control.empty()) d.control.back().y = g->number; break;
-            case 11: d.fit.push_back({g->number, 0}); ++total; break;
-            case 21: if (!d.fit.empty()) d.fit.back().y = g->number; break;
-            default: break;
+            case 71:
+                d.degree = int(g->number);
+                break;
+            case 40:
+                d.knots.push_back(g->number);
+                ++total;
+                break;
+            case 41:
+                d.weights.push_back(g->number);
+                ++total;
+                break;
+            case 10:
+                d.control.push_back({g->number, 0});
+                ++total;
+                break;
+            case 20:
+                if (!d.control.empty())
+                    d.control.back().y = g->number;
+                break;
+            case 11:
+                d.fit.push_back({g->number, 0});
+                ++total;
+                break;
+            case 21:
+                if (!d.fit.empty())
+                    d.fit.back().y = g->number;
+                break;
+            default:
+                break;
             }
             if (total > 4 * kMaxSplineControlPoints)
                 throw dxfError(kErrLimit, file_ + ": line " + std::to_string(s.b->line) + ": spline has more than " +
@@ -879,22 +1116,58 @@ private:
         bool invisible = false;
         for (const Group* g = s.b + 1; g < s.e; ++g) {
             switch (g->code) {
-            case 1: d.text = text(g->text.substr(0, kMaxTextBytes)); break;
-            case 10: d.p1.x = g->number; break;
-            case 20: d.p1.y = g->number; break;
-            case 11: d.p2.x = g->number; d.hasP2 = true; break;
-            case 21: d.p2.y = g->number; break;
-            case 40: d.height = g->number; break;
-            case 50: d.rotationDeg = g->number; break;
-            case 41: if (g->number > 0) d.widthFactor = g->number; break;
-            case 51: d.obliqueDeg = g->number; break;
-            case 71: d.mirror = int(g->number); break;
-            case 72: d.hAlign = int(g->number); break;
-            case 73: if (!attribute) d.vAlign = int(g->number); break;
-            case 74: if (attribute) d.vAlign = int(g->number); break;
-            case 70: if (attribute) invisible = (int64_t(g->number) & 1) != 0; break;
-            case 7: d.style = doc_.styleNamed(g->text); break;
-            default: break;
+            case 1:
+                d.text = text(g->text.substr(0, kMaxTextBytes));
+                break;
+            case 10:
+                d.p1.x = g->number;
+                break;
+            case 20:
+                d.p1.y = g->number;
+                break;
+            case 11:
+                d.p2.x = g->number;
+                d.hasP2 = true;
+                break;
+            case 21:
+                d.p2.y = g->number;
+                break;
+            case 40:
+                d.height = g->number;
+                break;
+            case 50:
+                d.rotationDeg = g->number;
+                break;
+            case 41:
+                if (g->number > 0)
+                    d.widthFactor = g->number;
+                break;
+            case 51:
+                d.obliqueDeg = g->number;
+                break;
+            case 71:
+                d.mirror = int(g->number);
+                break;
+            case 72:
+                d.hAlign = int(g->number);
+                break;
+            case 73:
+                if (!attribute)
+                    d.vAlign = int(g->number);
+                break;
+            case 74:
+                if (attribute)
+                    d.vAlign = int(g->number);
+                break;
+            case 70:
+                if (attribute)
+                    invisible = (int64_t(g->number) & 1) != 0;
+                break;
+            case 7:
+                d.style = doc_.styleNamed(g->text);
+                break;
+            default:
+                break;
             }
             if (g->code == 101)
                 break;
@@ -912,20 +1185,49 @@ private:
             if (g->code == 101)
                 break;
             switch (g->code) {
-            case 3: if (raw.size() < kMaxTextBytes) raw.append(g->text); break;
-            case 1: last = std::string(g->text.substr(0, kMaxTextBytes)); break;
-            case 10: d.p.x = g->number; break;
-            case 20: d.p.y = g->number; break;
-            case 40: d.height = g->number; break;
-            case 41: d.width = g->number; break;
-            case 44: d.lineSpacing = g->number; break;
-            case 50: d.rotationDeg = g->number; break;
-            case 11: d.xDir.x = g->number; d.hasXDir = true; break;
-            case 21: d.xDir.y = g->number; break;
-            case 71: d.attachment = int(g->number); break;
-            case 7: d.style = doc_.styleNamed(g->text); break;
-            case 46: d.definedHeight = g->number; break;
-            default: break;
+            case 3:
+                if (raw.size() < kMaxTextBytes)
+                    raw.append(g->text);
+                break;
+            case 1:
+                last = std::string(g->text.substr(0, kMaxTextBytes));
+                break;
+            case 10:
+                d.p.x = g->number;
+                break;
+            case 20:
+                d.p.y = g->number;
+                break;
+            case 40:
+                d.height = g->number;
+                break;
+            case 41:
+                d.width = g->number;
+                break;
+            case 44:
+                d.lineSpacing = g->number;
+                break;
+            case 50:
+                d.rotationDeg = g->number;
+                break;
+            case 11:
+                d.xDir.x = g->number;
+                d.hasXDir = true;
+                break;
+            case 21:
+                d.xDir.y = g->number;
+                break;
+            case 71:
+                d.attachment = int(g->number);
+                break;
+            case 7:
+                d.style = doc_.styleNamed(g->text);
+                break;
+            case 46:
+                d.definedHeight = g->number;
+                break;
+            default:
+                break;
             }
         }
         raw += last;
@@ -1008,8 +1310,14 @@ private:
                             double nf = c.num(97);
                             for (int64_t q = 0; q < int64_t(nf) && c.at(11); ++q)
                                 sp.fit.push_back({c.num(11), c.num(21)});
-                            if (c.at(12)) { c.num(12); c.num(22); }
-                            if (c.at(13)) { c.num(13); c.num(23); }
+                            if (c.at(12)) {
+                                c.num(12);
+                                c.num(22);
+                            }
+                            if (c.at(13)) {
+                                c.num(13);
+                                c.num(23);
+                            }
                         }
                     } else {
                         break;

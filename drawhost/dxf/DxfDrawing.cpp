@@ -32,23 +32,40 @@ struct Units {
 // $INSUNITS codes; 0 (unitless) is taken as millimetres for lineweights.
 Units unitsOf(int insUnits) {
     switch (insUnits) {
-    case 1: return {"in", 25.4};
-    case 2: return {"ft", 304.8};
-    case 3: return {"mi", 1609344};
-    case 4: return {"mm", 1};
-    case 5: return {"cm", 10};
-    case 6: return {"m", 1000};
-    case 7: return {"km", 1e6};
-    case 8: return {"uin", 2.54e-5};
-    case 9: return {"mil", 0.0254};
-    case 10: return {"yd", 914.4};
-    case 11: return {"A", 1e-7};
-    case 12: return {"nm", 1e-6};
-    case 13: return {"um", 1e-3};
-    case 14: return {"dm", 100};
-    case 15: return {"dam", 1e4};
-    case 16: return {"hm", 1e5};
-    default: return {"unitless", 1};
+    case 1:
+        return {"in", 25.4};
+    case 2:
+        return {"ft", 304.8};
+    case 3:
+        return {"mi", 1609344};
+    case 4:
+        return {"mm", 1};
+    case 5:
+        return {"cm", 10};
+    case 6:
+        return {"m", 1000};
+    case 7:
+        return {"km", 1e6};
+    case 8:
+        return {"uin", 2.54e-5};
+    case 9:
+        return {"mil", 0.0254};
+    case 10:
+        return {"yd", 914.4};
+    case 11:
+        return {"A", 1e-7};
+    case 12:
+        return {"nm", 1e-6};
+    case 13:
+        return {"um", 1e-3};
+    case 14:
+        return {"dm", 100};
+    case 15:
+        return {"dam", 1e4};
+    case 16:
+        return {"hm", 1e5};
+    default:
+        return {"unitless", 1};
     }
 }
 
@@ -102,14 +119,14 @@ public:
 
     void render(size_t index, RasterView target) const override {
         if (index >= sheets_.size())
-            throw dxfError(kErrSheetIndex, name_ + ": there is no sheet " + std::to_string(index) + " (the drawing has " +
-                                               std::to_string(sheets_.size()) + ")");
+            throw dxfError(kErrSheetIndex, name_ + ": there is no sheet " + std::to_string(index) +
+                                               " (the drawing has " + std::to_string(sheets_.size()) + ")");
         if (!target.pixels || target.width <= 0 || target.height <= 0 || target.stride < target.width)
             throw dxfError(kErrRender, name_ + ": invalid raster " + std::to_string(target.width) + " x " +
                                            std::to_string(target.height));
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(target.pixels), CAIRO_FORMAT_RGB24, target.width, target.height,
-            target.stride * 4);
+        cairo_surface_t* surface =
+            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.pixels), CAIRO_FORMAT_RGB24,
+                                                target.width, target.height, target.stride * 4);
         cairo_t* cr = cairo_create(surface);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -250,7 +267,8 @@ private:
         std::vector<const Layout*> layouts;
         for (const Layout& l : doc.layouts) {
             auto rec = doc.blockRecords.find(l.blockRecord);
-            bool isModel = upperName(l.name) == "MODEL" || (rec != doc.blockRecords.end() && rec->second == "*MODEL_SPACE");
+            bool isModel =
+                upperName(l.name) == "MODEL" || (rec != doc.blockRecords.end() && rec->second == "*MODEL_SPACE");
             if (!isModel)
                 layouts.push_back(&l);
         }

@@ -18,7 +18,6 @@ std::unique_ptr<drawhost::Drawing> openDxfDrawing(const std::string& path);
 // The same for DXF text in memory; `name` stands for the file in messages. Pictures of
 // IMAGE entities are looked for next to `path` (Picture.h), or not at all without it.
 std::unique_ptr<drawhost::Drawing> openDxfText(std::string_view text, const std::string& name);
-std::unique_ptr<drawhost::Drawing> openDxfText(std::string_view text, const std::string& name,
-                                               const std::string& path);
+std::unique_ptr<drawhost::Drawing> openDxfText(std::string_view text, const std::string& name, const std::string& path);
 
 } // namespace drawhost::dxf

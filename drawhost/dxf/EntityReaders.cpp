@@ -11,8 +11,7 @@ namespace drawhost::dxf {
 namespace {
 
 // The groups of an entity before its extended data and embedded objects.
-template <typename Fn>
-void eachOwn(GroupSpan s, Fn&& fn) {
+template <typename Fn> void eachOwn(GroupSpan s, Fn&& fn) {
     for (const Group* g = s.b + 1; g < s.e; ++g) {
         if (g->code == 101 || g->code >= 1000)
             break;
@@ -48,21 +47,43 @@ RasterPlacement readRasterPlacement(GroupSpan s) {
     RasterPlacement r;
     eachOwn(s, [&](const Group& g) {
         switch (g.code) {
-        case 10: r.insert.x = g.number; break;
-        case 20: r.insert.y = g.number; break;
-        case 11: r.u.x = g.number; break;
-        case 21: r.u.y = g.number; break;
-        case 12: r.v.x = g.number; break;
-        case 22: r.v.y = g.number; break;
-        case 13: r.pixels.x = g.number; break;
-        case 23: r.pixels.y = g.number; break;
-        case 280: r.clipped = g.number != 0; break;
+        case 10:
+            r.insert.x = g.number;
+            break;
+        case 20:
+            r.insert.y = g.number;
+            break;
+        case 11:
+            r.u.x = g.number;
+            break;
+        case 21:
+            r.u.y = g.number;
+            break;
+        case 12:
+            r.v.x = g.number;
+            break;
+        case 22:
+            r.v.y = g.number;
+            break;
+        case 13:
+            r.pixels.x = g.number;
+            break;
+        case 23:
+            r.pixels.y = g.number;
+            break;
+        case 280:
+            r.clipped = g.number != 0;
+            break;
         case 14:
             if (r.clip.size() < kMaxPolylineVertices)
                 r.clip.push_back({g.number, 0});
             break;
-        case 24: if (!r.clip.empty()) r.clip.back().y = g.number; break;
-        default: break;
+        case 24:
+            if (!r.clip.empty())
+                r.clip.back().y = g.number;
+            break;
+        default:
+            break;
         }
     });
     if (!(r.pixels.x > 0) || !(r.pixels.y > 0) || r.pixels.x > 1e9 || r.pixels.y > 1e9)
@@ -88,11 +109,21 @@ MLineE readMLine(GroupSpan s, const DecodeText& text, const std::string& fileNam
     std::vector<double>* params = nullptr;
     eachOwn(s, [&](const Group& g) {
         switch (g.code) {
-        case 2: d.styleName = upperName(text(g.text)); break;
-        case 340: d.style = upperName(g.text); break;
-        case 40: d.scale = g.number; break;
-        case 70: d.justification = int(g.number); break;
-        case 71: d.flags = int(g.number); break;
+        case 2:
+            d.styleName = upperName(text(g.text));
+            break;
+        case 340:
+            d.style = upperName(g.text);
+            break;
+        case 40:
+            d.scale = g.number;
+            break;
+        case 70:
+            d.justification = int(g.number);
+            break;
+        case 71:
+            d.flags = int(g.number);
+            break;
         case 11:
             if (d.v.size() >= kMaxPolylineVertices)
                 throw dxfError(kErrLimit, fileName + ": line " + std::to_string(g.line) + ": MLINE has more than " +
@@ -102,11 +133,26 @@ MLineE readMLine(GroupSpan s, const DecodeText& text, const std::string& fileNam
             params = nullptr;
             vx->p.x = g.number;
             break;
-        case 21: if (vx) vx->p.y = g.number; break;
-        case 12: if (vx) vx->dir.x = g.number; break;
-        case 22: if (vx) vx->dir.y = g.number; break;
-        case 13: if (vx) vx->miter.x = g.number; break;
-        case 23: if (vx) vx->miter.y = g.number; break;
+        case 21:
+            if (vx)
+                vx->p.y = g.number;
+            break;
+        case 12:
+            if (vx)
+                vx->dir.x = g.number;
+            break;
+        case 22:
+            if (vx)
+                vx->dir.y = g.number;
+            break;
+        case 13:
+            if (vx)
+                vx->miter.x = g.number;
+            break;
+        case 23:
+            if (vx)
+                vx->miter.y = g.number;
+            break;
         case 74:
             if (vx && vx->params.size() < 64) {
                 vx->params.emplace_back();
@@ -117,7 +163,8 @@ MLineE readMLine(GroupSpan s, const DecodeText& text, const std::string& fileNam
             if (params && params->size() < 64)
                 params->push_back(g.number);
             break;
-        default: break;
+        default:
+            break;
         }
     });
     return d;
@@ -142,8 +189,12 @@ TableE readTable(GroupSpan s, const DecodeText& text, const std::string& fileNam
             return;
         }
         switch (g.code) {
-        case 11: d.dir.x = g.number; break;
-        case 21: d.dir.y = g.number; break;
+        case 11:
+            d.dir.x = g.number;
+            break;
+        case 21:
+            d.dir.y = g.number;
+            break;
         case 141:
         case 142: {
             auto& sizes = g.code == 141 ? d.rowHeights : d.columnWidths;
@@ -171,7 +222,8 @@ TableE readTable(GroupSpan s, const DecodeText& text, const std::string& fileNam
             if (cell && g.number > 0 && d.textHeight == 0)
                 d.textHeight = g.number;
             break;
-        default: break;
+        default:
+            break;
         }
     });
     return d;
@@ -181,13 +233,27 @@ ShapeE readShape(GroupSpan s, const DecodeText& text) {
     ShapeE d;
     eachOwn(s, [&](const Group& g) {
         switch (g.code) {
-        case 10: d.p.x = g.number; break;
-        case 20: d.p.y = g.number; break;
-        case 40: d.size = g.number; break;
-        case 2: d.name = text(g.text); break;
-        case 50: d.rotationDeg = g.number; break;
-        case 41: if (g.number > 0) d.widthFactor = g.number; break;
-        default: break;
+        case 10:
+            d.p.x = g.number;
+            break;
+        case 20:
+            d.p.y = g.number;
+            break;
+        case 40:
+            d.size = g.number;
+            break;
+        case 2:
+            d.name = text(g.text);
+            break;
+        case 50:
+            d.rotationDeg = g.number;
+            break;
+        case 41:
+            if (g.number > 0)
+                d.widthFactor = g.number;
+            break;
+        default:
+            break;
         }
     });
     return d;
@@ -202,13 +268,27 @@ void readMTextColumns(GroupSpan s, MTextE& m) {
         // R2018: an embedded object; its 46 groups are the heights of dynamic columns.
         for (++g; g < s.e && g->code < 1000; ++g) {
             switch (g->code) {
-            case 71: c.type = MTextColumns::Type(std::clamp(int(g->number), 0, 2)); break;
-            case 72: c.count = int32_t(std::clamp(g->number, 0.0, 1000.0)); break;
-            case 44: c.width = g->number; break;
-            case 45: c.gutter = g->number; break;
-            case 73: c.autoHeight = g->number != 0; break;
-            case 46: if (c.heights.size() < 1000) c.heights.push_back(g->number); break;
-            default: break;
+            case 71:
+                c.type = MTextColumns::Type(std::clamp(int(g->number), 0, 2));
+                break;
+            case 72:
+                c.count = int32_t(std::clamp(g->number, 0.0, 1000.0));
+                break;
+            case 44:
+                c.width = g->number;
+                break;
+            case 45:
+                c.gutter = g->number;
+                break;
+            case 73:
+                c.autoHeight = g->number != 0;
+                break;
+            case 46:
+                if (c.heights.size() < 1000)
+                    c.heights.push_back(g->number);
+                break;
+            default:
+                break;
             }
         }
         return;
@@ -220,12 +300,24 @@ void readMTextColumns(GroupSpan s, MTextE& m) {
         for (++g; g + 1 < s.e && g->code == 1070; g += 2) {
             const Group& v = g[1];
             switch (int(g->number)) {
-            case 75: c.type = MTextColumns::Type(std::clamp(int(v.number), 0, 2)); break;
-            case 79: c.autoHeight = v.number != 0; break;
-            case 76: c.count = int32_t(std::clamp(v.number, 0.0, 1000.0)); break;
-            case 48: c.width = v.number; break;
-            case 49: c.gutter = v.number; break;
-            case 46: m.definedHeight = v.number; break;
+            case 75:
+                c.type = MTextColumns::Type(std::clamp(int(v.number), 0, 2));
+                break;
+            case 79:
+                c.autoHeight = v.number != 0;
+                break;
+            case 76:
+                c.count = int32_t(std::clamp(v.number, 0.0, 1000.0));
+                break;
+            case 48:
+                c.width = v.number;
+                break;
+            case 49:
+                c.gutter = v.number;
+                break;
+            case 46:
+                m.definedHeight = v.number;
+                break;
             case 50: {
                 int n = int(std::clamp(v.number, 0.0, 1000.0));
                 const Group* h = g + 2;
@@ -234,7 +326,8 @@ void readMTextColumns(GroupSpan s, MTextE& m) {
                 g = h - 2; // the loop steps past the last height
                 break;
             }
-            default: break;
+            default:
+                break;
             }
         }
         if (g >= s.e)
@@ -261,9 +354,15 @@ MLineStyle readMLineStyle(GroupSpan s, const DecodeText& text,
     bool elements = false;
     eachOwn(s, [&](const Group& g) {
         switch (g.code) {
-        case 2: d.name = upperName(text(g.text)); break;
-        case 70: d.flags = int(g.number); break;
-        case 71: elements = true; break;
+        case 2:
+            d.name = upperName(text(g.text));
+            break;
+        case 70:
+            d.flags = int(g.number);
+            break;
+        case 71:
+            elements = true;
+            break;
         case 62:
             if (!elements)
                 d.fillColor = int16_t(std::clamp(std::abs(g.number), 0.0, 256.0));
@@ -282,7 +381,8 @@ MLineStyle readMLineStyle(GroupSpan s, const DecodeText& text,
             if (elements && !d.elements.empty())
                 d.elements.back().linetype = linetype(g.text);
             break;
-        default: break;
+        default:
+            break;
         }
     });
     return d;

@@ -33,6 +33,7 @@ void readMTextColumns(GroupSpan s, MTextE& m);
 
 // Objects of the OBJECTS section.
 ImageDef readImageDef(GroupSpan s, const DecodeText& text);
-MLineStyle readMLineStyle(GroupSpan s, const DecodeText& text, const std::function<int32_t(std::string_view)>& linetype);
+MLineStyle readMLineStyle(GroupSpan s, const DecodeText& text,
+                          const std::function<int32_t(std::string_view)>& linetype);
 
 } // namespace drawhost::dxf

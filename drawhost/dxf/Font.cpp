@@ -16,14 +16,19 @@ constexpr double kMeasureSize = 1000; // measured large, since metrics are fixed
 const char* familyOf(FaceId face) {
     switch (face) {
     case kFaceSerif:
-    case kFaceSerifBold: return "DejaVu Serif";
+    case kFaceSerifBold:
+        return "DejaVu Serif";
     case kFaceMono:
-    case kFaceMonoBold: return "DejaVu Sans Mono";
-    default: return "DejaVu Sans";
+    case kFaceMonoBold:
+        return "DejaVu Sans Mono";
+    default:
+        return "DejaVu Sans";
     }
 }
 
-bool isBold(FaceId face) { return face == kFaceSansBold || face == kFaceSerifBold || face == kFaceMonoBold; }
+bool isBold(FaceId face) {
+    return face == kFaceSansBold || face == kFaceSerifBold || face == kFaceMonoBold;
+}
 
 // The family fontconfig picks for a DejaVu family (any of its kind when DejaVu is missing).
 std::string pickFamily(const char* wanted) {

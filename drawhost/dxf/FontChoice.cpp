@@ -25,25 +25,32 @@ std::string keyOf(std::string_view name) {
     return key;
 }
 
-bool startsWith(const std::string& s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
-bool contains(const std::string& s, std::string_view p) { return s.find(p) != std::string::npos; }
-template <size_t N>
-bool startsWithAny(const std::string& s, const std::string_view (&list)[N]) {
+bool startsWith(const std::string& s, std::string_view p) {
+    return s.compare(0, p.size(), p) == 0;
+}
+bool contains(const std::string& s, std::string_view p) {
+    return s.find(p) != std::string::npos;
+}
+template <size_t N> bool startsWithAny(const std::string& s, const std::string_view (&list)[N]) {
     return std::any_of(std::begin(list), std::end(list), [&](std::string_view p) { return startsWith(s, p); });
 }
 
 // Families by the start of their key. Order matters where one key starts another
 // ("romans" is the sans-like Roman Simplex, "romanc" the serif Roman Complex).
-constexpr std::string_view kMono[] = {"cour", "consola", "lucidaconsole", "lucidasanstypewriter", "monotxt",
-                                      "liberationmono", "dejavusansmono", "nimbusmono", "mono", "ocr", "simsun"};
-constexpr std::string_view kSerif[] = {"times", "georgia", "garamond", "cambria", "bookantiqua", "palatino",
-                                       "century", "bookman", "minion", "liberationserif", "dejavuserif",
-                                       "nimbusroman", "romanc", "romand", "romant", "complex", "italicc",
-                                       "italict", "serif", "baskerville", "constantia"};
+constexpr std::string_view kMono[] = {"cour",           "consola",
+                                      "lucidaconsole",  "lucidasanstypewriter",
+                                      "monotxt",        "liberationmono",
+                                      "dejavusansmono", "nimbusmono",
+                                      "mono",           "ocr",
+                                      "simsun"};
+constexpr std::string_view kSerif[] = {
+    "times",   "georgia", "garamond",        "cambria",     "bookantiqua", "palatino",    "century",
+    "bookman", "minion",  "liberationserif", "dejavuserif", "nimbusroman", "romanc",      "romand",
+    "romant",  "complex", "italicc",         "italict",     "serif",       "baskerville", "constantia"};
 // The file names Windows gives its fonts' bold and italic variants: a family stem and a
 // suffix ("arialbd", "timesi", "georgiaz" for bold italic).
-constexpr std::string_view kStems[] = {"arial", "arialn", "times", "cour", "verdana", "calibri", "georgia",
-                                       "consola", "cambria", "tahoma", "segoeui", "trebuc", "isocpeur", "isocteur"};
+constexpr std::string_view kStems[] = {"arial",   "arialn",  "times",  "cour",    "verdana", "calibri", "georgia",
+                                       "consola", "cambria", "tahoma", "segoeui", "trebuc",  "isocpeu", "isocteu"};
 
 bool isStemWith(const std::string& key, std::string_view suffix) {
     if (key.size() <= suffix.size() || key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0)
@@ -71,8 +78,8 @@ FaceChoice chooseFace(std::string_view name, bool bold, bool italic) {
         isStemWith(key, "i") || isStemWith(key, "bi") || isStemWith(key, "z"))
         italic = true;
     if (contains(key, "narrow") || contains(key, "condensed") || contains(key, "cond") || contains(key, "compressed") ||
-        startsWith(key, "arialn") || startsWith(key, "isocp") || startsWith(key, "isoct") || startsWith(key, "iso3098") ||
-        startsWith(key, "swiss721cn"))
+        startsWith(key, "arialn") || startsWith(key, "isocp") || startsWith(key, "isoct") ||
+        startsWith(key, "iso3098") || startsWith(key, "swiss721cn"))
         c.widthScale = kNarrowWidthScale;
     c.face = uint8_t(family + (bold ? 1 : 0));
     c.obliqueDeg = italic ? kItalicObliqueDeg : 0;

@@ -76,7 +76,7 @@ int openInside(const std::string& candidate, const std::string& folder, std::str
         why = real + ": " + std::strerror(errno);
         return -1;
     }
-    struct stat st{};
+    struct stat st {};
     char link[PATH_MAX];
     std::string proc = "/proc/self/fd/" + std::to_string(fd);
     ssize_t n = ::readlink(proc.c_str(), link, sizeof link - 1);
@@ -89,7 +89,7 @@ int openInside(const std::string& candidate, const std::string& folder, std::str
 }
 
 bool readAll(int fd, std::string& out, std::string& why) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size < 0 || uint64_t(st.st_size) > kMaxPictureFileBytes) {
         why = "larger than " + std::to_string(kMaxPictureFileBytes >> 20) + " MiB";
         return false;
@@ -154,7 +154,8 @@ std::shared_ptr<const Picture> decode(const std::string& bytes, std::string& why
     bool closed = gdk_pixbuf_loader_close(loader, wrote ? &error : nullptr);
     GdkPixbuf* pixbuf = wrote && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     std::shared_ptr<Picture> pic;
-    if (pixbuf && gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB && gdk_pixbuf_get_bits_per_sample(pixbuf) == 8) {
+    if (pixbuf && gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB &&
+        gdk_pixbuf_get_bits_per_sample(pixbuf) == 8) {
         int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
         int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
         bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);

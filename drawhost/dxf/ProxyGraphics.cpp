@@ -55,8 +55,12 @@ struct V3 {
     V3 operator-(V3 o) const { return {x - o.x, y - o.y, z - o.z}; }
     V3 operator*(double k) const { return {x * k, y * k, z * k}; }
 };
-V3 cross3(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double len3(V3 a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+V3 cross3(V3 a, V3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double len3(V3 a) {
+    return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+}
 
 // The current model transform (row vectors, as the file stores it) and drawing state.
 struct State {
@@ -73,7 +77,9 @@ struct State {
     }
 };
 
-V3 vertex(Bytes& b) { return {b.f64(), b.f64(), b.f64()}; }
+V3 vertex(Bytes& b) {
+    return {b.f64(), b.f64(), b.f64()};
+}
 
 void addPolyline(std::vector<Entity>& out, const State& st, const std::vector<Vec2>& pts, bool closed) {
     if (pts.empty())
@@ -114,8 +120,9 @@ void addArc(std::vector<Entity>& out, const State& st, V3 c, double r, V3 normal
     std::vector<Vec2> pts;
     for (int k = 0; k <= steps; ++k) {
         double t = sweep * k / steps;
-        pts.push_back(st.project({c.x + u.x * std::cos(t) + v.x * std::sin(t), c.y + u.y * std::cos(t) + v.y * std::sin(t),
-                                  c.z + u.z * std::cos(t) + v.z * std::sin(t)}));
+        pts.push_back(
+            st.project({c.x + u.x * std::cos(t) + v.x * std::sin(t), c.y + u.y * std::cos(t) + v.y * std::sin(t),
+                        c.z + u.z * std::cos(t) + v.z * std::sin(t)}));
     }
     addPolyline(out, st, pts, false);
 }
@@ -283,10 +290,18 @@ void decodeOne(uint32_t type, Bytes b, State& st, std::vector<Entity>& out, size
             break;
         st.common.trueColor = -1;
         switch (raw >> 24) {
-        case 0xC2: st.common.trueColor = int32_t(raw & 0xFFFFFF); break;
-        case 0xC3: st.common.color = int16_t(raw & 0xFF); break;
-        case 0xC1: st.common.color = kColorByBlock; break;
-        default: st.common.color = kColorByLayer; break;
+        case 0xC2:
+            st.common.trueColor = int32_t(raw & 0xFFFFFF);
+            break;
+        case 0xC3:
+            st.common.color = int16_t(raw & 0xFF);
+            break;
+        case 0xC1:
+            st.common.color = kColorByBlock;
+            break;
+        default:
+            st.common.color = kColorByLayer;
+            break;
         }
         break;
     }
@@ -296,7 +311,9 @@ void decodeOne(uint32_t type, Bytes b, State& st, std::vector<Entity>& out, size
             st.common.layer = int32_t(index);
         break;
     }
-    case kFill: st.fill = b.u32() != 0; break;
+    case kFill:
+        st.fill = b.u32() != 0;
+        break;
     case kLineweight: {
         int32_t lw = int32_t(b.u32());
         if (b.ok)
@@ -326,7 +343,8 @@ void decodeOne(uint32_t type, Bytes b, State& st, std::vector<Entity>& out, size
         if (!st.matrices.empty())
             st.matrices.pop_back();
         break;
-    default: break; // text, markers, clipping and the rest: not drawn
+    default:
+        break; // text, markers, clipping and the rest: not drawn
     }
 }
 

@@ -14,7 +14,9 @@ namespace {
 constexpr double kCoordLimit = 4.0e6;
 constexpr double kArcTolerancePx = 0.25;
 
-double clampCoord(double v) { return std::clamp(v, -kCoordLimit, kCoordLimit); }
+double clampCoord(double v) {
+    return std::clamp(v, -kCoordLimit, kCoordLimit);
+}
 
 void setColor(cairo_t* cr, uint32_t rgb) {
     cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
@@ -55,7 +57,8 @@ Pass viewportPass(const ViewportRef& vp, const Scene& model, bool psLtScale) {
     pass.hiddenChain.assign(model.chains.size(), 0);
     for (size_t c = 1; c < model.chains.size(); ++c) {
         const LayerChain& link = model.chains[c];
-        bool own = link.layer >= 0 && size_t(link.layer) < pass.hiddenLayer.size() && pass.hiddenLayer[size_t(link.layer)];
+        bool own =
+            link.layer >= 0 && size_t(link.layer) < pass.hiddenLayer.size() && pass.hiddenLayer[size_t(link.layer)];
         pass.hiddenChain[c] = own || (size_t(link.parent) < c && pass.hiddenChain[size_t(link.parent)]);
     }
     return pass;
@@ -114,7 +117,8 @@ void dotsFor(cairo_t* cr, const Scene& scene, const Item& it, const Affine& m) {
 void drawStroke(cairo_t* cr, const Scene& scene, const SceneSet& set, const Item& it, const Affine& m, double pxPerMm,
                 double dashFactor) {
     double scale = m.meanScale();
-    double width = it.widthUnits > 0 ? std::max(1.0, it.widthUnits * scale) : lineweightPixels(it.lineweightMm, pxPerMm);
+    double width =
+        it.widthUnits > 0 ? std::max(1.0, it.widthUnits * scale) : lineweightPixels(it.lineweightMm, pxPerMm);
     PathStats stats;
     buildPath(cr, scene, it, m, stats);
     setColor(cr, it.rgb);
@@ -225,7 +229,8 @@ void drawPoint(cairo_t* cr, const Scene& scene, const SceneSet& set, const Item&
         return;
     setColor(cr, it.rgb);
     int mode = set.pdMode;
-    double size = set.pdSize > 0 ? set.pdSize * m.meanScale() : h * (set.pdSize == 0 ? 0.05 : std::fabs(set.pdSize) / 100);
+    double size =
+        set.pdSize > 0 ? set.pdSize * m.meanScale() : h * (set.pdSize == 0 ? 0.05 : std::fabs(set.pdSize) / 100);
     double r = size / 2;
     int shape = mode & 7;
     if (shape == 0 || r < 1) {
@@ -341,13 +346,25 @@ void renderPass(const Scene& scene, const SceneSet& set, const FontSet& fonts, c
         if (pass.hides(it))
             continue;
         switch (it.kind) {
-        case Item::Stroke: drawStroke(cr, scene, set, it, m, pxPerMm, pass.dashFactor); break;
-        case Item::Fill: drawFill(cr, scene, it, m); break;
-        case Item::Text: drawText(cr, scene, fonts, it, m, t.width, t.height); break;
+        case Item::Stroke:
+            drawStroke(cr, scene, set, it, m, pxPerMm, pass.dashFactor);
+            break;
+        case Item::Fill:
+            drawFill(cr, scene, it, m);
+            break;
+        case Item::Text:
+            drawText(cr, scene, fonts, it, m, t.width, t.height);
+            break;
         case Item::XLine:
-        case Item::Ray: drawXLine(cr, scene, it, m, pxPerMm, t.width, t.height); break;
-        case Item::Point: drawPoint(cr, scene, set, it, m, t.height); break;
-        case Item::Image: drawImage(cr, scene, set, it, m); break;
+        case Item::Ray:
+            drawXLine(cr, scene, it, m, pxPerMm, t.width, t.height);
+            break;
+        case Item::Point:
+            drawPoint(cr, scene, set, it, m, t.height);
+            break;
+        case Item::Image:
+            drawImage(cr, scene, set, it, m);
+            break;
         case Item::Viewport:
             if (model)
                 drawViewport(scene, set, fonts, it, m, pxPerMm, *model, t);

@@ -17,8 +17,8 @@ namespace drawhost::dxf {
 struct Seg {
     enum Kind : uint8_t { Move, Line, Arc };
     Kind kind = Move;
-    Vec2 p;          // Move and Line: the point
-    Vec2 c, u, v;    // Arc: c + u cos t + v sin t for t from t0 to t1 (either direction)
+    Vec2 p;       // Move and Line: the point
+    Vec2 c, u, v; // Arc: c + u cos t + v sin t for t from t0 to t1 (either direction)
     double t0 = 0, t1 = 0;
 };
 
@@ -32,10 +32,10 @@ struct Item {
     enum Kind : uint8_t { Stroke, Fill, Text, XLine, Ray, Point, Viewport, Image };
     Kind kind = Stroke;
     uint32_t rgb = 0;
-    float lineweightMm = -1;  // < 0: the default (thin)
-    float widthUnits = 0;     // polyline width in sheet units; 0: use the lineweight
-    int32_t linetype = -1;    // index into SceneSet::dashes, -1: continuous
-    float dashScale = 1;      // sheet units per pattern unit
+    float lineweightMm = -1;       // < 0: the default (thin)
+    float widthUnits = 0;          // polyline width in sheet units; 0: use the lineweight
+    int32_t linetype = -1;         // index into SceneSet::dashes, -1: continuous
+    float dashScale = 1;           // sheet units per pattern unit
     uint32_t first = 0, count = 0; // Stroke/Fill/XLine/Ray/Point: segs; Text: texts; Viewport: viewports; Image: images
     uint32_t line = 0;             // the line of the entity's "0 TYPE" group, for errors
     // For layers frozen in one viewport: the entity's layer, and the layers of the
@@ -54,9 +54,9 @@ struct ViewportRef {
     Vec2 centre;
     double width = 0, height = 0; // paper units
     Affine modelToPaper;
-    double scale = 1;                      // paper units per model unit
-    std::vector<std::vector<Vec2>> clip;   // paper units; empty: the frame
-    std::vector<int32_t> frozenLayers;     // drawn without these layers
+    double scale = 1;                    // paper units per model unit
+    std::vector<std::vector<Vec2>> clip; // paper units; empty: the frame
+    std::vector<int32_t> frozenLayers;   // drawn without these layers
 };
 
 // A picture placed on the sheet: `pixelToSheet` maps its pixels (x right, y down, the

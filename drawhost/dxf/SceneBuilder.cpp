@@ -16,7 +16,6 @@ namespace {
 
 constexpr double kDegToRad = kPi / 180;
 
-
 // The arc of a polyline bulge from a to b as c + u cos t + v sin t.
 void bulgeArc(Vec2 a, Vec2 b, double bulge, Vec2& c, double& r, double& t0, double& t1) {
     Vec2 d = b - a;
@@ -42,10 +41,18 @@ Vec2 unit(Vec2 v, Vec2 fallback = {1, 0}) {
 void applyRawColor(int32_t raw, EntityCommon& c) {
     uint32_t v = uint32_t(raw);
     switch (v >> 24) {
-    case 0xC0: c.color = kColorByLayer; break;
-    case 0xC2: c.trueColor = int32_t(v & 0xFFFFFF); break;
-    case 0xC3: c.color = int16_t(v & 0xFF); break;
-    default: c.color = kColorByBlock; break;
+    case 0xC0:
+        c.color = kColorByLayer;
+        break;
+    case 0xC2:
+        c.trueColor = int32_t(v & 0xFFFFFF);
+        break;
+    case 0xC3:
+        c.color = int16_t(v & 0xFF);
+        break;
+    default:
+        c.color = kColorByBlock;
+        break;
     }
 }
 
@@ -63,20 +70,19 @@ Entity partOf(const Entity& owner) {
 // Arrowheads whose tip is the leader's end, so the leader line is not shortened.
 bool arrowAtOrigin(std::string_view blockName) {
     std::string n = upperName(blockName);
-    return n == "_ARCHTICK" || n == "_OBLIQUE" || n == "_DOTSMALL" || n == "_SMALL" || n == "_INTEGRAL" ||
-           n == "_NONE";
+    return n == "_ARCHTICK" || n == "_OBLIQUE" || n == "_DOTSMALL" || n == "_SMALL" || n == "_INTEGRAL" || n == "_NONE";
 }
 
 } // namespace
 
 struct SceneBuilder::Context {
-    Affine m;               // entity (block) coordinates to sheet coordinates
-    int32_t layer0 = -1;    // the layer that replaces layer "0" inside a block
+    Affine m;            // entity (block) coordinates to sheet coordinates
+    int32_t layer0 = -1; // the layer that replaces layer "0" inside a block
     uint32_t blockColor = 0;
     int16_t blockLineweight = kLineweightDefault;
     int32_t blockLinetype = kLinetypeContinuous;
     int depth = 0;
-    int32_t chain = 0;      // the layers of the inserts this lies in (Scene::chains)
+    int32_t chain = 0; // the layers of the inserts this lies in (Scene::chains)
 };
 
 SceneBuilder::SceneBuilder(const Document& doc, const FontSet& fonts, const std::string& fileName,
@@ -210,7 +216,9 @@ void SceneBuilder::checkSize(uint32_t line) {
                                       std::to_string(kMaxPrimitives) + " drawn items");
 }
 
-void SceneBuilder::beginPath(Item& it) { it.first = uint32_t(scene_->segs.size()); }
+void SceneBuilder::beginPath(Item& it) {
+    it.first = uint32_t(scene_->segs.size());
+}
 void SceneBuilder::moveTo(Vec2 p) {
     Seg s;
     s.kind = Seg::Move;
@@ -563,7 +571,8 @@ void SceneBuilder::addInsert(const Entity& e, const InsertE& ins, const Context&
     Affine place = ocs * Affine::translate(ins.p.x, ins.p.y) * Affine::rotate(ins.rotationDeg * kDegToRad);
     for (int32_t r = 0; r < ins.rows; ++r)
         for (int32_t c = 0; c < ins.cols; ++c) {
-            Affine m = place * Affine::translate(c * ins.colSpacing, r * ins.rowSpacing) * Affine::scale(ins.sx, ins.sy);
+            Affine m =
+                place * Affine::translate(c * ins.colSpacing, r * ins.rowSpacing) * Affine::scale(ins.sx, ins.sy);
             addBlock(e, ins.block, m, ctx);
         }
     for (const Entity& a : ins.attribs)
@@ -601,7 +610,8 @@ SceneBuilder::Context SceneBuilder::blockContext(const Entity& e, const Affine& 
     inner.layer0 = effectiveLayer(e, ctx);
     inner.blockColor = colorOf(e.common, ctx);
     Item style = styleOf(e, ctx, 1);
-    inner.blockLineweight = style.lineweightMm >= 0 ? int16_t(std::lround(style.lineweightMm * 100)) : kLineweightDefault;
+    inner.blockLineweight =
+        style.lineweightMm >= 0 ? int16_t(std::lround(style.lineweightMm * 100)) : kLineweightDefault;
     inner.blockLinetype = style.linetype >= 0 ? style.linetype : kLinetypeContinuous;
     inner.depth = ctx.depth + 1;
     auto key = std::make_pair(ctx.chain, inner.layer0);
@@ -747,7 +757,6 @@ void SceneBuilder::addHatch(const Entity& e, const HatchE& h, const Context& ctx
     checkSize(e.common.line);
 }
 
-
 void SceneBuilder::addFill(const Entity& e, const std::vector<Vec2>& outline, const Affine& m, const Context& ctx,
                            int32_t rgb) {
     if (outline.size() < 3)
@@ -869,8 +878,8 @@ void SceneBuilder::addImage(const Entity& e, const ImageE& img, const Context& c
     if (found == pictureOfImageDef_.end() || found->second < 0)
         skip("IMAGE"); // its file is missing or unreadable: the frame stands for it
     // Pixels (x right, y down, the top-left corner at 0, 0) to the entity's coordinates.
-    Affine pixelToLocal{pl.u.x, pl.u.y, -pl.v.x, -pl.v.y, pl.insert.x + pl.v.x * pl.pixels.y,
-                        pl.insert.y + pl.v.y * pl.pixels.y};
+    Affine pixelToLocal{
+        pl.u.x, pl.u.y, -pl.v.x, -pl.v.y, pl.insert.x + pl.v.x * pl.pixels.y, pl.insert.y + pl.v.y * pl.pixels.y};
     ref.pixelToSheet = m * pixelToLocal;
     for (Vec2 p : pl.outline())
         ref.outline.push_back(m.apply(p));
@@ -908,8 +917,9 @@ void SceneBuilder::addMLine(const Entity& e, const MLineE& ml, const Context& ct
     Context inner = blockContext(e, ctx.m * ocsToWorld(e.common.extrusion), ctx);
     // Where element k meets vertex i: along the miter by the file's own parameter, else
     // by the style's offset (scaled, and measured from the justification line).
-    double shift = ml.justification == 0 ? -style->elements.front().offset
-                   : ml.justification == 2 ? -style->elements.back().offset : 0;
+    double shift = ml.justification == 0   ? -style->elements.front().offset
+                   : ml.justification == 2 ? -style->elements.back().offset
+                                           : 0;
     auto pointAt = [&](size_t i, size_t k) {
         const MLineVertex& v = ml.v[i];
         if (k < v.params.size() && !v.params[k].empty())

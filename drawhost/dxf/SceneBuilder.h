@@ -84,8 +84,8 @@ private:
     std::vector<size_t> activeBlocks_;
     std::map<std::pair<int32_t, int32_t>, int32_t> chainIndex_;
     std::map<std::string, const Entity*> byHandle_; // the sheet's entities, for viewport clip boundaries
-    uint32_t currentLine_ = 0; // of the entity being expanded, for errors
-    bool ignoreVisibility_ = false; // outlining a clip boundary, which clips whatever its layer
+    uint32_t currentLine_ = 0;                      // of the entity being expanded, for errors
+    bool ignoreVisibility_ = false;                 // outlining a clip boundary, which clips whatever its layer
 };
 
 } // namespace drawhost::dxf

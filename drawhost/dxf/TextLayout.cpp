@@ -52,7 +52,9 @@ FaceChoice faceOfCode(std::string_view arg) {
     return chooseFace(name, bold, italic);
 }
 
-const Font& fontOf(const FontSet& fonts, const FaceChoice& f) { return fonts.face(f.face); }
+const Font& fontOf(const FontSet& fonts, const FaceChoice& f) {
+    return fonts.face(f.face);
+}
 
 } // namespace
 
@@ -168,11 +170,28 @@ std::vector<MTextLine> parseMText(const std::string& s, const MTextRun& base) {
             char code = s[i + 1];
             i += 2;
             switch (code) {
-            case 'P': case 'X': newLine(); break;
-            case 'N': newLine(true); break;
-            case '~': cur += ' '; break;
-            case '\\': case '{': case '}': cur += code; break;
-            case 'L': case 'l': case 'O': case 'o': case 'K': case 'k': break;
+            case 'P':
+            case 'X':
+                newLine();
+                break;
+            case 'N':
+                newLine(true);
+                break;
+            case '~':
+                cur += ' ';
+                break;
+            case '\\':
+            case '{':
+            case '}':
+                cur += code;
+                break;
+            case 'L':
+            case 'l':
+            case 'O':
+            case 'o':
+            case 'K':
+            case 'k':
+                break;
             case 'H': {
                 std::string_view arg = untilSemicolon(i);
                 flush();
@@ -197,7 +216,8 @@ std::vector<MTextLine> parseMText(const std::string& s, const MTextRun& base) {
                 stack.back().obliqueDeg = parseNumber(arg, 0);
                 break;
             }
-            case 'f': case 'F': {
+            case 'f':
+            case 'F': {
                 std::string_view arg = untilSemicolon(i);
                 flush();
                 stack.back().face = faceOfCode(arg);
@@ -239,8 +259,10 @@ std::vector<MTextLine> parseMText(const std::string& s, const MTextRun& base) {
                 size_t slash = frac.find('/');
                 if (slash != std::string::npos) {
                     auto trim = [](std::string x) {
-                        while (!x.empty() && x.back() == ' ') x.pop_back();
-                        while (!x.empty() && x.front() == ' ') x.erase(0, 1);
+                        while (!x.empty() && x.back() == ' ')
+                            x.pop_back();
+                        while (!x.empty() && x.front() == ' ')
+                            x.erase(0, 1);
                         return x;
                     };
                     frac = trim(frac.substr(0, slash)) + "/" + trim(frac.substr(slash + 1));
@@ -248,10 +270,13 @@ std::vector<MTextLine> parseMText(const std::string& s, const MTextRun& base) {
                 cur += frac;
                 break;
             }
-            case 'T': case 'A': case 'p':
+            case 'T':
+            case 'A':
+            case 'p':
                 untilSemicolon(i);
                 break;
-            case 'U': case 'u':
+            case 'U':
+            case 'u':
                 // Already resolved by the reader; an unresolved one stays as it is.
                 cur += '\\';
                 cur += code;
@@ -403,7 +428,8 @@ std::vector<PlacedRun> layoutMText(const MTextE& t, const FontSet& fonts, const 
     double columnStep = t.columns.width + t.columns.gutter;
     double boxWidth = columns ? (column + 1) * t.columns.width + column * t.columns.gutter : 0;
     double shiftX = col == 0 ? 0 : col == 1 ? -boxWidth / 2 : -boxWidth;
-    double rot = t.hasXDir && (t.xDir.x != 0 || t.xDir.y != 0) ? std::atan2(t.xDir.y, t.xDir.x) : t.rotationDeg * kPi / 180;
+    double rot =
+        t.hasXDir && (t.xDir.x != 0 || t.xDir.y != 0) ? std::atan2(t.xDir.y, t.xDir.x) : t.rotationDeg * kPi / 180;
     Affine placeM = Affine::translate(t.p.x, t.p.y) * Affine::rotate(rot);
     std::vector<PlacedRun> out;
     for (size_t k = 0; k < lines.size(); ++k) {

@@ -13,8 +13,8 @@ namespace drawhost::dxf {
 struct PlacedRun {
     std::string utf8;
     Affine glyphToLocal; // glyph space (em, y down) to the entity's coordinates
-    int32_t aci = -1;     // MTEXT \C override, -1: the entity's colour
-    int32_t rgb = -1;     // MTEXT \c override
+    int32_t aci = -1;    // MTEXT \C override, -1: the entity's colour
+    int32_t rgb = -1;    // MTEXT \c override
     uint8_t face = kFaceSans;
 };
 

@@ -3,6 +3,7 @@
 #include "DxfFixture.h"
 #include "drawhost/dxf/Font.h"
 #include "drawhost/dxf/Renderer.h"
+#include "drawhost/dxf/FontChoice.h"
 #include "drawhost/dxf/TextCodec.h"
 #include "drawhost/dxf/TextLayout.h"
 
@@ -196,7 +197,7 @@ TEST(Text, WhatCairoCannotTakeBecomesAReplacementAndTheSheetStillDraws) {
 
 TEST(Text, ADrawingThatCairoRefusesStopsAtTheEntityAndNamesItsLine) {
     // A scene made by hand, past the sanitizer: the second text is no UTF-8.
-    Font font;
+    FontSet fonts;
     Scene scene;
     Affine identity;
     scene.texts = {TextRun{"ok", identity}, TextRun{"\xFF", identity}, TextRun{"never drawn", identity}};
@@ -215,11 +216,147 @@ TEST(Text, ADrawingThatCairoRefusesStopsAtTheEntityAndNamesItsLine) {
     RenderTarget target{cr, 40, 20};
     Affine scale;
     scale.a = scale.d = 10;
-    renderScene(scene, SceneSet{}, font, scale, 1, nullptr, target);
+    renderScene(scene, SceneSet{}, fonts, scale, 1, nullptr, target);
     EXPECT_EQ(target.failedAtLine, 50u);
     EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_INVALID_STRING);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+}
+
+TEST(FontChoice, FontsTheDrawingNamesMapByFamilyAndWidth) {
+    struct Case {
+        const char* name;
+        uint8_t face;
+        double widthScale, obliqueDeg;
+    };
+    const double n = kNarrowWidthScale, i = kItalicObliqueDeg;
+    const Case cases[] = {
+        {"txt", kFaceSans, 1, 0},
+        {"arial.ttf", kFaceSans, 1, 0},
+        {"C:\\Windows\\Fonts\\Arial.TTF", kFaceSans, 1, 0},
+        {"arialbd.ttf", kFaceSansBold, 1, 0},
+        {"arialn.ttf", kFaceSans, n, 0},
+        {"Arial Narrow", kFaceSans, n, 0},
+        {"isocp.shx", kFaceSans, n, 0},
+        {"ISOCPEUR", kFaceSans, n, 0},
+        {"isocpeui.ttf", kFaceSans, n, i},
+        {"romans.shx", kFaceSans, 1, 0},
+        {"romanc.shx", kFaceSerif, 1, 0},
+        {"Times New Roman", kFaceSerif, 1, 0},
+        {"timesbi.ttf", kFaceSerifBold, 1, i},
+        {"georgiaz.ttf", kFaceSerifBold, 1, i},
+        {"cour.ttf", kFaceMono, 1, 0},
+        {"Consolas", kFaceMono, 1, 0},
+        {"monotxt.shx", kFaceMono, 1, 0},
+        {"Century Gothic", kFaceSans, 1, 0},
+        {"gothice.shx", kFaceSerif, 1, 0},
+        {"italic.shx", kFaceSans, 1, i},
+        {"unknown-font.shx", kFaceSans, 1, 0},
+        {"", kFaceSans, 1, 0},
+    };
+    for (const Case& c : cases) {
+        FaceChoice f = chooseFace(c.name);
+        EXPECT_EQ(int(f.face), int(c.face)) << c.name;
+        EXPECT_DOUBLE_EQ(f.widthScale, c.widthScale) << c.name;
+        EXPECT_DOUBLE_EQ(f.obliqueDeg, c.obliqueDeg) << c.name;
+    }
+    FaceChoice flagged = chooseFace("Arial", true, true);
+    EXPECT_EQ(int(flagged.face), int(kFaceSansBold)) << "bold and italic from the style's own flags";
+    EXPECT_DOUBLE_EQ(flagged.obliqueDeg, i);
+}
+
+// The horizontal scale and the slant of a placed run: glyph x maps to (a, b), glyph y to
+// (c, d); the slant is c / d (d < 0, since glyph y points down).
+double xScale(const PlacedRun& r) {
+    return std::hypot(r.glyphToLocal.a, r.glyphToLocal.b);
+}
+double slantDeg(const PlacedRun& r) {
+    return std::atan(-r.glyphToLocal.c / -r.glyphToLocal.d) * 180 / kPi;
+}
+
+TEST(MText, TheStylesWidthFactorAndObliqueApplyAsOnTextAndInlineCodesOverride) {
+    FontSet fonts;
+    TextStyle style;
+    style.widthFactor = 0.5;
+    style.obliqueDeg = 15;
+    style.face = chooseFace("times.ttf");
+    MTextE m;
+    m.height = 2;
+    m.text = "plain {\\W0.8;wide} {\\Q-10;back} {\\fCourier New|b1;mono}";
+    auto runs = layoutMText(m, fonts, &style);
+    ASSERT_EQ(runs.size(), 6u); // "plain ", "wide", " ", "back", " ", "mono"
+    const double em = 2 / fonts.face(kFaceSerif).capHeight();
+    EXPECT_NEAR(xScale(runs[0]), em * 0.5, 1e-9);
+    EXPECT_NEAR(slantDeg(runs[0]), 15, 1e-9);
+    EXPECT_EQ(int(runs[0].face), int(kFaceSerif));
+    EXPECT_NEAR(xScale(runs[1]), em * 0.8, 1e-9) << "\\W sets the width factor";
+    EXPECT_NEAR(slantDeg(runs[3]), -10, 1e-9) << "\\Q sets the oblique angle";
+    EXPECT_EQ(int(runs[5].face), int(kFaceMonoBold)) << "\\f picks the face";
+
+    auto unstyled = layoutMText(m, fonts);
+    EXPECT_NEAR(xScale(unstyled[0]), 2 / fonts.regular().capHeight(), 1e-9);
+    EXPECT_NEAR(slantDeg(unstyled[0]), 0, 1e-9);
+}
+
+// Where the first run of each line begins: x of its origin, and its baseline.
+std::vector<std::pair<double, double>> lineStarts(const std::vector<PlacedRun>& runs) {
+    std::vector<std::pair<double, double>> out;
+    double lastY = NAN;
+    for (const PlacedRun& r : runs)
+        if (!(r.glyphToLocal.f == lastY)) {
+            out.push_back({r.glyphToLocal.e, r.glyphToLocal.f});
+            lastY = r.glyphToLocal.f;
+        }
+    return out;
+}
+
+TEST(MText, ColumnsBreakAtNStaticallyAndWhereFullDynamically) {
+    FontSet fonts;
+    const double pitch = 5.0 / 3.0 * 2; // baseline to baseline at height 2
+    MTextE m;
+    m.height = 2;
+    m.columns.width = 30;
+    m.columns.gutter = 5;
+
+    m.text = "one\\Ptwo\\Nthree";
+    m.columns.type = MTextColumns::Static;
+    m.columns.count = 2;
+    auto s = lineStarts(layoutMText(m, fonts));
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_NEAR(s[1].second, s[0].second - pitch, 1e-9) << "\\P is a line break";
+    EXPECT_NEAR(s[2].first, 35, 1e-9) << "\\N starts the second column, a column and a gutter on";
+    EXPECT_NEAR(s[2].second, s[0].second, 1e-9) << "at the top";
+
+    m.text = "a\\Pb\\Pc\\Pd\\Pe\\Pf";
+    m.columns.type = MTextColumns::Dynamic;
+    m.columns.autoHeight = false;
+    m.columns.heights = {9, 9}; // two lines fit in 9 (cap 2, pitch 3.33, descender)
+    m.columns.count = 2;
+    s = lineStarts(layoutMText(m, fonts));
+    ASSERT_EQ(s.size(), 6u);
+    EXPECT_NEAR(s[1].first, 0, 1e-9);
+    EXPECT_NEAR(s[2].first, 35, 1e-9) << "the third line flows into the second column";
+    EXPECT_NEAR(s[2].second, s[0].second, 1e-9);
+    EXPECT_NEAR(s[5].first, 35, 1e-9) << "the last column takes the rest";
+
+    m.columns.type = MTextColumns::None;
+    s = lineStarts(layoutMText(m, fonts));
+    for (auto& start : s)
+        EXPECT_NEAR(start.first, 0, 1e-9) << "without columns every line starts at the insertion point";
+}
+
+TEST(MText, AWordWrapsWhenItsInkPassesTheWidth) {
+    FontSet fonts;
+    const Font& font = fonts.regular();
+    MTextE m;
+    m.height = 1;
+    m.text = "HH HH";
+    double em = 1 / font.capHeight();
+    double whole = font.inkRight("HH HH") * em;
+    m.width = whole * 1.02; // the ink fits, and so does the trailing space's absence
+    EXPECT_EQ(lineStarts(layoutMText(m, fonts)).size(), 1u);
+    m.width = whole * 0.9;
+    EXPECT_EQ(lineStarts(layoutMText(m, fonts)).size(), 2u);
 }
 
 } // namespace

@@ -219,4 +219,133 @@ TEST(R12Viewport, PaperSizeIsTheLimitsGrownToWhatIsDrawn) {
     }
 }
 
+// Paper 0..100 x 0..100 (R12 style, no LAYOUT objects) with viewports of a model that
+// draws a line on layer A at y = -10, one on layer B at y = 10, and block K, inserted on
+// layer B, whose layer-0 line lies at y = 0; all from x = -15 to 15.
+std::string twoViewports(const std::string& vp1, const std::string& vp2, const std::string& tables = "") {
+    std::string header = groups({{9, "$TILEMODE"},
+                                 {70, "0"},
+                                 {9, "$PLIMMIN"},
+                                 {10, "0"},
+                                 {20, "0"},
+                                 {9, "$PLIMMAX"},
+                                 {10, "100"},
+                                 {20, "100"}});
+    std::string layers = tables.empty() ? groups({{0, "TABLE"},
+                                                  {2, "LAYER"},
+                                                  {0, "LAYER"},
+                                                  {5, "A1"},
+                                                  {2, "A"},
+                                                  {70, "0"},
+                                                  {62, "7"},
+                                                  {0, "LAYER"},
+                                                  {5, "B1"},
+                                                  {2, "B"},
+                                                  {70, "0"},
+                                                  {62, "7"},
+                                                  {0, "ENDTAB"}})
+                                        : tables;
+    auto onLayer = [](std::string entity, const std::string& layer) {
+        return entity.replace(entity.find("\n8\n0\n"), 5, "\n8\n" + layer + "\n");
+    };
+    std::string model =
+        onLayer(line(-15, -10, 15, -10), "A") + onLayer(line(-15, 10, 15, 10), "B") + onLayer(insert("K", 0, 0), "B");
+    auto vp = [](double cx, int id, const std::string& extra) {
+        return "0\nVIEWPORT\n8\n0\n67\n1\n10\n" + std::to_string(cx) + "\n20\n50\n40\n40\n41\n40\n68\n" +
+               std::to_string(id) + "\n69\n" + std::to_string(id) + "\n12\n0\n22\n0\n45\n40\n" + extra;
+    };
+    return drawing(model + vp(25, 2, vp1) + vp(75, 3, vp2), block("K", line(-15, 0, 15, 0)), layers, header);
+}
+
+TEST(ViewportLayers, LayersFrozenInOneViewportAreLeftOutThereOnly) {
+    struct Case {
+        const char* what;
+        std::string freeze;
+    };
+    const Case cases[] = {
+        {"by soft pointer (331)", "331\nB1\n"},
+        {"by hard pointer (341)", "341\nB1\n"},
+        {"by name in R12 extended data",
+         groups({{1001, "ACAD"}, {1000, "MVIEW"}, {1002, "{"}, {1003, "B"}, {1002, "}"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = open(twoViewports("", c.freeze));
+        ASSERT_EQ(d->sheets().size(), 2u);
+        Raster r = render(*d, 1, 101, 101);
+        // Viewport 1 (paper x 5..45) shows all three lines; viewport 2 (55..95) only A's,
+        // since the insert on layer B hides its whole block.
+        EXPECT_TRUE(inkNear(r, 25, 60)) << "layer A in viewport 1";
+        EXPECT_TRUE(inkNear(r, 25, 40)) << "layer B in viewport 1";
+        EXPECT_TRUE(inkNear(r, 25, 50)) << "block on layer B in viewport 1";
+        EXPECT_TRUE(inkNear(r, 75, 60)) << "layer A in viewport 2";
+        EXPECT_FALSE(inkNear(r, 75, 40)) << "layer B frozen in viewport 2";
+        EXPECT_FALSE(inkNear(r, 75, 50)) << "the block inserted on layer B too";
+    }
+}
+
+TEST(ViewportClip, AClipBoundaryEntityCutsTheViewNotItsFrame) {
+    // A model filled solid far around; the viewport (paper 10..90 both ways) clipped by a
+    // triangle with its corners at (10, 10), (90, 10) and (50, 90).
+    std::string header = groups({{9, "$TILEMODE"}, {70, "0"}});
+    std::string fill = "0\nHATCH\n8\n0\n70\n1\n91\n1\n92\n2\n72\n0\n73\n1\n93\n4\n10\n-500\n20\n-500\n10\n500\n"
+                       "20\n-500\n10\n500\n20\n500\n10\n-500\n20\n500\n";
+    std::string triangle =
+        "0\nLWPOLYLINE\n5\nC1\n8\n0\n67\n1\n90\n3\n70\n1\n10\n10\n20\n10\n10\n90\n20\n10\n10\n50\n20\n90\n";
+    auto viewport = [](const std::string& clip) {
+        return "0\nVIEWPORT\n8\n0\n67\n1\n10\n50\n20\n50\n40\n80\n41\n80\n68\n2\n69\n2\n12\n0\n22\n0\n45\n80\n" + clip;
+    };
+    struct Case {
+        const char* what;
+        std::string clip;
+        bool cornersInked; // the viewport's top corners, outside the triangle
+    };
+    const Case cases[] = {
+        {"clipped", "90\n65536\n340\nC1\n", false},
+        {"boundary named, clipping flag off", "90\n0\n340\nC1\n", true},
+        {"flag on, no such entity", "90\n65536\n340\nFFFF\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = open(drawing(fill + triangle + viewport(c.clip), "", "", header));
+        auto sheets = d->sheets();
+        ASSERT_EQ(sheets.size(), 2u);
+        ASSERT_DOUBLE_EQ(sheets[1].width, 80);
+        Raster r = render(*d, 1, 81, 81); // paper (10, 10) is pixel (0, 80)
+        EXPECT_TRUE(r.ink(40, 60)) << "inside the triangle";
+        EXPECT_EQ(r.ink(5, 5), c.cornersInked);
+        EXPECT_EQ(r.ink(75, 5), c.cornersInked);
+    }
+}
+
+TEST(ViewportView, TwistTurnsTheModelAboutTheViewTarget) {
+    // Target (100, 0), view centre (0, 0): the target sits in the viewport's middle
+    // (paper 50, 50); a quarter twist turns the model line from it towards +x upwards.
+    std::string line1 = line(100, 0, 130, 0);
+    std::string vp = "0\nVIEWPORT\n8\n0\n67\n1\n10\n50\n20\n50\n40\n80\n41\n80\n68\n2\n69\n2\n"
+                     "12\n0\n22\n0\n17\n100\n27\n0\n45\n80\n";
+    std::string header = groups({{9, "$TILEMODE"},
+                                 {70, "0"},
+                                 {9, "$PLIMMIN"},
+                                 {10, "0"},
+                                 {20, "0"},
+                                 {9, "$PLIMMAX"},
+                                 {10, "100"},
+                                 {20, "100"}});
+    struct Case {
+        const char* what;
+        std::string twist;
+        int x, y; // pixel (from the top) on the turned line
+    };
+    const Case cases[] = {{"no twist", "", 70, 50}, {"a quarter", "51\n90\n", 50, 30}, {"half", "51\n180\n", 30, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = open(drawing(line1 + vp + c.twist, "", "", header));
+        Raster r = render(*d, 1, 101, 101);
+        EXPECT_TRUE(inkNear(r, c.x, c.y));
+        EXPECT_TRUE(inkNear(r, 50, 50)) << "the target";
+        EXPECT_LT(r.inkCount(), 40u) << "only the line";
+    }
+}
+
 } // namespace
