@@ -106,11 +106,15 @@ std::string realDrawing(const char* rel) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// Every prefix and many corrupted copies of a real file (and of the R12 fixture, whose
-// viewport extended data is read by position) either open and render or give a
-// DrawingError: the reader never reads past its buffer, crashes or hangs.
+// Every prefix and many corrupted copies of a real file (and of the fixtures, whose
+// viewport extended data, multileader sections, multiline parameters and MTEXT column
+// data are read by position) either open and render or give a DrawingError: the reader
+// never reads past its buffer, crashes or hangs.
 TEST(ReaderRobustness, TruncatedAndCorruptedRealFilesNeverCrash) {
-    for (const char* rel : {"singles/X05_ezdxf_dimension_in_block.dxf", "../../dxf/fixtures/r12_viewport_B.dxf"}) {
+    for (const char* rel : {"singles/X05_ezdxf_dimension_in_block.dxf", "../../dxf/fixtures/r12_viewport_B.dxf",
+                            "../../dxf/fixtures/mleader.dxf", "../../dxf/fixtures/mline.dxf",
+                            "../../dxf/fixtures/mtext_columns.dxf", "../../dxf/fixtures/viewports.dxf",
+                            "../../dxf/fixtures/image.dxf"}) {
         SCOPED_TRACE(rel);
         std::string text = realDrawing(rel);
         ASSERT_FALSE(text.empty());
