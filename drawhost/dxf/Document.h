@@ -385,6 +385,7 @@ struct Document {
     std::vector<Linetype> linetypes;
     std::vector<TextStyle> styles;
     std::map<std::string, int32_t> layerByHandle, linetypeByHandle, styleByHandle;
+    std::map<std::string, int32_t> styleByName;      // upper case
     std::map<std::string, std::string> blockRecords; // handle -> block name (upper case)
     std::vector<Block> blocks;
     std::map<std::string, size_t> blockIndex; // upper-case name -> index

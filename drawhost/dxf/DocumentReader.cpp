@@ -22,11 +22,8 @@ std::string upperName(std::string_view s) {
 }
 
 int32_t Document::styleNamed(std::string_view name) const {
-    std::string key = upperName(name.empty() ? std::string_view("STANDARD") : name);
-    for (size_t i = 0; i < styles.size(); ++i)
-        if (upperName(styles[i].name) == key)
-            return int32_t(i);
-    return -1;
+    auto it = styleByName.find(upperName(name.empty() ? std::string_view("STANDARD") : name));
+    return it == styleByName.end() ? -1 : it->second;
 }
 
 namespace {
@@ -407,6 +404,7 @@ private:
         st.face = chooseFace(st.family.empty() ? st.fontFile : st.family, st.bold, st.italic);
         if (!st.handle.empty())
             doc_.styleByHandle[st.handle] = int32_t(doc_.styles.size());
+        doc_.styleByName.emplace(upperName(st.name), int32_t(doc_.styles.size()));
         doc_.styles.push_back(st);
     }
     void readBlockRecord(Span s) {

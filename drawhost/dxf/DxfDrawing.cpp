@@ -124,6 +124,11 @@ public:
         if (!target.pixels || target.width <= 0 || target.height <= 0 || target.stride < target.width)
             throw dxfError(kErrRender, name_ + ": invalid raster " + std::to_string(target.width) + " x " +
                                            std::to_string(target.height));
+        const Sheet& sheet = sheets_[index];
+        Bounds view = viewOf(sheet);
+        Affine sheetToPixels = fit(view, target.width, target.height);
+        double pxPerMm = sheetToPixels.meanScale() / sheet.scene.mmPerUnit;
+        const Scene* model = sheet.paper ? &sheets_[0].scene : nullptr;
         cairo_surface_t* surface =
             cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.pixels), CAIRO_FORMAT_RGB24,
                                                 target.width, target.height, target.stride * 4);
@@ -133,14 +138,8 @@ public:
         cairo_paint(cr);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-
-        const Sheet& sheet = sheets_[index];
-        Bounds view = viewOf(sheet);
-        Affine sheetToPixels = fit(view, target.width, target.height);
-        double pxPerMm = sheetToPixels.meanScale() / sheet.scene.mmPerUnit;
         RenderTarget rt{cr, target.width, target.height};
-        renderScene(sheet.scene, set_, fonts_, sheetToPixels, pxPerMm, sheet.paper ? &sheets_[0].scene : nullptr, rt);
-
+        renderScene(sheet.scene, set_, fonts_, sheetToPixels, pxPerMm, model, rt);
         cairo_status_t status = cairo_status(cr);
         cairo_destroy(cr);
         cairo_surface_flush(surface);

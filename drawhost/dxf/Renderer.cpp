@@ -183,7 +183,7 @@ void drawText(cairo_t* cr, const Scene& scene, const FontSet& fonts, const Item&
         return;
     cairo_matrix_init(&cm, g.a, g.b, g.c, g.d, g.e, g.f);
     cairo_save(cr);
-    cairo_set_matrix(cr, &cm);
+    cairo_transform(cr, &cm); // on top of the band's own offset
     cairo_set_font_face(cr, font.face());
     cairo_set_font_options(cr, font.options());
     cairo_set_font_size(cr, 1);
@@ -339,11 +339,76 @@ void drawViewport(const Scene& scene, const SceneSet& set, const FontSet& fonts,
     cairo_restore(cr);
 }
 
+// What a pass may draw on, in the picture's pixels: its band, cut by the viewport.
+struct ClipBox {
+    double x0, y0, x1, y1;
+};
+
+// True when `it` lies wholly outside the clip, so that drawing it would change no pixel:
+// its points, the boxes of its arcs, its glyphs' box or its outline, grown by a margin
+// for line widths and caps. Points and construction lines are always drawn.
+bool outside(const Scene& scene, const Item& it, const Affine& m, const ClipBox& c, double pxPerMm) {
+    Bounds b;
+    double margin = 3;
+    switch (it.kind) {
+    case Item::Stroke:
+    case Item::Fill:
+        margin += std::max(double(it.widthUnits) * m.meanScale(), lineweightPixels(it.lineweightMm, pxPerMm));
+        for (uint32_t i = it.first; i < it.first + it.count; ++i) {
+            const Seg& s = scene.segs[i];
+            if (s.kind != Seg::Arc) {
+                b.add(m.apply(s.p));
+                continue;
+            }
+            Vec2 centre = m.apply(s.c);
+            double r = m.applyVector(s.u).length() + m.applyVector(s.v).length();
+            b.add(Vec2{centre.x - r, centre.y - r});
+            b.add(Vec2{centre.x + r, centre.y + r});
+        }
+        break;
+    case Item::Text: {
+        // Glyphs are at most 2 em wide, from a little above the cap height to below the
+        // descender.
+        const TextRun& run = scene.texts[it.first];
+        Affine g = m * run.glyphToSheet;
+        double width = 2.0 * double(run.utf8.size());
+        for (Vec2 p : {Vec2{-0.5, -1.5}, Vec2{width, -1.5}, Vec2{-0.5, 0.8}, Vec2{width, 0.8}})
+            b.add(g.apply(p));
+        break;
+    }
+    case Item::Image:
+        for (Vec2 p : scene.images[it.first].outline)
+            b.add(m.apply(p));
+        break;
+    case Item::Viewport: {
+        const ViewportRef& vp = scene.viewports[it.first];
+        if (vp.clip.empty()) {
+            b.add(m.apply({vp.centre.x - vp.width / 2, vp.centre.y - vp.height / 2}));
+            b.add(m.apply({vp.centre.x + vp.width / 2, vp.centre.y - vp.height / 2}));
+            b.add(m.apply({vp.centre.x + vp.width / 2, vp.centre.y + vp.height / 2}));
+            b.add(m.apply({vp.centre.x - vp.width / 2, vp.centre.y + vp.height / 2}));
+        } else {
+            for (const auto& ring : vp.clip)
+                for (Vec2 p : ring)
+                    b.add(m.apply(p));
+        }
+        break;
+    }
+    default:
+        return false;
+    }
+    if (b.empty())
+        return false; // unusual coordinates: let cairo decide
+    return b.maxX + margin < c.x0 || b.minX - margin > c.x1 || b.maxY + margin < c.y0 || b.minY - margin > c.y1;
+}
+
 void renderPass(const Scene& scene, const SceneSet& set, const FontSet& fonts, const Affine& m, double pxPerMm,
                 const Scene* model, const RenderTarget& t, const Pass& pass) {
     cairo_t* cr = t.cr;
+    ClipBox clip;
+    cairo_clip_extents(cr, &clip.x0, &clip.y0, &clip.x1, &clip.y1);
     for (const Item& it : scene.items) {
-        if (pass.hides(it))
+        if (pass.hides(it) || outside(scene, it, m, clip, pxPerMm))
             continue;
         switch (it.kind) {
         case Item::Stroke:

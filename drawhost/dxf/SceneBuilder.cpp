@@ -87,7 +87,8 @@ struct SceneBuilder::Context {
 
 SceneBuilder::SceneBuilder(const Document& doc, const FontSet& fonts, const std::string& fileName,
                            std::map<std::string, int32_t> pictureOfImageDef)
-    : doc_(doc), fonts_(fonts), file_(fileName), pictureOfImageDef_(std::move(pictureOfImageDef)) {}
+    : doc_(doc), fonts_(fonts), file_(fileName), pictureOfImageDef_(std::move(pictureOfImageDef)),
+      standardStyle_(doc.styleNamed("STANDARD")) {}
 
 SceneSet SceneBuilder::sceneSet() const {
     SceneSet set;
@@ -143,10 +144,9 @@ Scene SceneBuilder::build(const std::vector<const Entity*>& entities, double mmP
 }
 
 const TextStyle* SceneBuilder::styleAt(int32_t index) const {
-    if (index >= 0 && size_t(index) < doc_.styles.size())
-        return &doc_.styles[size_t(index)];
-    int32_t standard = doc_.styleNamed("STANDARD");
-    return standard >= 0 ? &doc_.styles[size_t(standard)] : nullptr;
+    if (index < 0 || size_t(index) >= doc_.styles.size())
+        index = standardStyle_;
+    return index >= 0 ? &doc_.styles[size_t(index)] : nullptr;
 }
 
 std::string SceneBuilder::blockNameOf(const std::string& recordHandle) const {
@@ -835,8 +835,11 @@ void SceneBuilder::addViewport(const Entity& e, const ViewportE& d, const Contex
     vp.frozenLayers = d.frozenLayers;
     constexpr int32_t kNonRectangularClipping = 0x10000;
     if ((d.flags & kNonRectangularClipping) && !d.clipBoundary.empty()) {
+        // Another viewport (or an insert) never clips: viewports naming each other would
+        // outline each other without end.
         auto boundary = byHandle_.find(d.clipBoundary);
-        if (boundary != byHandle_.end() && boundary->second != &e)
+        if (boundary != byHandle_.end() && !std::holds_alternative<ViewportE>(boundary->second->data) &&
+            !std::holds_alternative<InsertE>(boundary->second->data))
             vp.clip = outlineOf(*boundary->second, ctx);
     }
     Item it;

@@ -79,6 +79,7 @@ private:
     const FontSet& fonts_;
     std::string file_;
     std::map<std::string, int32_t> pictureOfImageDef_;
+    int32_t standardStyle_ = -1; // what text without a style of its own is drawn in
     Scene* scene_ = nullptr;
     const Scene* model_ = nullptr;
     std::vector<size_t> activeBlocks_;

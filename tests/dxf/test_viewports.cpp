@@ -304,6 +304,7 @@ TEST(ViewportClip, AClipBoundaryEntityCutsTheViewNotItsFrame) {
         {"clipped", "90\n65536\n340\nC1\n", false},
         {"boundary named, clipping flag off", "90\n0\n340\nC1\n", true},
         {"flag on, no such entity", "90\n65536\n340\nFFFF\n", true},
+        {"a viewport never clips", "5\nV1\n90\n65536\n340\nV1\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
