@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -321,9 +322,22 @@ struct UnknownE {
     std::string type; // upper case
 };
 
+// Entity data that is large and rarer than lines, arcs and texts, kept apart so that the
+// variant of every entity stays as small as the common ones. Read-only once made, so
+// copies share it.
+template <typename T> class Boxed {
+public:
+    Boxed() : p_(std::make_shared<const T>()) {}
+    Boxed(T value) : p_(std::make_shared<const T>(std::move(value))) {} // converts like T
+    const T& get() const { return *p_; }
+
+private:
+    std::shared_ptr<const T> p_;
+};
+
 using EntityData = std::variant<UnknownE, LineE, XLineE, PointE, CircleE, ArcE, EllipseE, PolylineE, SplineE, QuadE,
-                                TextE, MTextE, InsertE, DimensionE, LeaderE, HatchE, ViewportE, WipeoutE, ImageE,
-                                MLineE, MLeaderE, TableE, ShapeE, ProxyE>;
+                                TextE, Boxed<MTextE>, InsertE, DimensionE, LeaderE, HatchE, Boxed<ViewportE>, WipeoutE,
+                                Boxed<ImageE>, MLineE, Boxed<MLeaderE>, Boxed<TableE>, ShapeE, ProxyE>;
 
 struct Entity {
     EntityCommon common;

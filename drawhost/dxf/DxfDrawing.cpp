@@ -81,16 +81,16 @@ struct Sheet {
 // Nothing to draw: the layout's own viewport (id 1) stands for the paper itself.
 bool holdsNothing(const std::vector<const Entity*>& entities) {
     return std::all_of(entities.begin(), entities.end(), [](const Entity* e) {
-        const auto* vp = std::get_if<ViewportE>(&e->data);
-        return vp && vp->id == 1;
+        const auto* vp = std::get_if<Boxed<ViewportE>>(&e->data);
+        return vp && vp->get().id == 1;
     });
 }
 
 // The IMAGEDEF handles that IMAGE entities use, in the drawing and its blocks.
 void collectImageDefs(const std::vector<Entity>& entities, std::set<std::string>& out) {
     for (const Entity& e : entities)
-        if (auto* img = std::get_if<ImageE>(&e.data))
-            out.insert(img->imageDef);
+        if (auto* img = std::get_if<Boxed<ImageE>>(&e.data))
+            out.insert(img->get().imageDef);
 }
 
 class DxfDrawing final : public drawhost::Drawing {

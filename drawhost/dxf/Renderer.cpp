@@ -32,6 +32,9 @@ struct Pass {
     std::vector<char> hiddenLayer; // by layer index; empty: none hidden
     std::vector<char> hiddenChain; // by Scene::chains index
     double dashFactor = 1;
+    // Leave out what lies wholly outside the clip: a viewport shows a part of the model,
+    // while a sheet is fitted to what it draws, so there it would only cost time.
+    bool cull = false;
 
     bool hides(const Item& it) const {
         if (hiddenLayer.empty())
@@ -45,6 +48,7 @@ struct Pass {
 // hidden when its own layer or any layer of the chains around it is.
 Pass viewportPass(const ViewportRef& vp, const Scene& model, bool psLtScale) {
     Pass pass;
+    pass.cull = true;
     if (psLtScale && vp.scale > 0 && std::isfinite(vp.scale))
         pass.dashFactor = 1 / vp.scale;
     if (vp.frozenLayers.empty())
@@ -405,10 +409,11 @@ bool outside(const Scene& scene, const Item& it, const Affine& m, const ClipBox&
 void renderPass(const Scene& scene, const SceneSet& set, const FontSet& fonts, const Affine& m, double pxPerMm,
                 const Scene* model, const RenderTarget& t, const Pass& pass) {
     cairo_t* cr = t.cr;
-    ClipBox clip;
-    cairo_clip_extents(cr, &clip.x0, &clip.y0, &clip.x1, &clip.y1);
+    ClipBox clip{};
+    if (pass.cull)
+        cairo_clip_extents(cr, &clip.x0, &clip.y0, &clip.x1, &clip.y1);
     for (const Item& it : scene.items) {
-        if (pass.hides(it) || outside(scene, it, m, clip, pxPerMm))
+        if (pass.hides(it) || (pass.cull && outside(scene, it, m, clip, pxPerMm)))
             continue;
         switch (it.kind) {
         case Item::Stroke:

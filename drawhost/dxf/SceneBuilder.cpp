@@ -129,13 +129,12 @@ Scene SceneBuilder::build(const std::vector<const Entity*>& entities, double mmP
     model_ = model;
     chainIndex_.clear();
     byHandle_.clear();
-    for (const Entity* e : entities)
-        if (!e->common.handle.empty())
-            byHandle_.emplace(e->common.handle, e);
+    sheetEntities_ = &entities;
     Context ctx;
     for (const Entity* e : entities)
         addEntity(*e, ctx);
     scene_ = nullptr;
+    sheetEntities_ = nullptr;
     // A paper sheet shows what its viewports show, and misses what they miss.
     if (model && !scene.viewports.empty())
         for (const auto& [type, count] : model->skipped)
@@ -366,8 +365,8 @@ void SceneBuilder::addEntity(const Entity& e, const Context& ctx) {
         addPolyline(e, *d, ctx);
     } else if (auto* d = std::get_if<TextE>(&e.data)) {
         addText(e, layoutText(*d, fonts_, styleAt(d->style)), ocs, ctx);
-    } else if (auto* d = std::get_if<MTextE>(&e.data)) {
-        addText(e, layoutMText(*d, fonts_, styleAt(d->style)), M, ctx);
+    } else if (auto* d = std::get_if<Boxed<MTextE>>(&e.data)) {
+        addText(e, layoutMText(d->get(), fonts_, styleAt(d->get().style)), M, ctx);
     } else if (auto* d = std::get_if<InsertE>(&e.data)) {
         addInsert(e, *d, ctx);
     } else if (auto* d = std::get_if<DimensionE>(&e.data)) {
@@ -379,16 +378,16 @@ void SceneBuilder::addEntity(const Entity& e, const Context& ctx) {
         addHatch(e, *d, ctx);
     } else if (auto* d = std::get_if<WipeoutE>(&e.data)) {
         addFill(e, d->outline, M, ctx, 0xFFFFFF);
-    } else if (auto* d = std::get_if<ViewportE>(&e.data)) {
-        addViewport(e, *d, ctx);
-    } else if (auto* d = std::get_if<ImageE>(&e.data)) {
-        addImage(e, *d, ctx);
+    } else if (auto* d = std::get_if<Boxed<ViewportE>>(&e.data)) {
+        addViewport(d->get(), ctx);
+    } else if (auto* d = std::get_if<Boxed<ImageE>>(&e.data)) {
+        addImage(e, d->get(), ctx);
     } else if (auto* d = std::get_if<MLineE>(&e.data)) {
         addMLine(e, *d, ctx);
-    } else if (auto* d = std::get_if<MLeaderE>(&e.data)) {
-        addMLeader(e, *d, ctx);
-    } else if (auto* d = std::get_if<TableE>(&e.data)) {
-        addTable(e, *d, ctx);
+    } else if (auto* d = std::get_if<Boxed<MLeaderE>>(&e.data)) {
+        addMLeader(e, d->get(), ctx);
+    } else if (auto* d = std::get_if<Boxed<TableE>>(&e.data)) {
+        addTable(e, d->get(), ctx);
     } else if (auto* d = std::get_if<ShapeE>(&e.data)) {
         addShape(e, *d, ctx);
     } else if (auto* d = std::get_if<ProxyE>(&e.data)) {
@@ -814,7 +813,7 @@ std::vector<std::vector<Vec2>> SceneBuilder::outlineOf(const Entity& e, const Co
     return rings;
 }
 
-void SceneBuilder::addViewport(const Entity& e, const ViewportE& d, const Context& ctx) {
+void SceneBuilder::addViewport(const ViewportE& d, const Context& ctx) {
     if (!model_ || ctx.depth > 0 || d.id == 1 || d.status == 0 || !(d.width > 0) || !(d.height > 0) ||
         !(d.viewHeight > 0) || scene_->viewports.size() >= kMaxViewports)
         return;
@@ -837,8 +836,12 @@ void SceneBuilder::addViewport(const Entity& e, const ViewportE& d, const Contex
     if ((d.flags & kNonRectangularClipping) && !d.clipBoundary.empty()) {
         // Another viewport (or an insert) never clips: viewports naming each other would
         // outline each other without end.
+        if (byHandle_.empty() && sheetEntities_)
+            for (const Entity* other : *sheetEntities_)
+                if (!other->common.handle.empty())
+                    byHandle_.emplace(other->common.handle, other);
         auto boundary = byHandle_.find(d.clipBoundary);
-        if (boundary != byHandle_.end() && !std::holds_alternative<ViewportE>(boundary->second->data) &&
+        if (boundary != byHandle_.end() && !std::holds_alternative<Boxed<ViewportE>>(boundary->second->data) &&
             !std::holds_alternative<InsertE>(boundary->second->data))
             vp.clip = outlineOf(*boundary->second, ctx);
     }

@@ -45,7 +45,7 @@ private:
     void addHatch(const Entity& e, const HatchE& h, const Context& ctx);
     void addText(const Entity& e, const std::vector<struct PlacedRun>& runs, const Affine& m, const Context& ctx);
     void addLeader(const Entity& e, const LeaderE& l, const Context& ctx);
-    void addViewport(const Entity& e, const ViewportE& vp, const Context& ctx);
+    void addViewport(const ViewportE& vp, const Context& ctx);
     void addImage(const Entity& e, const ImageE& img, const Context& ctx);
     void addMLine(const Entity& e, const MLineE& ml, const Context& ctx);
     void addMLeader(const Entity& e, const MLeaderE& ml, const Context& ctx);
@@ -84,7 +84,8 @@ private:
     const Scene* model_ = nullptr;
     std::vector<size_t> activeBlocks_;
     std::map<std::pair<int32_t, int32_t>, int32_t> chainIndex_;
-    std::map<std::string, const Entity*> byHandle_; // the sheet's entities, for viewport clip boundaries
+    const std::vector<const Entity*>* sheetEntities_ = nullptr;
+    std::map<std::string, const Entity*> byHandle_; // the sheet's entities, made for the first clipped viewport
     uint32_t currentLine_ = 0;                      // of the entity being expanded, for errors
     bool ignoreVisibility_ = false;                 // outlining a clip boundary, which clips whatever its layer
 };
