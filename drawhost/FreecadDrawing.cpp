@@ -91,7 +91,7 @@ std::string jobText(const std::string& path, bool recompute, const std::string& 
 
 class FreecadDrawing final : public Drawing {
 public:
-    FreecadDrawing(std::vector<FreecadPage> pages, size_t current, std::shared_ptr<const dxf::Font> font)
+    FreecadDrawing(std::vector<FreecadPage> pages, size_t current, std::shared_ptr<const dxf::FontSet> font)
         : pages_(std::move(pages)), current_(current), font_(std::move(font)) {}
 
     std::vector<SheetInfo> sheets() const override {
@@ -153,10 +153,10 @@ private:
 
     std::vector<FreecadPage> pages_;
     size_t current_;
-    std::shared_ptr<const dxf::Font> font_;
+    std::shared_ptr<const dxf::FontSet> font_;
 };
 
-PageViews readViews(const std::string& dxfPath, const std::string& name, const dxf::Font& font) {
+PageViews readViews(const std::string& dxfPath, const std::string& name, const dxf::FontSet& font) {
     const std::string text = readWhole(dxfPath, name);
     const dxf::Document doc = dxf::readDocument(text, name);
     // TechDraw writes everything into model space; every entity is the page's.
@@ -172,7 +172,7 @@ PageViews readViews(const std::string& dxfPath, const std::string& name, const d
 }
 
 FreecadPage readPage(const QJsonObject& record, const std::string& folder, const std::string& path,
-                     const dxf::Font& font) {
+                     const dxf::FontSet& font) {
     FreecadPage page;
     page.info.name = record.value("name").toString().toStdString();
     page.info.units = "mm";
@@ -219,7 +219,7 @@ std::unique_ptr<Drawing> openFreecadDrawing(const std::string& path, bool recomp
     const QJsonArray records = result.value("pages").toArray();
     if (records.isEmpty())
         throw DrawingError(errc::NoSheets, path + " has no TechDraw pages");
-    auto font = std::make_shared<const dxf::Font>();
+    auto font = std::make_shared<const dxf::FontSet>();
     std::vector<FreecadPage> pages;
     for (const QJsonValue& record : records)
         pages.push_back(readPage(record.toObject(), run.folder(), path, *font));

@@ -367,7 +367,7 @@ private:
                 continue;
             }
             if (g->code >= 1000) {
-                // The TrueType family and its bold and italic bits, as AutoCAD keeps them.
+                // The TrueType family and its bold and italic bits, as the style's extended data keeps them.
                 if (acad && g->code == 1000 && st.family.empty())
                     st.family = text(g->text);
                 else if (acad && g->code == 1071) {

@@ -1,12 +1,11 @@
 #include "drawhost/dxf/Picture.h"
 
 #include "drawhost/dxf/DxfLimits.h"
+#include "engine/ReadableFile.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,51 +59,39 @@ std::string entryNoCase(const std::string& folder, const std::string& name) {
     return found;
 }
 
-// Opens `candidate` when it is a regular file inside `folder` (both real paths): never a
-// device, a FIFO or a link out of the folder. O_NONBLOCK keeps a FIFO from blocking the
-// open; what was opened is checked again through /proc, in case a link was swapped in.
-int openInside(const std::string& candidate, const std::string& folder, std::string& why) {
+// The bytes of `candidate` when it is a regular file inside `folder` (a real path): never
+// a device, a FIFO or a link out of the folder. The file is opened as the engine opens
+// files (refused without waiting unless regular), and what was opened is checked again
+// through /proc, in case a link was swapped in after its path was resolved. False with
+// `why` set when it is refused or can't be read, and `tooLarge` when that is the reason.
+bool readInside(const std::string& candidate, const std::string& folder, std::string& bytes, std::string& why,
+                bool& tooLarge) {
+    tooLarge = false;
     std::string real = realPath(candidate);
     if (real.empty())
-        return -1;
+        return false;
     if (!within(real, folder)) {
         why = candidate + " lies outside " + folder;
-        return -1;
-    }
-    int fd = ::open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        why = real + ": " + std::strerror(errno);
-        return -1;
-    }
-    struct stat st {};
-    char link[PATH_MAX];
-    std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    ssize_t n = ::readlink(proc.c_str(), link, sizeof link - 1);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (n > 0 && std::string(link, size_t(n)) != real)) {
-        why = real + " is not a regular file";
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool readAll(int fd, std::string& out, std::string& why) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size < 0 || uint64_t(st.st_size) > kMaxPictureFileBytes) {
-        why = "larger than " + std::to_string(kMaxPictureFileBytes >> 20) + " MiB";
         return false;
     }
-    out.resize(size_t(st.st_size));
-    size_t got = 0;
-    while (got < out.size()) {
-        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            why = n < 0 ? std::strerror(errno) : "shorter than its size";
-            return false;
-        }
-        got += size_t(n);
+    const engine::ReadableFile file(real);
+    if (!file) {
+        why = file.message(real);
+        return false;
+    }
+    char link[PATH_MAX];
+    std::string proc = "/proc/self/fd/" + std::to_string(file.fd());
+    ssize_t n = ::readlink(proc.c_str(), link, sizeof link - 1);
+    if (n > 0 && std::string(link, size_t(n)) != real) {
+        why = real + " changed while it was opened";
+        return false;
+    }
+    int error = 0;
+    if (!file.readAll(bytes, kMaxPictureFileBytes, error)) {
+        tooLarge = error == EFBIG;
+        why = real + (tooLarge ? ": larger than " + std::to_string(kMaxPictureFileBytes >> 20) + " MiB"
+                               : ": " + std::string(std::strerror(error)));
+        return false;
     }
     return true;
 }
@@ -234,15 +221,14 @@ PictureResult loadPicture(const std::string& drawingPath, const std::string& fil
         if (!other.empty() && other != base)
             candidates.push_back(folder + "/" + other);
         for (const std::string& c : candidates) {
-            int fd = openInside(c, folder, why);
-            if (fd < 0)
-                continue;
             std::string bytes;
-            bool read = readAll(fd, bytes, why);
-            ::close(fd);
-            if (!read) {
-                result.reason = c + ": " + why;
-                return result;
+            bool tooLarge = false;
+            if (!readInside(c, folder, bytes, why, tooLarge)) {
+                if (tooLarge) {
+                    result.reason = why;
+                    return result;
+                }
+                continue; // refused or not there: the next candidate may be the one
             }
             result.picture = decode(bytes, why);
             if (!result.picture)

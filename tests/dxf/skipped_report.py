@@ -37,11 +37,11 @@ def main():
         complete = os.path.join(source, "tests", "dxf", "fixtures", "mleader.dxf")
 
         r = run(tool, ["sheets", bodies, "--json"], env)
-        sheets = json.loads(r.stdout) if r.returncode == 0 else []
+        sheets = json.loads(r.stdout)["sheets"] if r.returncode == 0 else []
         check(r.returncode == 0 and sheets[0]["skipped"] == {"3DSOLID": 2, "REGION": 1},
               "sheets --json counts the bodies by type: %s" % r.stdout.strip())
         r = run(tool, ["sheets", image, "--json"], env)
-        sheets = json.loads(r.stdout) if r.returncode == 0 else []
+        sheets = json.loads(r.stdout)["sheets"] if r.returncode == 0 else []
         check(r.returncode == 0 and sheets[0]["skipped"] == {"IMAGE": 1}, "a missing picture is an IMAGE skipped")
         check(r.returncode == 0 and all(s["skipped"] == {} for s in sheets[1:]), "empty layouts skip nothing")
         r = run(tool, ["sheets", bodies], env)
