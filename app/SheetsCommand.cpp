@@ -57,7 +57,8 @@ int sheets(const QStringList& arguments) {
     parser.addHelpOption();
     parser.addPositionalArgument("DRAWING", "the drawing file");
     QCommandLineOption json("json", "Print {schema, sheets: [{name, width, height, units, current, empty,\n"
-                                    "name_made_up, skipped}]} (skipped: entities not drawn, by type: {\"3DSOLID\": 4}).");
+                                    "name_made_up, skipped}]}; skipped, only where the picture leaves entities out,\n"
+                                    "counts them by type: {\"3DSOLID\": 4}.");
     parser.addOption(json);
     if (!parser.parse(arguments))
         return fail(parser.errorText().toStdString());
@@ -76,15 +77,19 @@ int sheets(const QStringList& arguments) {
         const size_t current = drawing->initialSheet();
         if (parser.isSet(json)) {
             QJsonArray array;
-            for (size_t i = 0; i < list.size(); ++i)
-                array.append(QJsonObject{{"name", QString::fromStdString(list[i].name)},
-                                         {"width", list[i].width},
-                                         {"height", list[i].height},
-                                         {"units", QString::fromStdString(list[i].units)},
-                                         {"current", i == current},
-                                         {"empty", list[i].empty},
-                                         {"name_made_up", list[i].nameMadeUp},
-                                         {"skipped", skippedObject(list[i].skipped)}});
+            for (size_t i = 0; i < list.size(); ++i) {
+                QJsonObject sheet{{"name", QString::fromStdString(list[i].name)},
+                                  {"width", list[i].width},
+                                  {"height", list[i].height},
+                                  {"units", QString::fromStdString(list[i].units)},
+                                  {"current", i == current},
+                                  {"empty", list[i].empty},
+                                  {"name_made_up", list[i].nameMadeUp}};
+                // Only where the picture leaves something out, so complete sheets read as before.
+                if (!list[i].skipped.empty())
+                    sheet.insert("skipped", skippedObject(list[i].skipped));
+                array.append(sheet);
+            }
             const QJsonObject out{{"schema", kJsonSchema}, {"sheets", array}};
             std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
             std::fputc('\n', stdout);

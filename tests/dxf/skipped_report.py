@@ -43,7 +43,8 @@ def main():
         r = run(tool, ["sheets", image, "--json"], env)
         sheets = json.loads(r.stdout)["sheets"] if r.returncode == 0 else []
         check(r.returncode == 0 and sheets[0]["skipped"] == {"IMAGE": 1}, "a missing picture is an IMAGE skipped")
-        check(r.returncode == 0 and all(s["skipped"] == {} for s in sheets[1:]), "empty layouts skip nothing")
+        check(r.returncode == 0 and all("skipped" not in s for s in sheets[1:]),
+              "sheets that skip nothing have no skipped field")
         r = run(tool, ["sheets", bodies], env)
         check("skipped 3DSOLID 2, REGION 1" in r.stdout, "the text list says so too: %s" % r.stdout.strip())
 
