@@ -21,6 +21,18 @@ std::string counts(const PairResult& p) {
         line += " (drawing 1 blank)";
     if (p.sheet2->blank)
         line += " (drawing 2 blank)";
+    // A picture with entities left out is incomplete; its differences may be too.
+    for (int which = 1; which <= 2; ++which) {
+        const SheetSeen& s = which == 1 ? *p.sheet1 : *p.sheet2;
+        if (s.skipped.empty())
+            continue;
+        line += "; drawing " + std::to_string(which) + " \"" + s.name + "\" leaves out";
+        bool first = true;
+        for (const auto& [type, count] : s.skipped) {
+            line += std::string(first ? " " : ", ") + type + " " + std::to_string(count);
+            first = false;
+        }
+    }
     return line;
 }
 
@@ -204,6 +216,15 @@ QJsonObject summaryJson(const RunResult& run, const std::string& message) {
             {"error", p.error.empty() ? QJsonValue() : QJsonValue(q(p.error))},
         };
         addAnalysis(pair, p.analysis);
+        for (int which = 1; which <= 2; ++which) {
+            const SheetSeen& s = which == 1 ? *p.sheet1 : *p.sheet2;
+            if (s.skipped.empty())
+                continue;
+            QJsonObject skipped;
+            for (const auto& [type, count] : s.skipped)
+                skipped.insert(q(type), static_cast<qint64>(count));
+            pair.insert(which == 1 ? "skipped1" : "skipped2", skipped);
+        }
         sheets.append(pair);
     }
     for (int which = 1; which <= 2; ++which)

@@ -141,6 +141,7 @@ private:
             d.sheets[i].seen.index = i;
             d.sheets[i].seen.empty = d.list[i].empty;
             d.sheets[i].sheet = d.list[i];
+            d.sheets[i].seen.skipped = d.list[i].skipped;
         }
         for (const size_t i : indices) {
             // A rebuild may have taken sheets away.

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,8 +56,9 @@ struct SheetSeen {
     std::string name;
     size_t index = 0; // 0-based
     bool empty = false;
-    bool blank = false; // rendered, and every pixel is white
-    std::string error;  // why it could not be rendered; empty when it was
+    bool blank = false;                     // rendered, and every pixel is white
+    std::map<std::string, int64_t> skipped; // entities the reader could not draw, by type
+    std::string error;                      // why it could not be rendered; empty when it was
 };
 
 struct PairResult {

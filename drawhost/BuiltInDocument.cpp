@@ -118,8 +118,8 @@ bool BuiltInDocument::SaveBMP(const std::string& path, int32_t width, int32_t he
 
 Variant BuiltInDocument::GetSheetList() const {
     if (sheets_.empty())
-        return Variant::fromArray(std::make_shared<automation::VariantArray2D>(0, -1, 0, 5));
-    auto rows = std::make_shared<automation::VariantArray2D>(0, static_cast<int32_t>(sheets_.size()) - 1, 0, 5);
+        return Variant::fromArray(std::make_shared<automation::VariantArray2D>(0, -1, 0, 6));
+    auto rows = std::make_shared<automation::VariantArray2D>(0, static_cast<int32_t>(sheets_.size()) - 1, 0, 6);
     for (size_t i = 0; i < sheets_.size(); ++i) {
         const auto r = static_cast<int32_t>(i);
         rows->setElement(r, 0, Variant::fromString(sheets_[i].name));
@@ -128,6 +128,11 @@ Variant BuiltInDocument::GetSheetList() const {
         rows->setElement(r, 3, Variant::fromString(sheets_[i].units));
         rows->setElement(r, 4, Variant::fromBool(sheets_[i].nameMadeUp));
         rows->setElement(r, 5, Variant::fromBool(sheets_[i].empty));
+        // What the reader counted but could not draw, as "TYPE COUNT" pairs: "3DSOLID 4, IMAGE 1".
+        std::string skipped;
+        for (const auto& [type, count] : sheets_[i].skipped)
+            skipped += (skipped.empty() ? "" : ", ") + type + " " + std::to_string(count);
+        rows->setElement(r, 6, Variant::fromString(skipped));
     }
     return Variant::fromArray(std::move(rows));
 }

@@ -39,7 +39,8 @@ public:
     bool SaveBMP(const std::string& path, int32_t width, int32_t height);
     int32_t GetBlockingState() const { return 0; }
     int32_t GetType() const { return kDrawingType; }
-    // Every sheet, one row each: name, width, height, units, name made up, empty.
+    // Every sheet, one row each: name, width, height, units, name made up, empty, and the
+    // entities left out as "TYPE COUNT, ...".
     automation::Variant GetSheetList() const;
 
     const Drawing& drawing() const { return *drawing_; }

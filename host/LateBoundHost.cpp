@@ -2,6 +2,9 @@
 
 #include "platform/automation/AutomationError.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <utility>
 
 namespace host {
@@ -84,6 +87,21 @@ private:
     std::shared_ptr<DispatchObject> o_;
 };
 
+// "3DSOLID 4, IMAGE 1" as counts by entity type.
+std::map<std::string, int64_t> skippedFromText(const std::string& text) {
+    std::map<std::string, int64_t> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find(", ", at), text.size());
+        const std::string part = text.substr(at, end - at);
+        const size_t space = part.rfind(' ');
+        if (space != std::string::npos)
+            out[part.substr(0, space)] = std::atoll(part.c_str() + space + 1);
+        at = end + 2;
+    }
+    return out;
+}
+
 // GetSheetList answers with one row a sheet: name, width, height, units, whether the
 // name is made up, whether the sheet is empty. A host of another make may not have
 // this member of ours; then no list is known.
@@ -104,6 +122,8 @@ std::vector<SheetDescription> LateBoundDocument::GetSheetList() {
         d.units = a.element(i, j + 3).toString();
         d.nameMadeUp = a.element(i, j + 4).toBool();
         d.empty = a.element(i, j + 5).toBool();
+        if (a.upperBound(2) >= j + 6)
+            d.skipped = skippedFromText(a.element(i, j + 6).toString());
         out.push_back(std::move(d));
     }
     return out;

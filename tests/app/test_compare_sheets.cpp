@@ -216,4 +216,18 @@ TEST_F(TavrelloProcess, APaperSpaceLayoutThroughAnOldStyleViewportIsCompared) {
     EXPECT_GT(layout["additions"].toInt(), 0);
 }
 
+// A sheet whose picture leaves entities out says so, so nobody takes it for complete.
+TEST_F(TavrelloProcess, APairSaysWhatItsPicturesLeaveOut) {
+    // Its pictures are missing beside the copy: the frames are drawn, the images skipped.
+    const std::string copy = out.file("image.dxf");
+    fs::copy_file(sourceTree() + "/tests/dxf/fixtures/image.dxf", copy);
+    const QString d = QString::fromStdString(copy);
+    const Outcome r = tavrello({"compare", d, d, "--resolution", "1", "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    EXPECT_GT(o["sheets"][0]["skipped1"]["IMAGE"].toInt(), 0) << r.out;
+    const Outcome text = tavrello({"compare", d, d, "--resolution", "1", "--results", base("sk")});
+    EXPECT_NE(text.out.find("leaves out IMAGE"), std::string::npos) << text.out;
+}
+
 } // namespace
