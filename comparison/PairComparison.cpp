@@ -8,6 +8,7 @@
 #include "engine/AtomicFile.h"
 #include "engine/BmpWriter.h"
 #include "engine/ResultSetCommit.h"
+#include "host/DrawingRendering.h"
 #include "platform/automation/DifferenceList.h"
 
 #include <QJsonDocument>
@@ -23,11 +24,6 @@ namespace {
 // (COLORREF, 0x00BBGGRR).
 constexpr int32_t kAddColor = 0x00FF00;
 constexpr int32_t kRemoveColor = 0xFF0000;
-
-std::string fileNameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 } // namespace
 
@@ -76,7 +72,7 @@ void PairComparison::run(Rendered& a, Rendered& b, const std::string& base, Pair
         std::string notWritten;
         if (writeSet) {
             say(singleSet_ ? std::string("writing the result files ...")
-                           : "writing " + fileNameOf(base) + ".Compare.BMP ...");
+                           : "writing " + host::SplitPath(base).file + ".Compare.BMP ...");
             try {
                 write(*draw1, set.stage(base + ".Original.BMP"));
                 write(*draw2, set.stage(base + ".Revised.BMP"));

@@ -3,6 +3,7 @@
 #include "ResultSetName.h"
 
 #include "engine/AtomicFile.h"
+#include "host/DrawingRendering.h"
 #include "platform/automation/AutomationError.h"
 
 #include <cairo-pdf.h>
@@ -82,11 +83,6 @@ cairo_status_t toSink(void* closure, const unsigned char* data, unsigned int len
             sink->error = std::current_exception();
         return CAIRO_STATUS_WRITE_ERROR;
     }
-}
-
-std::string fileNameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
@@ -180,7 +176,7 @@ void ReportWriter::addPair(const PairResult& r, const PairPixels& pixels) {
         y = m.line(y, "drawing 2 appears shifted by " + describeShift(*an.suggestedShift) + " (--align)", 9);
     y = m.line(y, std::to_string(an.regions.size()) + " change regions, outlined in orange", 9);
     if (!r.files.empty())
-        y = m.line(y, "result set: " + fileNameOf(r.files.back()), 9) + 4;
+        y = m.line(y, "result set: " + host::SplitPath(r.files.back()).file, 9) + 4;
 
     const Surface picture = differencePicture(pixels);
     const double boxW = Impl::kPageWidth - 2 * Impl::kMargin, boxH = Impl::kPageHeight - Impl::kMargin - y;

@@ -19,11 +19,6 @@ namespace comparison {
 
 namespace {
 
-std::string fileNameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::vector<host::SheetDescription> sheetsOf(host::HostDocument& doc) {
     std::vector<host::SheetDescription> list = doc.GetSheetList();
     if (!list.empty())
@@ -76,9 +71,9 @@ private:
     std::shared_ptr<host::HostDocument> open(const std::string& path, bool& openedHere) {
         int32_t errors = 0, warnings = 0;
         openedHere = false;
-        std::shared_ptr<host::HostDocument> doc = host_.ActivateDoc2(fileNameOf(path), 1, errors);
+        std::shared_ptr<host::HostDocument> doc = host_.ActivateDoc2(host::SplitPath(path).file, 1, errors);
         if (doc && doc->GetPathName() != path) {
-            fail(kMsgCompareFailed, "a drawing named " + fileNameOf(path) + " from another folder (" +
+            fail(kMsgCompareFailed, "a drawing named " + host::SplitPath(path).file + " from another folder (" +
                                         doc->GetPathName() + ") is open in the host; close it first");
             return nullptr;
         }
@@ -161,7 +156,7 @@ private:
             std::string what =
                 "rendering " +
                 (again ? std::string("drawing 1 again after a rebuild") : "drawing " + std::to_string(which)) + " (" +
-                fileNameOf(path) + ")";
+                host::SplitPath(path).file + ")";
             if (indices.size() > 1 || d.list.size() > 1)
                 what += ", sheet " + std::to_string(i + 1) + " of " + std::to_string(d.list.size()) + " (" +
                         d.list[i].name + "),";
@@ -175,7 +170,7 @@ private:
         try {
             doc.ActivateSheet(sheet);
             std::string why;
-            if (!host::RenderDrawing(host_, path, fileNameOf(path), bitmap, static_cast<int16_t>(size.width),
+            if (!host::RenderDrawing(host_, path, host::SplitPath(path).file, bitmap, static_cast<int16_t>(size.width),
                                      static_cast<int16_t>(size.height), 1, 0, &why)) {
                 r.seen.error = why;
                 return;
@@ -201,8 +196,8 @@ private:
         if (!doc)
             return;
         Rendered& r = d.sheets[index];
-        say("rendering drawing " + std::to_string(d.which) + " (" + fileNameOf(d.path) + "), sheet " + r.seen.name +
-            ", again at " + std::to_string(size.width) + " x " + std::to_string(size.height) + " ...");
+        say("rendering drawing " + std::to_string(d.which) + " (" + host::SplitPath(d.path).file + "), sheet " +
+            r.seen.name + ", again at " + std::to_string(size.width) + " x " + std::to_string(size.height) + " ...");
         renderOne(*doc, d.path, r.seen.name, r.bitmap, size, r.picture != nullptr, r);
         if (openedHere)
             host_.CloseDoc(doc->GetTitle());
