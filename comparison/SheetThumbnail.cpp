@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace comparison {
 
@@ -41,87 +42,50 @@ SheetThumbnail SheetThumbnail::of(const engine::BottomUpPixels& picture) {
     // The grid depends on the picture's shape only, so that renderings of one sheet at
     // different sizes (a revision on the same paper at another dpi) can be set side by
     // side: cell c spans the columns from c * width / cells on.
-    t.width_ = std::min(kCellsAcross, picture.width);
-    t.height_ = std::clamp<int32_t>(
-        static_cast<int32_t>(std::lround(static_cast<double>(t.width_) * picture.height / picture.width)), 1,
+    const int32_t cellsX = std::min(kCellsAcross, picture.width);
+    const int32_t cellsY = std::clamp<int32_t>(
+        static_cast<int32_t>(std::lround(static_cast<double>(cellsX) * picture.height / picture.width)), 1,
         picture.height);
-    t.words_ = (t.width_ + 63) / 64;
-    t.ink_.assign(static_cast<size_t>(t.words_) * t.height_, 0);
-    std::vector<int32_t> columnStart(static_cast<size_t>(t.width_) + 1);
-    for (int32_t c = 0; c <= t.width_; ++c)
-        columnStart[static_cast<size_t>(c)] = static_cast<int32_t>(static_cast<int64_t>(c) * picture.width / t.width_);
+    t.ink_ = analysis::InkMask(cellsX, cellsY);
+    std::vector<int32_t> columnStart(static_cast<size_t>(cellsX) + 1);
+    for (int32_t c = 0; c <= cellsX; ++c)
+        columnStart[static_cast<size_t>(c)] = static_cast<int32_t>(static_cast<int64_t>(c) * picture.width / cellsX);
     const size_t rowBytes = static_cast<size_t>(picture.width) * picture.channels;
     for (int32_t y = 0; y < picture.height; ++y) {
         // Scan line 1 is the bottom row.
         const uint8_t* row = picture.bits + static_cast<size_t>(picture.height - 1 - y) * rowBytes;
-        const auto cellRow = static_cast<int32_t>(static_cast<int64_t>(y) * t.height_ / picture.height);
-        uint64_t* out = t.ink_.data() + static_cast<size_t>(cellRow) * t.words_;
-        for (int32_t cx = 0; cx < t.width_; ++cx) {
-            if (out[cx >> 6] >> (cx & 63) & 1)
+        const auto cellRow = static_cast<int32_t>(static_cast<int64_t>(y) * cellsY / picture.height);
+        for (int32_t cx = 0; cx < cellsX; ++cx) {
+            if (t.ink_.test(cx, cellRow))
                 continue;
             const int32_t x0 = columnStart[static_cast<size_t>(cx)];
             const int32_t n = columnStart[static_cast<size_t>(cx) + 1] - x0;
             if (!allWhite(row + static_cast<size_t>(x0) * picture.channels, n, picture.channels))
-                out[cx >> 6] |= uint64_t(1) << (cx & 63);
+                t.ink_.set(cx, cellRow);
         }
     }
-    for (uint64_t w : t.ink_)
-        t.inkCells_ += std::popcount(w);
-    t.makeNear();
+    t.near_ = t.ink_.dilated(kNearCells);
     return t;
-}
-
-bool SheetThumbnail::ink(int32_t x, int32_t y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_)
-        return false;
-    return ink_[static_cast<size_t>(y) * words_ + (x >> 6)] >> (x & 63) & 1;
-}
-
-void SheetThumbnail::makeNear() {
-    // Grown along the rows by whole-word shifts, then down the columns by ORing rows.
-    std::vector<uint64_t> wide(ink_.size(), 0);
-    for (int32_t y = 0; y < height_; ++y) {
-        const uint64_t* in = ink_.data() + static_cast<size_t>(y) * words_;
-        uint64_t* out = wide.data() + static_cast<size_t>(y) * words_;
-        for (int32_t w = 0; w < words_; ++w) {
-            uint64_t acc = in[w];
-            const uint64_t prev = w > 0 ? in[w - 1] : 0, next = w + 1 < words_ ? in[w + 1] : 0;
-            for (int s = 1; s <= kNearCells; ++s)
-                acc |= in[w] << s | prev >> (64 - s) | in[w] >> s | next << (64 - s);
-            out[w] = acc;
-        }
-        // Bits past the last cell are never ink.
-        if (width_ % 64)
-            out[words_ - 1] &= (uint64_t(1) << (width_ % 64)) - 1;
-    }
-    near_.assign(ink_.size(), 0);
-    for (int32_t y = 0; y < height_; ++y) {
-        uint64_t* out = near_.data() + static_cast<size_t>(y) * words_;
-        for (int32_t dy = -kNearCells; dy <= kNearCells; ++dy) {
-            const int32_t from = y + dy;
-            if (from < 0 || from >= height_)
-                continue;
-            const uint64_t* in = wide.data() + static_cast<size_t>(from) * words_;
-            for (int32_t w = 0; w < words_; ++w)
-                out[w] |= in[w];
-        }
-    }
 }
 
 int64_t SheetThumbnail::inkNear(const SheetThumbnail& a, const SheetThumbnail& b) {
     int64_t n = 0;
-    for (size_t k = 0; k < a.ink_.size(); ++k)
-        n += std::popcount(a.ink_[k] & b.near_[k]);
+    for (int32_t y = 0; y < a.ink_.height(); ++y) {
+        const uint64_t* ink = a.ink_.row(y);
+        const uint64_t* near = b.near_.row(y);
+        for (size_t w = 0; w < a.ink_.wordsPerRow(); ++w)
+            n += std::popcount(ink[w] & near[w]);
+    }
     return n;
 }
 
 double SheetThumbnail::likeness(const SheetThumbnail& other) const {
-    if (width_ != other.width_ || height_ != other.height_)
+    if (width() != other.width() || height() != other.height())
         return 0.0;
     if (blank() || other.blank())
         return blank() && other.blank() ? 1.0 : 0.0;
-    const double a = static_cast<double>(inkNear(*this, other)) / static_cast<double>(inkCells_);
-    const double b = static_cast<double>(inkNear(other, *this)) / static_cast<double>(other.inkCells_);
+    const double a = static_cast<double>(inkNear(*this, other)) / static_cast<double>(ink_.count());
+    const double b = static_cast<double>(inkNear(other, *this)) / static_cast<double>(other.ink_.count());
     return std::min(a, b);
 }
 

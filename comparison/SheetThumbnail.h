@@ -3,8 +3,9 @@
 // A sheet's rendering reduced to a small ink mask, for telling which sheets of two
 // drawings show the same thing and whether a rendering holds any ink at all.
 
+#include "analysis/InkMask.h"
+
 #include <cstdint>
-#include <vector>
 
 namespace engine {
 struct BottomUpPixels;
@@ -25,10 +26,10 @@ public:
     // thumbnail is blank exactly when the whole rendering is.
     static SheetThumbnail of(const engine::BottomUpPixels& picture);
 
-    bool blank() const { return inkCells_ == 0; }
-    int32_t width() const { return width_; }
-    int32_t height() const { return height_; }
-    bool ink(int32_t x, int32_t y) const; // cells from the top left
+    bool blank() const { return ink_.count() == 0; }
+    int32_t width() const { return ink_.width(); }
+    int32_t height() const { return ink_.height(); }
+    bool ink(int32_t x, int32_t y) const { return ink_.test(x, y); } // cells from the top left
 
     // The smaller of the two shares: of this sheet's ink cells near ink of `other`, and
     // of `other`'s near ink of this one. 1 for two blank sheets, 0 for one blank sheet
@@ -37,12 +38,9 @@ public:
 
 private:
     static int64_t inkNear(const SheetThumbnail& a, const SheetThumbnail& b);
-    void makeNear();
 
-    int32_t width_ = 0, height_ = 0, words_ = 0;
-    int64_t inkCells_ = 0;
-    std::vector<uint64_t> ink_;  // bit rows, top row first, `words_` a row
-    std::vector<uint64_t> near_; // ink_ grown by kNearCells in every direction
+    analysis::InkMask ink_;
+    analysis::InkMask near_; // ink_ grown by kNearCells in every direction
 };
 
 } // namespace comparison
