@@ -18,23 +18,6 @@ namespace err = automation::err;
 
 namespace {
 
-int32_t errorNumberOf(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return err::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return err::PermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-        return err::DiskFull;
-    default:
-        return err::PathFileAccess;
-    }
-}
-
 const char* reasonOf(int32_t number) {
     switch (number) {
     case err::PathNotFound:
@@ -57,6 +40,23 @@ mode_t creationMode() {
 
 } // namespace
 
+int32_t fileErrorNumber(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return err::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return err::PermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+        return err::DiskFull;
+    default:
+        return err::PathFileAccess;
+    }
+}
+
 AtomicFile::AtomicFile(std::string targetPath) : target_(std::move(targetPath)) {
     if (target_.empty() || target_.back() == '/')
         throw AutomationError(err::PathFileAccess, "Path/File access error: '" + target_ + "' is not a file name");
@@ -77,7 +77,7 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::fail(const char* action, int error) {
-    const int32_t number = errorNumberOf(error);
+    const int32_t number = fileErrorNumber(error);
     throw AutomationError(number, std::string(reasonOf(number)) + ": cannot " + action + " '" + target_ +
                                       "': " + std::strerror(error));
 }

@@ -14,6 +14,10 @@ namespace engine {
 //
 // Errors are AutomationErrors that name the path: 76 the folder does not exist,
 // 70 permission denied, 61 disk full, 75 any other path or file access failure.
+// The Basic error number for a system error of writing a file: 76 path not found, 70
+// permission denied, 61 disk full, 75 any other.
+int32_t fileErrorNumber(int error);
+
 class AtomicFile {
 public:
     explicit AtomicFile(std::string targetPath);

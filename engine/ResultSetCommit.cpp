@@ -1,5 +1,6 @@
 #include "ResultSetCommit.h"
 
+#include "AtomicFile.h"
 #include "TemporaryFiles.h"
 
 #include "platform/automation/AutomationError.h"
@@ -27,10 +28,7 @@ std::string ResultSetCommit::stage(const std::string& target) {
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
         const int error = errno;
-        throw AutomationError(error == ENOSPC                     ? err::DiskFull
-                              : error == EACCES || error == EROFS ? err::PermissionDenied
-                              : error == ENOENT                   ? err::PathNotFound
-                                                                  : err::PathFileAccess,
+        throw AutomationError(fileErrorNumber(error),
                               "cannot create a file in the folder of '" + target + "': " + std::strerror(error));
     }
     ::close(fd);
