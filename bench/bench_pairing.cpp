@@ -5,6 +5,7 @@
 // assignment. Comparisons: per pair, both renderings loaded, Compare, the overlays and
 // the three result files written. Target: pairing at most 0.3 x the comparisons.
 
+#include "comparison/RenderedSheet.h"
 #include "comparison/SheetPairing.h"
 #include "comparison/SheetThumbnail.h"
 
@@ -30,10 +31,6 @@ struct Renderings {
     std::filesystem::path folder;
     std::vector<std::string> drawing1, drawing2;
 };
-
-engine::BottomUpPixels pixelsOf(const engine::clsBitmap& b) {
-    return {b.bits(), b.Width(), b.Height(), b.channels()};
-}
 
 const Renderings& renderings() {
     static const Renderings r = [] {
@@ -70,9 +67,9 @@ void Pairing(benchmark::State& state) {
         for (int k = 0; k < kPages; ++k) {
             engine::clsBitmap b1, b2;
             b1.SetBitmap2(r.drawing1[k]);
-            t1.push_back(comparison::SheetThumbnail::of(pixelsOf(b1)));
+            t1.push_back(comparison::SheetThumbnail::of(comparison::pixelsOf(b1)));
             b2.SetBitmap2(r.drawing2[k]);
-            t2.push_back(comparison::SheetThumbnail::of(pixelsOf(b2)));
+            t2.push_back(comparison::SheetThumbnail::of(comparison::pixelsOf(b2)));
             s1.push_back({"Sheet" + std::to_string(k + 1), true});
             s2.push_back({"Sheet" + std::to_string(k + 1), true});
         }
@@ -95,9 +92,9 @@ void Comparisons(benchmark::State& state) {
             compare.Compare(&draw2, &draw1, add, remove, added, removed);
             compare.OverlayAdded(0x00FF00, added);
             compare.OverlayRemoved(0xFF0000, removed);
-            engine::WriteBmpFile(base + ".Original.BMP", pixelsOf(draw1));
-            engine::WriteBmpFile(base + ".Revised.BMP", pixelsOf(draw2));
-            engine::WriteBmpFile(base + ".Compare.BMP", pixelsOf(compare));
+            engine::WriteBmpFile(base + ".Original.BMP", comparison::pixelsOf(draw1));
+            engine::WriteBmpFile(base + ".Revised.BMP", comparison::pixelsOf(draw2));
+            engine::WriteBmpFile(base + ".Compare.BMP", comparison::pixelsOf(compare));
         }
     }
 }
