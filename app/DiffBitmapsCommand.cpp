@@ -93,7 +93,8 @@ int diffBitmaps(const QStringList& arguments) {
     parser.addHelpOption();
     parser.addPositionalArgument("BASELINE", "the earlier rendering (drawing 1), a 24-bit BMP file");
     parser.addPositionalArgument("NEW", "the revised rendering (drawing 2), a 24-bit BMP file");
-    QCommandLineOption json("json", "Print one JSON object with the sizes, counts, first positions and change regions.");
+    QCommandLineOption json("json",
+                            "Print one JSON object with the sizes, counts, first positions and change regions.");
     QCommandLineOption lists("lists", "With --json, also every added and removed pixel (addition_list, removal_list).");
     parser.addOptions({json, lists});
     if (!parser.parse(arguments)) {

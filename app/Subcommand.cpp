@@ -2,8 +2,8 @@
 
 #include "CommandTable.h"
 
-#include <QCoreApplication>
 #include "platform/system/LocalFileName.h"
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstring>

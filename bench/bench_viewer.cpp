@@ -23,8 +23,8 @@ namespace {
 using benchsupport::app;
 using benchsupport::drawing;
 
-using benchsupport::Loaded;
 using benchsupport::loadComparison;
+using benchsupport::Loaded;
 
 void BM_LayoutPass(benchmark::State& state) {
     auto l = loadComparison(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));

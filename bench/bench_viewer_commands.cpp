@@ -21,8 +21,8 @@ namespace {
 using benchsupport::app;
 using benchsupport::drawing;
 
-using benchsupport::Loaded;
 using benchsupport::loadComparison;
+using benchsupport::Loaded;
 
 std::unique_ptr<Loaded> loadComparison(const benchmark::State& state) {
     return loadComparison(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));

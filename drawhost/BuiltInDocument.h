@@ -26,8 +26,8 @@ public:
     std::string GetPathName() const { return path_; }
     std::string GetTitle() const { return title_; }
     // Reads the file again, so that the next picture shows what changed on disk since
-    // the document was opened (a FreeCAD document is also computed again by FreeCAD). The current sheet stays current if it still exists.
-    // Throws AutomationError when the file can no longer be read; the old drawing stays.
+    // the document was opened (a FreeCAD document is also computed again by FreeCAD). The current sheet stays current
+    // if it still exists. Throws AutomationError when the file can no longer be read; the old drawing stays.
     bool ForceRebuild();
     std::shared_ptr<automation::DispatchObject> GetCurrentSheet() const;
     bool ActivateSheet(const std::string& name);

@@ -44,7 +44,9 @@ PixelBuffer::PixelBuffer(size_t size, bool zeroed) : size_(size) {
     data_ = static_cast<uint8_t*>(p);
 }
 
-PixelBuffer::~PixelBuffer() { release(); }
+PixelBuffer::~PixelBuffer() {
+    release();
+}
 
 PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),

@@ -53,7 +53,9 @@ clsBitmap* bitmapArgument(const Variant& v) {
     return b;
 }
 
-Variant automationBool(bool b) { return Variant::fromBool(b); }
+Variant automationBool(bool b) {
+    return Variant::fromBool(b);
+}
 
 int16_t optionalInt16(const std::vector<Variant>& args, size_t i) {
     return i < args.size() && !args[i].isEmpty() ? args[i].toInt16() : int16_t(0);
@@ -62,31 +64,32 @@ int16_t optionalInt16(const std::vector<Variant>& args, size_t i) {
 } // namespace
 
 const automation::DispatchTable& clsBitmap::Table() {
-    static const automation::DispatchTable table("_clsBitmap", {
-        {"BMPSource", id::BMPSource, Get | Put, 0, 0},
-        {"ImageDC", id::ImageDC, Get, 0, 0},
-        {"Width", id::Width, Get, 0, 0},
-        {"Height", id::Height, Get, 0, 0},
-        {"Array3DVal", id::Array3DVal, Get | Put, 3, 0},
-        {"BMInfo", id::BMInfo, Get, 0, 0},
-        {"Array3D", id::Array3D, Get, 0, 0},
-        {"SetBitmap", id::SetBitmap, Call, 3, 2},
-        {"Compare", id::Compare, Call, 7, 1},
-        {"Overlay", id::Overlay, Call, 2, 0},
-        {"OverlayAdded", id::OverlayAdded, Call, 2, 0},
-        {"OverlayRemoved", id::OverlayRemoved, Call, 2, 0},
-        {"ZoomBitmap", id::ZoomBitmap, Call, 5, 0},
-        {"ZoomBitmap2", id::ZoomBitmap2, Call, 6, 0},
-        {"CreateCBF", id::CreateCBF, Call, 2, 0},
-        {"CreateGIF", id::CreateGIF, Call, 2, 0},
-        {"CreateBMP", id::CreateBMP, Call, 2, 0},
-        {"DisplayImage", id::DisplayImage, Call, 1, 0},
-        {"DisplayImage2", id::DisplayImage2, Call, 4, 0},
-        {"DisplayZoomedImage", id::DisplayZoomedImage, Call, 8, 1},
-        {"SaveCompare", id::SaveCompare, Call, 2, 0},
-        {"LoadPicWithImage", id::LoadPicWithImage, Call, 1, 0},
-        {"SetBitmap2", id::SetBitmap2, Call, 1, 0},
-    });
+    static const automation::DispatchTable table("_clsBitmap",
+                                                 {
+                                                     {"BMPSource", id::BMPSource, Get | Put, 0, 0},
+                                                     {"ImageDC", id::ImageDC, Get, 0, 0},
+                                                     {"Width", id::Width, Get, 0, 0},
+                                                     {"Height", id::Height, Get, 0, 0},
+                                                     {"Array3DVal", id::Array3DVal, Get | Put, 3, 0},
+                                                     {"BMInfo", id::BMInfo, Get, 0, 0},
+                                                     {"Array3D", id::Array3D, Get, 0, 0},
+                                                     {"SetBitmap", id::SetBitmap, Call, 3, 2},
+                                                     {"Compare", id::Compare, Call, 7, 1},
+                                                     {"Overlay", id::Overlay, Call, 2, 0},
+                                                     {"OverlayAdded", id::OverlayAdded, Call, 2, 0},
+                                                     {"OverlayRemoved", id::OverlayRemoved, Call, 2, 0},
+                                                     {"ZoomBitmap", id::ZoomBitmap, Call, 5, 0},
+                                                     {"ZoomBitmap2", id::ZoomBitmap2, Call, 6, 0},
+                                                     {"CreateCBF", id::CreateCBF, Call, 2, 0},
+                                                     {"CreateGIF", id::CreateGIF, Call, 2, 0},
+                                                     {"CreateBMP", id::CreateBMP, Call, 2, 0},
+                                                     {"DisplayImage", id::DisplayImage, Call, 1, 0},
+                                                     {"DisplayImage2", id::DisplayImage2, Call, 4, 0},
+                                                     {"DisplayZoomedImage", id::DisplayZoomedImage, Call, 8, 1},
+                                                     {"SaveCompare", id::SaveCompare, Call, 2, 0},
+                                                     {"LoadPicWithImage", id::LoadPicWithImage, Call, 1, 0},
+                                                     {"SetBitmap2", id::SetBitmap2, Call, 1, 0},
+                                                 });
     return table;
 }
 
@@ -103,23 +106,33 @@ Variant clsBitmap::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>&
     }
     automation::checkArgumentCount(*m, args);
     switch (dispid) {
-    case id::BMPSource: return Variant::fromInt32(BMPSource());
-    case id::ImageDC: return Variant::fromInt32(ImageDC());
-    case id::Width: return Variant::fromInt32(Width());
-    case id::Height: return Variant::fromInt32(Height());
-    case id::Array3DVal: return Variant::fromByte(Array3DVal(args[0].toInt16(), args[1].toInt16(), args[2].toInt16()));
-    case id::Array3D: return Variant::fromByte(Array3D());
+    case id::BMPSource:
+        return Variant::fromInt32(BMPSource());
+    case id::ImageDC:
+        return Variant::fromInt32(ImageDC());
+    case id::Width:
+        return Variant::fromInt32(Width());
+    case id::Height:
+        return Variant::fromInt32(Height());
+    case id::Array3DVal:
+        return Variant::fromByte(Array3DVal(args[0].toInt16(), args[1].toInt16(), args[2].toInt16()));
+    case id::Array3D:
+        return Variant::fromByte(Array3D());
     case id::SetBitmap:
         return automationBool(SetBitmap(args[0].toInt32(), optionalInt16(args, 1), optionalInt16(args, 2)));
-    case id::SetBitmap2: return automationBool(SetBitmap2(args[0].toString()));
+    case id::SetBitmap2:
+        return automationBool(SetBitmap2(args[0].toString()));
     case id::Compare: {
         const int32_t background = args.size() > 6 && !args[6].isEmpty() ? args[6].toInt32() : 0xFFFFFF;
-        return automationBool(Compare(bitmapArgument(args[0]), bitmapArgument(args[1]), args[2], args[3], args[4],
-                                      args[5], background));
+        return automationBool(
+            Compare(bitmapArgument(args[0]), bitmapArgument(args[1]), args[2], args[3], args[4], args[5], background));
     }
-    case id::Overlay: return automationBool(Overlay(args[0].toInt32(), args[1].toInt32()));
-    case id::OverlayAdded: return automationBool(OverlayAdded(args[0].toInt32(), args[1]));
-    case id::OverlayRemoved: return automationBool(OverlayRemoved(args[0].toInt32(), args[1]));
+    case id::Overlay:
+        return automationBool(Overlay(args[0].toInt32(), args[1].toInt32()));
+    case id::OverlayAdded:
+        return automationBool(OverlayAdded(args[0].toInt32(), args[1]));
+    case id::OverlayRemoved:
+        return automationBool(OverlayRemoved(args[0].toInt32(), args[1]));
     case id::ZoomBitmap:
         ZoomBitmap(args[0], args[1].toInt32(), args[2].toInt32(), args[3].toInt32(), args[4].toInt32());
         return {};
@@ -127,16 +140,30 @@ Variant clsBitmap::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>&
         ZoomBitmap2(args[0].toInt32(), args[1].toInt32(), args[2].toInt32(), args[3].toInt32(), args[4].toInt32(),
                     args[5].toInt32());
         return {};
-    case id::CreateCBF: CreateCBF(args[0].toString(), args[1].toString()); return {};
-    case id::CreateGIF: CreateGIF(args[0].toString(), args[1].toString()); return {};
-    case id::CreateBMP: CreateBMP(args[0], args[1].toString()); return {};
-    case id::DisplayImage: DisplayImage(args[0]); return {};
-    case id::DisplayImage2: DisplayImage2(args[0], args[1], args[2], args[3]); return {};
+    case id::CreateCBF:
+        CreateCBF(args[0].toString(), args[1].toString());
+        return {};
+    case id::CreateGIF:
+        CreateGIF(args[0].toString(), args[1].toString());
+        return {};
+    case id::CreateBMP:
+        CreateBMP(args[0], args[1].toString());
+        return {};
+    case id::DisplayImage:
+        DisplayImage(args[0]);
+        return {};
+    case id::DisplayImage2:
+        DisplayImage2(args[0], args[1], args[2], args[3]);
+        return {};
     case id::DisplayZoomedImage: // the optional ZoomFactor is accepted and not used
         DisplayZoomedImage(args[0], args[1], args[2], args[3], args[4], args[5], args[6]);
         return {};
-    case id::SaveCompare: SaveCompare(args[0].toString(), args[1]); return {};
-    case id::LoadPicWithImage: LoadPicWithImage(args[0]); return {};
+    case id::SaveCompare:
+        SaveCompare(args[0].toString(), args[1]);
+        return {};
+    case id::LoadPicWithImage:
+        LoadPicWithImage(args[0]);
+        return {};
     default:
         throw AutomationError(err::ObjectDoesNotSupport,
                               "Object doesn't support this property or method: _clsBitmap." + m->name);

@@ -145,9 +145,9 @@ public:
         cairo_surface_flush(surface);
         cairo_surface_destroy(surface);
         if (status != CAIRO_STATUS_SUCCESS)
-            throw dxfError(kErrRender, name_ + (rt.failedAtLine != 0 ? ": line " + std::to_string(rt.failedAtLine) : "") +
-                                           ": drawing sheet '" + sheet.name + "' failed: " +
-                                           cairo_status_to_string(status));
+            throw dxfError(kErrRender,
+                           name_ + (rt.failedAtLine != 0 ? ": line " + std::to_string(rt.failedAtLine) : "") +
+                               ": drawing sheet '" + sheet.name + "' failed: " + cairo_status_to_string(status));
     }
 
     // Renders into a raster of our own in huge pages and hands its rows over: at

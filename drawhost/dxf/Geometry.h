@@ -17,8 +17,12 @@ struct Vec2 {
     double length() const { return std::hypot(x, y); }
 };
 
-inline double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-inline double cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
+inline double dot(Vec2 a, Vec2 b) {
+    return a.x * b.x + a.y * b.y;
+}
+inline double cross(Vec2 a, Vec2 b) {
+    return a.x * b.y - a.y * b.x;
+}
 
 struct Vec3 {
     double x = 0, y = 0, z = 0;
@@ -44,7 +48,7 @@ struct Affine {
 
 // this ∘ o: apply o first, then this.
 inline Affine operator*(const Affine& m, const Affine& o) {
-    return {m.a * o.a + m.c * o.b, m.b * o.a + m.d * o.b, m.a * o.c + m.c * o.d,
+    return {m.a * o.a + m.c * o.b, m.b * o.a + m.d * o.b,       m.a * o.c + m.c * o.d,
             m.b * o.c + m.d * o.d, m.a * o.e + m.c * o.f + m.e, m.b * o.e + m.d * o.f + m.f};
 }
 

@@ -12,8 +12,8 @@ namespace drawhost::dxf {
 
 struct Group {
     int32_t code = 0;
-    uint32_t line = 0; // line of the group code, from 1
-    double number = 0; // the value when the code is numeric (integers clamped to 32 bits)
+    uint32_t line = 0;     // line of the group code, from 1
+    double number = 0;     // the value when the code is numeric (integers clamped to 32 bits)
     std::string_view text; // the value line, without its line ending
 };
 

@@ -95,8 +95,9 @@ std::vector<std::vector<Vec2>> hatchRings(const HatchE& h) {
                 }
             }
         }
-        ring.erase(std::remove_if(ring.begin(), ring.end(), [](Vec2 p) { return !std::isfinite(p.x) || !std::isfinite(p.y); }),
-                   ring.end());
+        ring.erase(
+            std::remove_if(ring.begin(), ring.end(), [](Vec2 p) { return !std::isfinite(p.x) || !std::isfinite(p.y); }),
+            ring.end());
         if (ring.size() >= 3)
             rings.push_back(std::move(ring));
     }

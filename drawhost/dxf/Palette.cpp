@@ -26,12 +26,36 @@ std::array<uint32_t, 256> makePalette() {
         double rising = lo + (v - lo) * f, falling = v - (v - lo) * f;
         double r = 0, g = 0, b = 0;
         switch (sector) {
-        case 0: r = v; g = rising; b = lo; break;
-        case 1: r = falling; g = v; b = lo; break;
-        case 2: r = lo; g = v; b = rising; break;
-        case 3: r = lo; g = falling; b = v; break;
-        case 4: r = rising; g = lo; b = v; break;
-        default: r = v; g = lo; b = falling; break;
+        case 0:
+            r = v;
+            g = rising;
+            b = lo;
+            break;
+        case 1:
+            r = falling;
+            g = v;
+            b = lo;
+            break;
+        case 2:
+            r = lo;
+            g = v;
+            b = rising;
+            break;
+        case 3:
+            r = lo;
+            g = falling;
+            b = v;
+            break;
+        case 4:
+            r = rising;
+            g = lo;
+            b = v;
+            break;
+        default:
+            r = v;
+            g = lo;
+            b = falling;
+            break;
         }
         p[size_t(i)] = (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
     }

@@ -10,8 +10,8 @@ namespace drawhost::dxf {
 namespace {
 
 // de Boor's algorithm in homogeneous coordinates.
-Vec2 deBoor(int p, const std::vector<double>& U, const std::vector<Vec2>& P, const std::vector<double>& W,
-            double t, size_t span) {
+Vec2 deBoor(int p, const std::vector<double>& U, const std::vector<Vec2>& P, const std::vector<double>& W, double t,
+            size_t span) {
     double dx[kMaxSplineDegree + 1], dy[kMaxSplineDegree + 1], dw[kMaxSplineDegree + 1];
     for (int j = 0; j <= p; ++j) {
         size_t i = span - size_t(p) + size_t(j);

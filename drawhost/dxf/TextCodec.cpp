@@ -10,10 +10,10 @@ namespace drawhost::dxf {
 namespace {
 
 // CP1252's 0x80..0x9F; the rest of the upper half is Latin-1.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                      0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
 std::string iconvNameOf(std::string_view codepage) {
     std::string cp;
@@ -185,11 +185,30 @@ std::string resolvePercentCodes(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size() && s[i + 1] == '%') {
             char c = char(std::tolower((unsigned char)s[i + 2]));
-            if (c == 'd') { appendUtf8(out, 0x00B0); i += 2; continue; }
-            if (c == 'p') { appendUtf8(out, 0x00B1); i += 2; continue; }
-            if (c == 'c') { appendUtf8(out, 0x00D8); i += 2; continue; }
-            if (c == '%') { out += '%'; i += 2; continue; }
-            if (c == 'u' || c == 'o' || c == 'k') { i += 2; continue; }
+            if (c == 'd') {
+                appendUtf8(out, 0x00B0);
+                i += 2;
+                continue;
+            }
+            if (c == 'p') {
+                appendUtf8(out, 0x00B1);
+                i += 2;
+                continue;
+            }
+            if (c == 'c') {
+                appendUtf8(out, 0x00D8);
+                i += 2;
+                continue;
+            }
+            if (c == '%') {
+                out += '%';
+                i += 2;
+                continue;
+            }
+            if (c == 'u' || c == 'o' || c == 'k') {
+                i += 2;
+                continue;
+            }
             if (std::isdigit((unsigned char)c) && i + 4 < s.size() && std::isdigit((unsigned char)s[i + 3]) &&
                 std::isdigit((unsigned char)s[i + 4])) {
                 int v = (s[i + 2] - '0') * 100 + (s[i + 3] - '0') * 10 + (s[i + 4] - '0');

@@ -33,8 +33,7 @@ inline constexpr int32_t E_FAIL = static_cast<int32_t>(0x80004005u);
 // may test and a message that names the thing and the reason.
 class AutomationError : public std::runtime_error {
 public:
-    AutomationError(int32_t number, const std::string& message)
-        : std::runtime_error(message), number_(number) {}
+    AutomationError(int32_t number, const std::string& message) : std::runtime_error(message), number_(number) {}
 
     int32_t number() const noexcept { return number_; }
 

@@ -9,11 +9,17 @@ ClassRegistry& ClassRegistry::instance() {
     return registry;
 }
 
-void ClassRegistry::registerClass(const std::string& progId, Factory factory) { factories_[progId] = std::move(factory); }
+void ClassRegistry::registerClass(const std::string& progId, Factory factory) {
+    factories_[progId] = std::move(factory);
+}
 
-void ClassRegistry::unregisterClass(const std::string& progId) { factories_.erase(progId); }
+void ClassRegistry::unregisterClass(const std::string& progId) {
+    factories_.erase(progId);
+}
 
-bool ClassRegistry::isRegistered(const std::string& progId) const { return factories_.count(progId) != 0; }
+bool ClassRegistry::isRegistered(const std::string& progId) const {
+    return factories_.count(progId) != 0;
+}
 
 std::shared_ptr<DispatchObject> ClassRegistry::create(const std::string& progId) const {
     auto it = factories_.find(progId);

@@ -23,8 +23,8 @@ inline constexpr uint8_t Put = uint8_t(InvokeKind::PropertyPut);
 struct DispatchMember {
     std::string name;
     int32_t dispid;
-    uint8_t kinds;          // InvokeKind bits
-    int16_t parameters;     // declared parameters (for a property: its indexes)
+    uint8_t kinds;      // InvokeKind bits
+    int16_t parameters; // declared parameters (for a property: its indexes)
     int16_t optionalParameters;
 };
 

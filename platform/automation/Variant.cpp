@@ -53,14 +53,22 @@ int32_t floorToInt32(double v) {
 
 int32_t Variant::toInt32() const {
     switch (type()) {
-    case VarType::Empty: return 0;
-    case VarType::Byte: return std::get<uint8_t>(value_);
-    case VarType::Int16: return std::get<int16_t>(value_);
-    case VarType::Int32: return std::get<int32_t>(value_);
-    case VarType::Double: return roundToInt32(std::get<double>(value_));
-    case VarType::Bool: return std::get<bool>(value_) ? -1 : 0;
-    case VarType::String: return roundToInt32(parseNumber(std::get<std::string>(value_), "a 32-bit integer"));
-    default: typeMismatch("a 32-bit integer");
+    case VarType::Empty:
+        return 0;
+    case VarType::Byte:
+        return std::get<uint8_t>(value_);
+    case VarType::Int16:
+        return std::get<int16_t>(value_);
+    case VarType::Int32:
+        return std::get<int32_t>(value_);
+    case VarType::Double:
+        return roundToInt32(std::get<double>(value_));
+    case VarType::Bool:
+        return std::get<bool>(value_) ? -1 : 0;
+    case VarType::String:
+        return roundToInt32(parseNumber(std::get<std::string>(value_), "a 32-bit integer"));
+    default:
+        typeMismatch("a 32-bit integer");
     }
 }
 
@@ -73,11 +81,15 @@ int16_t Variant::toInt16() const {
 
 double Variant::toDouble() const {
     switch (type()) {
-    case VarType::Double: return std::get<double>(value_);
-    case VarType::String: return parseNumber(std::get<std::string>(value_), "a number");
+    case VarType::Double:
+        return std::get<double>(value_);
+    case VarType::String:
+        return parseNumber(std::get<std::string>(value_), "a number");
     case VarType::Array:
-    case VarType::Object: typeMismatch("a number");
-    default: return toInt32();
+    case VarType::Object:
+        typeMismatch("a number");
+    default:
+        return toInt32();
     }
 }
 
@@ -89,17 +101,22 @@ bool Variant::toBool() const {
 
 std::string Variant::toString() const {
     switch (type()) {
-    case VarType::Empty: return {};
-    case VarType::String: return std::get<std::string>(value_);
-    case VarType::Bool: return std::get<bool>(value_) ? "True" : "False";
+    case VarType::Empty:
+        return {};
+    case VarType::String:
+        return std::get<std::string>(value_);
+    case VarType::Bool:
+        return std::get<bool>(value_) ? "True" : "False";
     case VarType::Double: {
         char buf[64];
         auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, std::get<double>(value_));
         return std::string(buf, ptr);
     }
     case VarType::Array:
-    case VarType::Object: typeMismatch("a string");
-    default: return std::to_string(toInt32());
+    case VarType::Object:
+        typeMismatch("a string");
+    default:
+        return std::to_string(toInt32());
     }
 }
 
@@ -115,6 +132,8 @@ const std::shared_ptr<DispatchObject>& Variant::object() const {
     return std::get<std::shared_ptr<DispatchObject>>(value_);
 }
 
-bool Variant::operator==(const Variant& other) const { return value_ == other.value_; }
+bool Variant::operator==(const Variant& other) const {
+    return value_ == other.value_;
+}
 
 } // namespace automation

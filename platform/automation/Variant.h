@@ -18,14 +18,46 @@ enum class VarType { Empty, Byte, Int16, Int32, Double, Bool, String, Array, Obj
 class Variant {
 public:
     Variant() = default;
-    static Variant fromByte(uint8_t v) { Variant r; r.value_ = v; return r; }
-    static Variant fromInt16(int16_t v) { Variant r; r.value_ = v; return r; }
-    static Variant fromInt32(int32_t v) { Variant r; r.value_ = v; return r; }
-    static Variant fromDouble(double v) { Variant r; r.value_ = v; return r; }
-    static Variant fromBool(bool v) { Variant r; r.value_ = v; return r; }
-    static Variant fromString(std::string v) { Variant r; r.value_ = std::move(v); return r; }
-    static Variant fromArray(std::shared_ptr<const SafeArray2D> a) { Variant r; r.value_ = std::move(a); return r; }
-    static Variant fromObject(std::shared_ptr<DispatchObject> o) { Variant r; r.value_ = std::move(o); return r; }
+    static Variant fromByte(uint8_t v) {
+        Variant r;
+        r.value_ = v;
+        return r;
+    }
+    static Variant fromInt16(int16_t v) {
+        Variant r;
+        r.value_ = v;
+        return r;
+    }
+    static Variant fromInt32(int32_t v) {
+        Variant r;
+        r.value_ = v;
+        return r;
+    }
+    static Variant fromDouble(double v) {
+        Variant r;
+        r.value_ = v;
+        return r;
+    }
+    static Variant fromBool(bool v) {
+        Variant r;
+        r.value_ = v;
+        return r;
+    }
+    static Variant fromString(std::string v) {
+        Variant r;
+        r.value_ = std::move(v);
+        return r;
+    }
+    static Variant fromArray(std::shared_ptr<const SafeArray2D> a) {
+        Variant r;
+        r.value_ = std::move(a);
+        return r;
+    }
+    static Variant fromObject(std::shared_ptr<DispatchObject> o) {
+        Variant r;
+        r.value_ = std::move(o);
+        return r;
+    }
 
     VarType type() const { return static_cast<VarType>(value_.index()); }
     bool isEmpty() const { return type() == VarType::Empty; }

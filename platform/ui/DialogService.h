@@ -19,13 +19,13 @@ enum class DialogKind { Message, Color, OpenFile, SaveFile };
 // further pairs after another "|", patterns separated by ";" ("Bitmap (*.BMP)|*.BMP").
 struct DialogRequest {
     DialogKind kind = DialogKind::Message;
-    QString title;         // window title; messages are titled "Tavrello" unless told
-    QString text;          // the message of a message box
-    QString filter;        // file dialogs
-    QString initialPath;   // file dialogs: a folder or a file name to start from
-    QString defaultSuffix; // file dialogs: appended when the typed name has none
+    QString title;            // window title; messages are titled "Tavrello" unless told
+    QString text;             // the message of a message box
+    QString filter;           // file dialogs
+    QString initialPath;      // file dialogs: a folder or a file name to start from
+    QString defaultSuffix;    // file dialogs: appended when the typed name has none
     bool existingOnly = true; // open dialogs: false also accepts a name that does not exist
-    uint32_t colorRef = 0; // colour dialog: initial colour, COLORREF (red in the low byte)
+    uint32_t colorRef = 0;    // colour dialog: initial colour, COLORREF (red in the low byte)
     QWidget* owner = nullptr;
 };
 

@@ -156,16 +156,16 @@ TEST_F(CompareDrawings, ComparesTheCurrentSheetsOnly) {
     const std::string a = real + "pdf-schematic-two-pages/A_16n_schematic_28a305e.pdf";
     const std::string b = real + "pdf-schematic-two-pages/B_16n_schematic_48e60a4.pdf";
     const std::string firstPage = out.file("first.pdf"), drawing2 = out.file("d2.pdf");
-    ASSERT_EQ(QProcess::execute("pdfseparate", {"-l", "1", QString::fromStdString(a),
-                                                QString::fromStdString(out.file("p%d.pdf"))}),
+    ASSERT_EQ(QProcess::execute("pdfseparate",
+                                {"-l", "1", QString::fromStdString(a), QString::fromStdString(out.file("p%d.pdf"))}),
               0);
-    ASSERT_EQ(QProcess::execute("pdfseparate", {"-f", "2", QString::fromStdString(b),
-                                                QString::fromStdString(out.file("q%d.pdf"))}),
+    ASSERT_EQ(QProcess::execute("pdfseparate",
+                                {"-f", "2", QString::fromStdString(b), QString::fromStdString(out.file("q%d.pdf"))}),
               0);
-    ASSERT_EQ(QProcess::execute("pdfunite", {QString::fromStdString(out.file("p1.pdf")),
-                                             QString::fromStdString(out.file("q2.pdf")),
-                                             QString::fromStdString(drawing2)}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute("pdfunite", {QString::fromStdString(out.file("p1.pdf")),
+                                       QString::fromStdString(out.file("q2.pdf")), QString::fromStdString(drawing2)}),
+        0);
     host::addin::ComparisonRequest request;
     request.Filename1 = a;
     request.Filename2 = drawing2;

@@ -61,7 +61,8 @@ TEST(DiffBitmaps, JsonHoldsSizesCountsFirstPositionsRegionsAndListsWhenAsked) {
     EXPECT_EQ(o["regions"][0]["additions"].toInt(), 2);
     EXPECT_FALSE(o.contains("addition_list")) << "the per-pixel lists come only with --lists";
 
-    const QJsonObject listed = QJsonDocument::fromJson(tavrello({"diff-bitmaps", "--json", "--lists", a, b}).out).object();
+    const QJsonObject listed =
+        QJsonDocument::fromJson(tavrello({"diff-bitmaps", "--json", "--lists", a, b}).out).object();
     EXPECT_EQ(listed["addition_list"].toArray(), (QJsonArray{QJsonArray{2, 1}, QJsonArray{4, 2}}));
     EXPECT_EQ(listed["removal_list"].toArray(), (QJsonArray{QJsonArray{1, 1}}));
 

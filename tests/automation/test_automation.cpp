@@ -11,8 +11,18 @@ using namespace automation;
 using testsupport::errorNumberOf;
 
 TEST(Variant, NumbersRoundHalvesToEvenAndReportOverflow) {
-    struct Case { double in; int32_t out; };
-    for (Case c : {Case{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {2.5001, 3}, {-2147483648.0, INT32_MIN}})
+    struct Case {
+        double in;
+        int32_t out;
+    };
+    for (Case c : {Case{0.5, 0},
+                   {1.5, 2},
+                   {2.5, 2},
+                   {-0.5, 0},
+                   {-1.5, -2},
+                   {2.4999, 2},
+                   {2.5001, 3},
+                   {-2147483648.0, INT32_MIN}})
         EXPECT_EQ(Variant::fromDouble(c.in).toInt32(), c.out) << c.in;
     EXPECT_EQ(errorNumberOf([] { Variant::fromDouble(2147483647.5).toInt32(); }), err::Overflow);
     EXPECT_EQ(errorNumberOf([] { Variant::fromInt32(32768).toInt16(); }), err::Overflow);

@@ -4,8 +4,8 @@
 #include "engine/clsBitmap.h"
 #include "platform/system/InstallLayout.h"
 
-#include <QImage>
 #include "support/Fifo.h"
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -136,7 +136,8 @@ TEST(SheetsCommand, ListsNamesAndSizesAsTextAndJson) {
 
     r = run("sheets --json " + quoted(pdf));
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(r.out, "{\"schema\":1,\"sheets\":[{\"current\":true,\"empty\":false,\"height\":100,\"name\":\"Sheet1\",\"name_made_up\":true,"
+    EXPECT_EQ(r.out, "{\"schema\":1,\"sheets\":[{\"current\":true,\"empty\":false,\"height\":100,\"name\":\"Sheet1\","
+                     "\"name_made_up\":true,"
                      "\"units\":\"pt\",\"width\":200},"
                      "{\"current\":false,\"empty\":false,\"height\":50.5,\"name\":\"Sheet2\",\"name_made_up\":true,"
                      "\"units\":\"pt\",\"width\":100}]}\n");

@@ -50,8 +50,11 @@ inline std::string line(double x1, double y1, double x2, double y2, const std::s
 
 inline std::string block(const std::string& name, const std::string& entities, double bx = 0, double by = 0) {
     std::ostringstream s;
-    s << "0\nBLOCK\n8\n0\n2\n" << name << "\n70\n0\n10\n" << bx << "\n20\n" << by << "\n" << entities
-      << "0\nENDBLK\n8\n0\n";
+    s << "0\nBLOCK\n8\n0\n2\n"
+      << name << "\n70\n0\n10\n"
+      << bx << "\n20\n"
+      << by << "\n"
+      << entities << "0\nENDBLK\n8\n0\n";
     return s.str();
 }
 

@@ -35,7 +35,8 @@ void put32(unsigned char* p, uint32_t v) {
 void packRow(const uint32_t* src, int width, unsigned char* dst) {
     int x = 0;
     for (; x + 8 <= width; x += 8) {
-        uint32_t all = src[x] & src[x + 1] & src[x + 2] & src[x + 3] & src[x + 4] & src[x + 5] & src[x + 6] & src[x + 7];
+        uint32_t all =
+            src[x] & src[x + 1] & src[x + 2] & src[x + 3] & src[x + 4] & src[x + 5] & src[x + 6] & src[x + 7];
         if ((all & 0xFFFFFF) == 0xFFFFFF) {
             std::memset(dst, 0xFF, 24);
             dst += 24;
@@ -107,7 +108,8 @@ int main(int argc, char** argv) {
     }
     int w = 0, h = 0;
     if (argc < 4 || std::sscanf(argv[3], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0 || w > 20000 || h > 20000) {
-        std::fprintf(stderr, "usage: dxf_render IN.dxf OUT.png WIDTHxHEIGHT [SHEET]\n       dxf_render IN.dxf --sheets\n");
+        std::fprintf(stderr,
+                     "usage: dxf_render IN.dxf OUT.png WIDTHxHEIGHT [SHEET]\n       dxf_render IN.dxf --sheets\n");
         return 2;
     }
     try {
@@ -135,8 +137,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "error: out of memory for %dx%d\n", w, h);
             return 1;
         }
-        cairo_surface_t* s = cairo_image_surface_create_for_data(static_cast<unsigned char*>(mem), CAIRO_FORMAT_RGB24,
-                                                                 w, h, stride);
+        cairo_surface_t* s =
+            cairo_image_surface_create_for_data(static_cast<unsigned char*>(mem), CAIRO_FORMAT_RGB24, w, h, stride);
         drawhost::RasterView view{static_cast<uint32_t*>(mem), w, h, stride / 4};
         d->render(index, view);
         cairo_surface_mark_dirty(s);

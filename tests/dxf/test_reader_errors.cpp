@@ -23,7 +23,9 @@ struct BadCase {
     const char* mustSay; // part of the message
 };
 
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadInput : public ::testing::TestWithParam<BadCase> {};
 
@@ -47,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"plain text", "hello world\nthis is not a drawing\n", kErrNotDxf, "not a DXF file"},
         BadCase{"empty", "", kErrNotDxf, "not a DXF file"},
-        BadCase{"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0\x00\x00garbage", 30), kErrBinaryDxf, "binary DXF"},
+        BadCase{"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0\x00\x00garbage", 30), kErrBinaryDxf,
+                "binary DXF"},
         BadCase{"ends inside a section", "0\nSECTION\n2\nENTITIES\n" + line(0, 0, 1, 1), kErrTruncated,
                 "line 1: section ENTITIES is not closed"},
         BadCase{"ends after a group code", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10", kErrTruncated, "line 7"},
@@ -67,7 +70,8 @@ TEST(ReaderLimits, DeepNestingIsRefusedByName) {
     std::string blocks;
     int depth = kMaxNestingDepth + 2;
     for (int i = 0; i < depth; ++i)
-        blocks += block("B" + std::to_string(i), i + 1 < depth ? insert("B" + std::to_string(i + 1), 1, 0) : line(0, 0, 1, 1));
+        blocks += block("B" + std::to_string(i),
+                        i + 1 < depth ? insert("B" + std::to_string(i + 1), 1, 0) : line(0, 0, 1, 1));
     try {
         open(drawing(insert("B0", 0, 0), blocks));
         FAIL() << "opened";
@@ -82,7 +86,8 @@ TEST(ReaderLimits, ExponentialBlockExpansionStopsAtTheLimit) {
     std::string blocks;
     for (int i = 0; i < 5; ++i)
         blocks += block("E" + std::to_string(i),
-                        i < 4 ? insert("E" + std::to_string(i + 1), 0, 0, "70\n10\n71\n10\n44\n1\n45\n1\n") : line(0, 0, 1, 1));
+                        i < 4 ? insert("E" + std::to_string(i + 1), 0, 0, "70\n10\n71\n10\n44\n1\n45\n1\n")
+                              : line(0, 0, 1, 1));
     try {
         open(drawing(insert("E0", 0, 0, "70\n10\n71\n10\n44\n1\n45\n1\n"), blocks));
         FAIL() << "opened";
@@ -111,10 +116,10 @@ std::string realDrawing(const char* rel) {
 // data are read by position) either open and render or give a DrawingError: the reader
 // never reads past its buffer, crashes or hangs.
 TEST(ReaderRobustness, TruncatedAndCorruptedRealFilesNeverCrash) {
-    for (const char* rel : {"singles/X05_ezdxf_dimension_in_block.dxf", "../../dxf/fixtures/r12_viewport_B.dxf",
-                            "../../dxf/fixtures/mleader.dxf", "../../dxf/fixtures/mline.dxf",
-                            "../../dxf/fixtures/mtext_columns.dxf", "../../dxf/fixtures/viewports.dxf",
-                            "../../dxf/fixtures/image.dxf"}) {
+    for (const char* rel :
+         {"singles/X05_ezdxf_dimension_in_block.dxf", "../../dxf/fixtures/r12_viewport_B.dxf",
+          "../../dxf/fixtures/mleader.dxf", "../../dxf/fixtures/mline.dxf", "../../dxf/fixtures/mtext_columns.dxf",
+          "../../dxf/fixtures/viewports.dxf", "../../dxf/fixtures/image.dxf"}) {
         SCOPED_TRACE(rel);
         std::string text = realDrawing(rel);
         ASSERT_FALSE(text.empty());

@@ -82,14 +82,23 @@ TEST(Render, BulgesAndMirroredExtrusionsPlaceArcsRight) {
 }
 
 TEST(Render, ColoursFromEntityLayerTrueColourAndBlock) {
-    std::string tables = groups({{0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "GREEN"}, {70, "0"}, {62, "3"},
-                                 {0, "LAYER"}, {2, "WHITE"}, {70, "0"}, {62, "7"}, {0, "ENDTAB"}});
+    std::string tables = groups({{0, "TABLE"},
+                                 {2, "LAYER"},
+                                 {0, "LAYER"},
+                                 {2, "GREEN"},
+                                 {70, "0"},
+                                 {62, "3"},
+                                 {0, "LAYER"},
+                                 {2, "WHITE"},
+                                 {70, "0"},
+                                 {62, "7"},
+                                 {0, "ENDTAB"}});
     std::string blocks = block("B", line(0, 0, 10, 0, "62\n0\n"));
-    Raster r = draw(line(10, 90, 30, 90, "62\n1\n") +                  // ACI red
-                        onLayer(line(10, 80, 30, 80), "GREEN") +        // BYLAYER green
-                        line(10, 70, 30, 70, "420\n1193046\n") +        // true colour 0x123456
-                        onLayer(line(10, 60, 30, 60), "WHITE") +        // colour 7 prints black
-                        insert("B", 10, 50, "62\n5\n"),                  // BYBLOCK takes the insert's blue
+    Raster r = draw(line(10, 90, 30, 90, "62\n1\n") +            // ACI red
+                        onLayer(line(10, 80, 30, 80), "GREEN") + // BYLAYER green
+                        line(10, 70, 30, 70, "420\n1193046\n") + // true colour 0x123456
+                        onLayer(line(10, 60, 30, 60), "WHITE") + // colour 7 prints black
+                        insert("B", 10, 50, "62\n5\n"),          // BYBLOCK takes the insert's blue
                     blocks, tables);
     EXPECT_EQ(r.at(20, 10), 0xFF0000u);
     EXPECT_EQ(r.at(20, 20), 0x00FF00u);
@@ -99,10 +108,21 @@ TEST(Render, ColoursFromEntityLayerTrueColourAndBlock) {
 }
 
 TEST(Render, LayersOffOrFrozenAreHiddenButNonPlottingLayersAreDrawn) {
-    std::string tables = groups({{0, "TABLE"}, {2, "LAYER"},
-                                 {0, "LAYER"}, {2, "OFF"}, {70, "0"}, {62, "-1"},
-                                 {0, "LAYER"}, {2, "FROZEN"}, {70, "1"}, {62, "1"},
-                                 {0, "LAYER"}, {2, "NOPLOT"}, {70, "0"}, {62, "1"}, {290, "0"},
+    std::string tables = groups({{0, "TABLE"},
+                                 {2, "LAYER"},
+                                 {0, "LAYER"},
+                                 {2, "OFF"},
+                                 {70, "0"},
+                                 {62, "-1"},
+                                 {0, "LAYER"},
+                                 {2, "FROZEN"},
+                                 {70, "1"},
+                                 {62, "1"},
+                                 {0, "LAYER"},
+                                 {2, "NOPLOT"},
+                                 {70, "0"},
+                                 {62, "1"},
+                                 {290, "0"},
                                  {0, "ENDTAB"}});
     // Layer "0" entities of a block follow the insert's layer.
     std::string blocks = block("B", line(0, 0, 10, 0));
@@ -118,7 +138,7 @@ TEST(Render, LayersOffOrFrozenAreHiddenButNonPlottingLayersAreDrawn) {
 TEST(Render, InsertScalesRotatesAndRepeatsItsBlock) {
     // Block: a 10-unit line along x from its base point (5,0).
     std::string blocks = block("B", line(5, 0, 15, 0), 5, 0);
-    Raster r = draw(insert("B", 20, 20, "41\n2\n42\n2\n50\n90\n") +            // 20 up from (20,20)
+    Raster r = draw(insert("B", 20, 20, "41\n2\n42\n2\n50\n90\n") +             // 20 up from (20,20)
                         insert("B", 50, 80, "70\n3\n71\n2\n44\n15\n45\n-10\n"), // 3 x 2 array
                     blocks);
     EXPECT_TRUE(r.ink(20, 80 - 15));
@@ -132,8 +152,15 @@ TEST(Render, InsertScalesRotatesAndRepeatsItsBlock) {
 TEST(Render, SolidHatchFillsByEvenOddSoIslandsStayEmpty) {
     auto square = [](double a, double b) {
         std::ostringstream s;
-        s << "92\n3\n72\n0\n73\n1\n93\n4\n10\n" << a << "\n20\n" << a << "\n10\n" << b << "\n20\n" << a << "\n10\n" << b
-          << "\n20\n" << b << "\n10\n" << a << "\n20\n" << b << "\n97\n0\n";
+        s << "92\n3\n72\n0\n73\n1\n93\n4\n10\n"
+          << a << "\n20\n"
+          << a << "\n10\n"
+          << b << "\n20\n"
+          << a << "\n10\n"
+          << b << "\n20\n"
+          << b << "\n10\n"
+          << a << "\n20\n"
+          << b << "\n97\n0\n";
         return s.str();
     };
     std::string hatch = "0\nHATCH\n8\n0\n62\n1\n10\n0\n20\n0\n30\n0\n2\nSOLID\n70\n1\n71\n0\n91\n2\n" + square(10, 90) +
@@ -146,11 +173,10 @@ TEST(Render, SolidHatchFillsByEvenOddSoIslandsStayEmpty) {
 
 TEST(Render, PatternHatchDrawsItsLinesOnlyInsideTheBoundary) {
     // One family of horizontal lines 10 apart inside the square 20..80.
-    std::string hatch =
-        "0\nHATCH\n8\n0\n10\n0\n20\n0\n30\n0\n2\nLINES\n70\n0\n71\n0\n91\n1\n"
-        "92\n1\n93\n4\n72\n1\n10\n20\n20\n20\n11\n80\n21\n20\n72\n1\n10\n80\n20\n20\n11\n80\n21\n80\n"
-        "72\n1\n10\n80\n20\n80\n11\n20\n21\n80\n72\n1\n10\n20\n20\n80\n11\n20\n21\n20\n97\n0\n"
-        "75\n0\n76\n1\n52\n0\n41\n1\n77\n0\n78\n1\n53\n0\n43\n0\n44\n5\n45\n0\n46\n10\n79\n0\n98\n0\n";
+    std::string hatch = "0\nHATCH\n8\n0\n10\n0\n20\n0\n30\n0\n2\nLINES\n70\n0\n71\n0\n91\n1\n"
+                        "92\n1\n93\n4\n72\n1\n10\n20\n20\n20\n11\n80\n21\n20\n72\n1\n10\n80\n20\n20\n11\n80\n21\n80\n"
+                        "72\n1\n10\n80\n20\n80\n11\n20\n21\n80\n72\n1\n10\n20\n20\n80\n11\n20\n21\n20\n97\n0\n"
+                        "75\n0\n76\n1\n52\n0\n41\n1\n77\n0\n78\n1\n53\n0\n43\n0\n44\n5\n45\n0\n46\n10\n79\n0\n98\n0\n";
     Raster r = draw(hatch);
     EXPECT_TRUE(r.ink(50, 100 - 45));
     EXPECT_TRUE(r.ink(50, 100 - 55));
@@ -215,8 +241,8 @@ struct LineweightCase {
 };
 
 TEST(Lineweight, ThinBelowThirtyHundredthsThenScaledAndRounded) {
-    const LineweightCase cases[] = {{-1, 10, 1}, {0, 10, 1}, {0.25, 10, 1}, {0.29, 100, 1},
-                                    {0.30, 10, 3}, {0.35, 10, 4}, {0.50, 1, 1}, {2.0, 0.2, 1}, {1.0, 4.4, 4}};
+    const LineweightCase cases[] = {{-1, 10, 1},   {0, 10, 1},   {0.25, 10, 1}, {0.29, 100, 1}, {0.30, 10, 3},
+                                    {0.35, 10, 4}, {0.50, 1, 1}, {2.0, 0.2, 1}, {1.0, 4.4, 4}};
     for (auto c : cases)
         EXPECT_EQ(drawhost::dxf::lineweightPixels(c.mm, c.pxPerMm), c.expected) << c.mm << " mm at " << c.pxPerMm;
 }

@@ -12,18 +12,35 @@ using namespace dxftest;
 namespace {
 
 std::string layoutObject(const std::string& name, int tab, const std::string& record) {
-    return groups({{0, "LAYOUT"}, {5, "L" + name}, {100, "AcDbPlotSettings"}, {1, ""}, {72, "1"},
-                   {100, "AcDbLayout"}, {1, name}, {71, std::to_string(tab)}, {330, record}});
+    return groups({{0, "LAYOUT"},
+                   {5, "L" + name},
+                   {100, "AcDbPlotSettings"},
+                   {1, ""},
+                   {72, "1"},
+                   {100, "AcDbLayout"},
+                   {1, name},
+                   {71, std::to_string(tab)},
+                   {330, record}});
 }
 
 // Model, an active layout "Sheet B" (*Paper_Space, entities with 67=1 in ENTITIES) and
 // two more whose entities live in their blocks.
 std::string layoutDrawing(int tileMode) {
-    std::string tables = groups({{0, "TABLE"}, {2, "BLOCK_RECORD"},
-                                 {0, "BLOCK_RECORD"}, {5, "1F"}, {2, "*Model_Space"},
-                                 {0, "BLOCK_RECORD"}, {5, "20"}, {2, "*Paper_Space"},
-                                 {0, "BLOCK_RECORD"}, {5, "21"}, {2, "*Paper_Space0"},
-                                 {0, "BLOCK_RECORD"}, {5, "22"}, {2, "*Paper_Space1"}, {0, "ENDTAB"}});
+    std::string tables = groups({{0, "TABLE"},
+                                 {2, "BLOCK_RECORD"},
+                                 {0, "BLOCK_RECORD"},
+                                 {5, "1F"},
+                                 {2, "*Model_Space"},
+                                 {0, "BLOCK_RECORD"},
+                                 {5, "20"},
+                                 {2, "*Paper_Space"},
+                                 {0, "BLOCK_RECORD"},
+                                 {5, "21"},
+                                 {2, "*Paper_Space0"},
+                                 {0, "BLOCK_RECORD"},
+                                 {5, "22"},
+                                 {2, "*Paper_Space1"},
+                                 {0, "ENDTAB"}});
     std::string blocks = block("*Paper_Space0", line(0, 0, 10, 10)) + block("*Paper_Space1", line(0, 0, 20, 5));
     std::string objects = section("OBJECTS", layoutObject("Model", 0, "1F") + layoutObject("Zeta", 2, "21") +
                                                  layoutObject("Sheet B", 1, "20") + layoutObject("Alpha", 2, "22"));
@@ -154,7 +171,9 @@ TEST(Sheets, EmptyDrawingStillHasAModelSheetThatRendersWhite) {
     EXPECT_THROW(render(*d, 1, 20, 10), drawhost::DrawingError);
 }
 
-bool readable(const std::string& path) { return std::ifstream(path).good(); }
+bool readable(const std::string& path) {
+    return std::ifstream(path).good();
+}
 
 // Every real DXF drawing opens, renders its sheets, and re-opening it (as ForceRebuild
 // does) gives the same sheet names and pixels.

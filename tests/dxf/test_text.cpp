@@ -2,8 +2,8 @@
 
 #include "DxfFixture.h"
 #include "drawhost/dxf/Font.h"
-#include "drawhost/dxf/Renderer.h"
 #include "drawhost/dxf/FontChoice.h"
+#include "drawhost/dxf/Renderer.h"
 #include "drawhost/dxf/TextCodec.h"
 #include "drawhost/dxf/TextLayout.h"
 

@@ -72,8 +72,8 @@ TEST(Display, FitKeepsProportionsAnchoredTopLeft) {
         int32_t imageW, imageH, destW, destH, w, h;
         double zoom;
     } cases[] = {
-        {2000, 1500, 400, 400, 400, 300, 0.2},          // a > d
-        {1000, 750, 300, 400, 300, 225, 0.3},           // h = floor(300 / 1.333...)
+        {2000, 1500, 400, 400, 400, 300, 0.2}, // a > d
+        {1000, 750, 300, 400, 300, 225, 0.3},  // h = floor(300 / 1.333...)
         // a = d takes the second branch, whose width floor(a x 1358) = 1392 is not the first's 1393.
         {199, 194, 1393, 1358, 1392, 1358, 1392.0 / 199},
         {4000, 3000, 600, 400, 533, 400, 533.0 / 4000}, // w = floor(533.33...)

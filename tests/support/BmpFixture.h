@@ -15,17 +15,19 @@
 namespace testsupport {
 
 // COLORREF layout: red in the low byte.
-constexpr uint32_t rgb(uint8_t r, uint8_t g, uint8_t b) { return r | (g << 8) | (uint32_t(b) << 16); }
+constexpr uint32_t rgb(uint8_t r, uint8_t g, uint8_t b) {
+    return r | (g << 8) | (uint32_t(b) << 16);
+}
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0;
 
 struct BmpOptions {
-    int32_t offBits = 54;   // where the pixels start
-    int32_t infoSize = 40;  // biSize
+    int32_t offBits = 54;  // where the pixels start
+    int32_t infoSize = 40; // biSize
     int16_t bitCount = 24;
     int32_t compression = 0;
-    bool topDown = false;   // negative biHeight
-    bool padRows = true;    // rows padded to 4 bytes, as the format wants
+    bool topDown = false;    // negative biHeight
+    bool padRows = true;     // rows padded to 4 bytes, as the format wants
     int64_t truncateTo = -1; // cut the file to this many bytes
     char signature[2] = {'B', 'M'};
 };
@@ -100,11 +102,16 @@ inline std::string writeAsciiBmp(const TempDir& dir, const std::string& name, co
     const int32_t width = height ? static_cast<int32_t>(rows[0].size()) : 0;
     auto pic = [&](int32_t x, int32_t y) -> uint32_t {
         switch (rows[static_cast<size_t>(y)][static_cast<size_t>(x)]) {
-        case '#': return kBlack;
-        case 'r': return rgb(255, 0, 0);
-        case 'g': return rgb(0, 255, 0);
-        case 'b': return rgb(0, 0, 255);
-        default: return kWhite;
+        case '#':
+            return kBlack;
+        case 'r':
+            return rgb(255, 0, 0);
+        case 'g':
+            return rgb(0, 255, 0);
+        case 'b':
+            return rgb(0, 0, 255);
+        default:
+            return kWhite;
         }
     };
     std::string path = dir.file(name);

@@ -87,7 +87,7 @@ TEST_F(Dialogs, TimersRunWhileAMessageBoxWaitsForTheUser) {
             return;
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
             box->button(QMessageBox::Ok)->click();
-        else if (ticks > 300)  // never hang the run: close it however it is found
+        else if (ticks > 300) // never hang the run: close it however it is found
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* any = qobject_cast<QMessageBox*>(w))
                     any->done(0);
