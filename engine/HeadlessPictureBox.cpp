@@ -20,19 +20,19 @@ constexpr uint32_t kBackColor = 0xFFFFFFFFu; // white, BGRX
 // Twips in one unit of a scale mode; pixels depend on the screen.
 double twipsPerUnit(int16_t scale, double twipsPerPixel) {
     switch (scale) {
-    case PictureBox::ScaleTwips:
+    case picture::PictureBox::ScaleTwips:
         return 1.0;
-    case PictureBox::ScalePoints:
+    case picture::PictureBox::ScalePoints:
         return 20.0;
-    case PictureBox::ScalePixels:
+    case picture::PictureBox::ScalePixels:
         return twipsPerPixel;
     case 4:
         return 120.0; // characters: 12 points across
-    case PictureBox::ScaleInches:
+    case picture::PictureBox::ScaleInches:
         return 1440.0;
-    case PictureBox::ScaleMillimeters:
+    case picture::PictureBox::ScaleMillimeters:
         return 1440.0 / 25.4;
-    case PictureBox::ScaleCentimeters:
+    case picture::PictureBox::ScaleCentimeters:
         return 1440.0 / 2.54;
     case 8:
         return 1440.0 / 2540.0; // HIMETRIC
@@ -50,7 +50,7 @@ int32_t pixelsOf(double twips, double twipsPerPixel) {
 
 HeadlessPictureBox::HeadlessPictureBox(int32_t widthPx, int32_t heightPx, double twipsPerPixel, int32_t borderPixels)
     : twipsPerPixel_(twipsPerPixel), borderPx_(std::max(0, borderPixels)), dc_(gdi::CreateCompatibleDC(0)),
-      picture_(std::make_shared<engine::Picture>()) {
+      picture_(std::make_shared<picture::Picture>()) {
     resize(widthPx, heightPx);
 }
 
@@ -114,12 +114,12 @@ void HeadlessPictureBox::clear() {
         std::fill(view.row(y), view.row(y) + view.width, kBackColor);
 }
 
-std::shared_ptr<engine::Picture> HeadlessPictureBox::Image() const {
-    return std::make_shared<engine::Picture>(image_, false);
+std::shared_ptr<picture::Picture> HeadlessPictureBox::Image() const {
+    return std::make_shared<picture::Picture>(image_, false);
 }
 
-void HeadlessPictureBox::setPicture(std::shared_ptr<engine::Picture> picture) {
-    picture_ = picture ? std::move(picture) : std::make_shared<engine::Picture>();
+void HeadlessPictureBox::setPicture(std::shared_ptr<picture::Picture> picture) {
+    picture_ = picture ? std::move(picture) : std::make_shared<picture::Picture>();
     clear();
     gdi::PixelView from = gdi::BitmapPixels(picture_->Handle());
     gdi::PixelView to = gdi::BitmapPixels(image_);

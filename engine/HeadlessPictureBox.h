@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PictureBox.h"
+#include "platform/picture/PictureBox.h"
 
 #include <cstdint>
 
@@ -9,7 +9,7 @@ namespace engine {
 // A picture box without a window: a memory device context with a persistent bitmap,
 // pixel scale mode, AutoRedraw on, white back colour. The scratch box of the engine
 // and the box that headless runs and tests save through.
-class HeadlessPictureBox final : public PictureBox {
+class HeadlessPictureBox final : public picture::PictureBox {
 public:
     // `twipsPerPixel` 15 is a 96-dpi screen; `borderPixels` is the width of the
     // border on each side (0 = borderless).
@@ -27,9 +27,9 @@ public:
     void setHeight(double twips) override;
     gdi::HDC hDC() const override { return dc_; }
     void Refresh() override { ++refreshCount_; }
-    std::shared_ptr<engine::Picture> Image() const override;
-    std::shared_ptr<engine::Picture> Picture() const override { return picture_; }
-    void setPicture(std::shared_ptr<engine::Picture> picture) override;
+    std::shared_ptr<picture::Picture> Image() const override;
+    std::shared_ptr<picture::Picture> Picture() const override { return picture_; }
+    void setPicture(std::shared_ptr<picture::Picture> picture) override;
 
     // The inner (drawable) size in pixels, and how often Refresh was called.
     int32_t innerWidthPx() const { return innerWidthPx_; }
@@ -49,7 +49,7 @@ private:
     gdi::HDC dc_ = 0;
     gdi::HBITMAP image_ = 0; // 0 while the inner size is empty
     gdi::HGDIOBJ stock_ = 0; // the DC's initial bitmap
-    std::shared_ptr<engine::Picture> picture_;
+    std::shared_ptr<picture::Picture> picture_;
     int refreshCount_ = 0;
 };
 

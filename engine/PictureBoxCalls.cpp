@@ -11,11 +11,11 @@ PictureBoxCalls::PictureBoxCalls(const Variant& box) : object_(box.object()) {
     if (!object_)
         throw automation::AutomationError(automation::err::ObjectNotSet,
                                           "Object variable not set: the picture box variant holds Nothing");
-    native_ = dynamic_cast<PictureBox*>(object_.get());
+    native_ = dynamic_cast<picture::PictureBox*>(object_.get());
 }
 
-PictureBoxCalls::PictureBoxCalls(std::shared_ptr<PictureBox> box)
-    : object_(std::move(box)), native_(static_cast<PictureBox*>(object_.get())) {}
+PictureBoxCalls::PictureBoxCalls(std::shared_ptr<picture::PictureBox> box)
+    : object_(std::move(box)), native_(static_cast<picture::PictureBox*>(object_.get())) {}
 
 Variant PictureBoxCalls::call(const char* member, InvokeKind kind, std::vector<Variant> args) {
     return object_->invokeByName(member, kind, args);
@@ -67,7 +67,7 @@ void PictureBoxCalls::Image() {
     call("Image", InvokeKind::PropertyGet, {});
 }
 
-void PictureBoxCalls::setPicture(std::shared_ptr<Picture> picture) {
+void PictureBoxCalls::setPicture(std::shared_ptr<picture::Picture> picture) {
     if (native_)
         return native_->setPicture(std::move(picture));
     call("Picture", InvokeKind::PropertyPut, {Variant::fromObject(std::move(picture))});

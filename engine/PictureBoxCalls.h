@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PictureBox.h"
+#include "platform/picture/PictureBox.h"
 #include "platform/automation/Variant.h"
 
 #include <memory>
@@ -14,7 +14,7 @@ namespace engine {
 class PictureBoxCalls {
 public:
     explicit PictureBoxCalls(const automation::Variant& box);
-    explicit PictureBoxCalls(std::shared_ptr<PictureBox> box);
+    explicit PictureBoxCalls(std::shared_ptr<picture::PictureBox> box);
 
     double ScaleX(double width, int16_t fromScale, int16_t toScale);
     double ScaleY(double height, int16_t fromScale, int16_t toScale);
@@ -25,13 +25,13 @@ public:
     // The persistent picture; the result images do not read it (they write the
     // array), but asking for it keeps the box's contract: a box without it fails.
     void Image();
-    void setPicture(std::shared_ptr<Picture> picture);
+    void setPicture(std::shared_ptr<picture::Picture> picture);
 
 private:
     automation::Variant call(const char* member, automation::InvokeKind kind, std::vector<automation::Variant> args);
 
     std::shared_ptr<automation::DispatchObject> object_;
-    PictureBox* native_ = nullptr;
+    picture::PictureBox* native_ = nullptr;
 };
 
 } // namespace engine

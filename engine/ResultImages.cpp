@@ -19,8 +19,8 @@ namespace err = automation::err;
 
 namespace {
 
-constexpr int16_t kPixels = PictureBox::ScalePixels;
-constexpr int16_t kTwips = PictureBox::ScaleTwips;
+constexpr int16_t kPixels = picture::PictureBox::ScalePixels;
+constexpr int16_t kTwips = picture::PictureBox::ScaleTwips;
 constexpr int32_t kGreen = 0x00FF00; // RGB(0, 255, 0)
 constexpr int32_t kBlue = 0xFF0000;  // RGB(0, 0, 255)
 
@@ -68,7 +68,7 @@ void clsBitmap::convertThroughScratchBox(const std::string& bmpPath, const std::
         std::vector<Variant> none;
         converter->invokeByName(method, InvokeKind::Method, none);
     }
-    box.setPicture(std::make_shared<Picture>());
+    box.setPicture(std::make_shared<picture::Picture>());
 }
 
 void clsBitmap::CreateCBF(const std::string& sFileNameBMP, const std::string& sFileNameCBF) {
@@ -116,7 +116,7 @@ void clsBitmap::SaveCompare(const std::string& CompareFileName, const Variant& P
     copy->OverlayAdded(kGreen, additions);
     copy->OverlayRemoved(kBlue, removals);
     PictureBoxCalls box(PixBox);
-    box.setPicture(std::make_shared<Picture>());
+    box.setPicture(std::make_shared<picture::Picture>());
     copy->DisplayImage(Variant::fromInt32(static_cast<int32_t>(box.hDC())));
     copy->CreateBMP(PixBox, CompareFileName);
 }
@@ -135,7 +135,7 @@ void clsBitmap::LoadPicWithImage(const Variant& PixBox) {
                                                     std::to_string(height_) + " pixels");
     const BITMAPINFO info = bmInfo_;
     gdi::SetDIBits(0, bitmap, 0, static_cast<gdi::UINT>(height_), pixels_.data(), &info, gdi::DIB_RGB_COLORS);
-    box.setPicture(std::make_shared<Picture>(bitmap, true));
+    box.setPicture(std::make_shared<picture::Picture>(bitmap, true));
 }
 
 } // namespace engine

@@ -11,8 +11,8 @@ Picture3Provider& provider() {
     return p;
 }
 
-std::shared_ptr<PictureBox> headlessBox() {
-    static std::shared_ptr<PictureBox> box = std::make_shared<HeadlessPictureBox>();
+std::shared_ptr<picture::PictureBox> headlessBox() {
+    static std::shared_ptr<picture::PictureBox> box = std::make_shared<HeadlessPictureBox>();
     return box;
 }
 
@@ -22,7 +22,7 @@ void setPicture3Provider(Picture3Provider p) {
     provider() = std::move(p);
 }
 
-std::shared_ptr<PictureBox> Picture3() {
+std::shared_ptr<picture::PictureBox> Picture3() {
     if (provider())
         if (auto box = provider()())
             return box;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PictureBox.h"
+#include "platform/picture/PictureBox.h"
 
 #include <functional>
 #include <memory>
@@ -10,10 +10,10 @@
 // headless box is used until it does (and in every run without a display).
 namespace engine::frmPix {
 
-using Picture3Provider = std::function<std::shared_ptr<PictureBox>()>;
+using Picture3Provider = std::function<std::shared_ptr<picture::PictureBox>()>;
 
 // An empty provider puts the headless default back.
 void setPicture3Provider(Picture3Provider provider);
-std::shared_ptr<PictureBox> Picture3();
+std::shared_ptr<picture::PictureBox> Picture3();
 
 } // namespace engine::frmPix

@@ -57,7 +57,7 @@ std::string baseNameOfChoice(const std::string& choice) {
 // box, so the variant only lends it.
 automation::Variant lentBox(controls::PictureBox* box) {
     return automation::Variant::fromObject(std::shared_ptr<automation::DispatchObject>(
-        static_cast<engine::PictureBox*>(box), [](automation::DispatchObject*) {}));
+        static_cast<picture::PictureBox*>(box), [](automation::DispatchObject*) {}));
 }
 
 // A result file read back at its own size; nothing when the file is missing or can't

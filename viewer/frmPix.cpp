@@ -19,13 +19,13 @@ frmPix::~frmPix() {
     Terminate();
 }
 
-std::shared_ptr<engine::PictureBox> frmPix::SharedPicture3() {
+std::shared_ptr<picture::PictureBox> frmPix::SharedPicture3() {
     std::shared_ptr<frmPix>& form = shared();
     if (!form) {
         form = std::make_shared<frmPix>();
         form->Load();
     }
-    return std::shared_ptr<engine::PictureBox>(form, form->Picture3);
+    return std::shared_ptr<picture::PictureBox>(form, form->Picture3);
 }
 
 bool frmPix::SharedLoaded() {

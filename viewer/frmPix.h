@@ -3,7 +3,7 @@
 #include "platform/controls/Form.h"
 #include "platform/controls/PictureBox.h"
 
-#include "engine/PictureBox.h"
+#include "platform/picture/PictureBox.h"
 
 #include <memory>
 
@@ -24,7 +24,7 @@ public:
     controls::PictureBox* Picture3 = nullptr;
 
     // The scratch box of the one instance; the reference keeps its window alive.
-    static std::shared_ptr<engine::PictureBox> SharedPicture3();
+    static std::shared_ptr<picture::PictureBox> SharedPicture3();
     static bool SharedLoaded();
     static void UnloadShared();
 };

@@ -49,17 +49,17 @@ int shiftBits(Qt::KeyboardModifiers modifiers) {
 // Twips in one unit of a scale mode of the engine's numbering.
 double twipsPerUnit(int16_t scale, bool horizontal) {
     switch (scale) {
-    case engine::PictureBox::ScaleTwips:
+    case picture::PictureBox::ScaleTwips:
         return 1.0;
-    case engine::PictureBox::ScalePoints:
+    case picture::PictureBox::ScalePoints:
         return 20.0;
-    case engine::PictureBox::ScalePixels:
+    case picture::PictureBox::ScalePixels:
         return horizontal ? TwipsPerPixelX() : TwipsPerPixelY();
-    case engine::PictureBox::ScaleInches:
+    case picture::PictureBox::ScaleInches:
         return 1440.0;
-    case engine::PictureBox::ScaleMillimeters:
+    case picture::PictureBox::ScaleMillimeters:
         return 1440.0 / 25.4;
-    case engine::PictureBox::ScaleCentimeters:
+    case picture::PictureBox::ScaleCentimeters:
         return 1440.0 / 2.54;
     default:
         throw automation::AutomationError(automation::err::InvalidCall, "Invalid procedure call: scale mode " +
@@ -72,7 +72,7 @@ double twipsPerUnit(int16_t scale, bool horizontal) {
 PictureBox::PictureBox(QWidget* parent, const QString& designName, Border border, controls::ScaleMode scaleMode,
                        bool autoRedraw)
     : QWidget(parent), Control(this, designName), border_(border), scaleMode_(scaleMode), autoRedraw_(autoRedraw),
-      client_(new QWidget(this)), dc_(gdi::CreateCompatibleDC(0)), picture_(std::make_shared<engine::Picture>()) {
+      client_(new QWidget(this)), dc_(gdi::CreateCompatibleDC(0)), picture_(std::make_shared<picture::Picture>()) {
     client_->setObjectName(designName + QStringLiteral("_client"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Moves without a button held are events too; the client area passes its mouse
@@ -126,12 +126,12 @@ void PictureBox::Refresh() {
     repaint();
 }
 
-std::shared_ptr<engine::Picture> PictureBox::Image() const {
-    return std::make_shared<engine::Picture>(bitmap_, false);
+std::shared_ptr<picture::Picture> PictureBox::Image() const {
+    return std::make_shared<picture::Picture>(bitmap_, false);
 }
 
-void PictureBox::setPicture(std::shared_ptr<engine::Picture> picture) {
-    picture_ = picture ? std::move(picture) : std::make_shared<engine::Picture>();
+void PictureBox::setPicture(std::shared_ptr<picture::Picture> picture) {
+    picture_ = picture ? std::move(picture) : std::make_shared<picture::Picture>();
     fillBack();
     const gdi::PixelView from = gdi::BitmapPixels(picture_->Handle());
     const int w = std::min(from.width, int32_t(image_.width()));

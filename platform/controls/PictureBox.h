@@ -3,7 +3,7 @@
 #include "Control.h"
 #include "Twips.h"
 
-#include "engine/PictureBox.h"
+#include "platform/picture/PictureBox.h"
 #include "platform/gdi/GdiTypes.h"
 
 #include <QImage>
@@ -23,7 +23,7 @@ namespace controls {
 // Coordinates inside the box (ScaleWidth, ScaleHeight, mouse positions, drawing) are
 // in its scale mode, from the top-left of its client area (inside the border).
 // Child controls are placed in the client area, in twips.
-class PictureBox : public QWidget, public Control, public engine::PictureBox {
+class PictureBox : public QWidget, public Control, public picture::PictureBox {
     Q_OBJECT
 public:
     enum class Border { None = 0, FixedSingle = 1 };
@@ -49,9 +49,9 @@ public:
     void setHeight(double twips) override { SetHeight(twips); }
     gdi::HDC hDC() const override { return dc_; }
     void Refresh() override;
-    std::shared_ptr<engine::Picture> Image() const override;
-    std::shared_ptr<engine::Picture> Picture() const override { return picture_; }
-    void setPicture(std::shared_ptr<engine::Picture> picture) override;
+    std::shared_ptr<picture::Picture> Image() const override;
+    std::shared_ptr<picture::Picture> Picture() const override { return picture_; }
+    void setPicture(std::shared_ptr<picture::Picture> picture) override;
 
     QWidget* clientWidget() const { return client_; }
     controls::ScaleMode scaleMode() const { return scaleMode_; }
@@ -133,7 +133,7 @@ private:
     gdi::HBITMAP bitmap_ = 0; // 0 while the client area is empty
     gdi::HGDIOBJ stock_ = 0;
     QImage image_; // wraps bitmap_'s pixels
-    std::shared_ptr<engine::Picture> picture_;
+    std::shared_ptr<picture::Picture> picture_;
     uint32_t backColor_ = 0xFFFFFF;
     uint32_t foreColor_ = 0;
     int drawMode_ = vbCopyPen;

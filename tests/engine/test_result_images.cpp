@@ -428,7 +428,7 @@ TEST(ResultImages, LoadPicWithImageGivesTheBoxAPictureThatOwnsACopy) {
     auto box = std::make_shared<HeadlessPictureBox>(8, 3);
     const size_t before = gdi::LiveHandleCount();
     diff.receiver.LoadPicWithImage(boxVariant(box));
-    std::shared_ptr<engine::Picture> picture = box->Picture();
+    std::shared_ptr<picture::Picture> picture = box->Picture();
     ASSERT_EQ(picture->Type(), 1);
     EXPECT_TRUE(picture->ownsHandle());
     EXPECT_NE(picture->Handle(), static_cast<gdi::HBITMAP>(diff.receiver.BMPSource()));
@@ -436,7 +436,7 @@ TEST(ResultImages, LoadPicWithImageGivesTheBoxAPictureThatOwnsACopy) {
     EXPECT_EQ(gdi::LiveHandleCount(), before + 1);
     box->setPicture(nullptr);
     EXPECT_EQ(gdi::LiveHandleCount(), before + 1) << "held here";
-    const std::weak_ptr<engine::Picture> gone = picture;
+    const std::weak_ptr<picture::Picture> gone = picture;
     picture.reset();
     EXPECT_TRUE(gone.expired());
     EXPECT_EQ(gdi::LiveHandleCount(), before) << "the picture deleted its bitmap";

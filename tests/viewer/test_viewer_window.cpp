@@ -440,7 +440,7 @@ TEST_F(ViewerTest, EngineDrawsThroughTheHiddenPictureBox) {
     viewer::frmPixViewer& w = load();
     compare(kDrawing1, kDrawing2);
     // The engine reaches the box by name through a variant, as result files do.
-    std::shared_ptr<automation::DispatchObject> box(static_cast<engine::PictureBox*>(w.PixSave),
+    std::shared_ptr<automation::DispatchObject> box(static_cast<picture::PictureBox*>(w.PixSave),
                                                     [](automation::DispatchObject*) {});
     const std::string path = files.file("out.bmp");
     w.bmpCompare->CreateBMP(automation::Variant::fromObject(box), path);
@@ -460,8 +460,8 @@ namespace {
 
 TEST_F(ViewerTest, TerminateUnloadsTheScratchWindow) {
     viewer::frmPixViewer& w = load();
-    std::shared_ptr<engine::PictureBox> box = viewer::frmPix::SharedPicture3();
-    box->setWidth(box->ScaleX(5, engine::PictureBox::ScalePixels, engine::PictureBox::ScaleTwips));
+    std::shared_ptr<picture::PictureBox> box = viewer::frmPix::SharedPicture3();
+    box->setWidth(box->ScaleX(5, picture::PictureBox::ScalePixels, picture::PictureBox::ScaleTwips));
     EXPECT_EQ(box->Width(), 75);
     EXPECT_TRUE(viewer::frmPix::SharedLoaded());
     w.Unload();

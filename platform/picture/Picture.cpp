@@ -3,7 +3,7 @@
 #include "platform/automation/AutomationError.h"
 #include "platform/gdi/Gdi.h"
 
-namespace engine {
+namespace picture {
 
 using automation::AutomationError;
 using automation::InvokeKind;
@@ -63,4 +63,4 @@ Variant Picture::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>& a
     }
 }
 
-} // namespace engine
+} // namespace picture

@@ -2,7 +2,7 @@
 
 #include "platform/automation/AutomationError.h"
 
-namespace engine {
+namespace picture {
 
 using automation::AutomationError;
 using automation::InvokeKind;
@@ -27,10 +27,10 @@ int16_t optionalScale(const std::vector<Variant>& args, size_t i, int16_t fallba
     return i < args.size() && !args[i].isEmpty() ? args[i].toInt16() : fallback;
 }
 
-std::shared_ptr<engine::Picture> pictureArgument(const Variant& v) {
+std::shared_ptr<picture::Picture> pictureArgument(const Variant& v) {
     if (v.isEmpty())
-        return std::make_shared<engine::Picture>();
-    auto picture = std::dynamic_pointer_cast<engine::Picture>(v.object());
+        return std::make_shared<picture::Picture>();
+    auto picture = std::dynamic_pointer_cast<picture::Picture>(v.object());
     if (!picture)
         throw AutomationError(err::TypeMismatch, "Type mismatch: a Picture object was expected");
     return picture;
@@ -90,4 +90,4 @@ Variant PictureBox::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>
     }
 }
 
-} // namespace engine
+} // namespace picture

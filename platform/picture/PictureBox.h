@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace engine {
+namespace picture {
 
 // The picture-box control as the image engine uses it: unit conversion, outer size in
 // twips, a device context whose drawing lands in a persistent picture (AutoRedraw),
@@ -45,11 +45,11 @@ public:
 
     // The persistent picture: a picture that shows the box's own bitmap and does not
     // own it. Valid while the box lives and keeps its size.
-    virtual std::shared_ptr<engine::Picture> Image() const = 0;
+    virtual std::shared_ptr<picture::Picture> Image() const = 0;
     // The displayed picture. Setting it clears the persistent picture to the back
     // colour and draws the new picture at the top-left; an empty picture clears it.
-    virtual std::shared_ptr<engine::Picture> Picture() const = 0;
-    virtual void setPicture(std::shared_ptr<engine::Picture> picture) = 0;
+    virtual std::shared_ptr<picture::Picture> Picture() const = 0;
+    virtual void setPicture(std::shared_ptr<picture::Picture> picture) = 0;
 
     static const automation::DispatchTable& Table();
     const automation::DispatchTable& dispatchTable() const override { return Table(); }
@@ -57,4 +57,4 @@ public:
                                std::vector<automation::Variant>& args) override;
 };
 
-} // namespace engine
+} // namespace picture

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace engine {
+namespace picture {
 
 // A picture object as picture boxes hand it out and take it: a bitmap handle and
 // whether the picture owns it. An owning picture deletes its bitmap when the last
@@ -39,4 +39,4 @@ private:
     bool owned_ = false;
 };
 
-} // namespace engine
+} // namespace picture
