@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/picture/PictureBox.h"
 #include "platform/automation/Variant.h"
+#include "platform/picture/PictureBox.h"
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 #include "Control.h"
 #include "Twips.h"
 
-#include "platform/picture/PictureBox.h"
 #include "platform/gdi/GdiTypes.h"
+#include "platform/picture/PictureBox.h"
 
 #include <QImage>
 #include <QWidget>
