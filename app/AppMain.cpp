@@ -8,7 +8,7 @@
 #include "engine/ScratchPictureBox.h"
 #include "engine/clsBitmap.h"
 #include "host/HostObject.h"
-#include "host/addin/Application.h"
+#include "addin/Application.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/controls/ScreenSurface.h"
 #include "platform/ui/DialogService.h"

@@ -17,7 +17,7 @@
 #include "host/HostObject.h"
 #include "host/HostState.h"
 #include "host/ResultsFolder.h"
-#include "host/addin/Application.h"
+#include "addin/Application.h"
 #include "host/modResources.h"
 
 #include "platform/automation/ClassRegistry.h"

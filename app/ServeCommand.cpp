@@ -5,7 +5,7 @@
 #include "Subcommand.h"
 
 #include "engine/clsBitmap.h"
-#include "host/addin/Application.h"
+#include "addin/Application.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/ui/DialogService.h"
 #include "server/ApplicationExporter.h"

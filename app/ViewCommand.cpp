@@ -6,7 +6,7 @@
 #include "comparison/RunFile.h"
 #include "engine/PrintableText.h"
 #include "engine/ReadableFile.h"
-#include "host/addin/Application.h"
+#include "addin/Application.h"
 #include "platform/system/LocalFileName.h"
 #include "platform/ui/DialogService.h"
 #include "viewer/frmPixViewer.h"

@@ -9,8 +9,8 @@
 #include "viewer/ViewerFixture.h"
 
 #include "host/HostState.h"
-#include "host/addin/Application.h"
-#include "host/addin/ViewerWindows.h"
+#include "addin/Application.h"
+#include "addin/ViewerWindows.h"
 #include "host/modResources.h"
 #include "platform/ui/DialogService.h"
 #include "viewer/frmPixViewer.h"

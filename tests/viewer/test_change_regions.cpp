@@ -9,7 +9,7 @@
 #include "viewer/ComparisonOptions.h"
 
 #include "comparison/SidecarFile.h"
-#include "host/addin/Application.h"
+#include "addin/Application.h"
 #include "platform/gdi/Gdi.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 
 #include "comparison/RunFile.h"
 #include "drawhost/BuiltInHost.h"
-#include "host/addin/Application.h"
+#include "addin/Application.h"
 
 #include <QComboBox>
 
