@@ -3,7 +3,7 @@
 // "(current)" for the sheet that is current when the drawing opens. Exit 0, or 2.
 
 #include "Subcommand.h"
-#include "drawhost/DrawingFormats.h"
+#include "drawhost/interface/DrawingFormats.h"
 #include "engine/PrintableText.h"
 #include "platform/system/LocalFileName.h"
 

@@ -10,7 +10,7 @@
 #include "comparison/SheetThumbnail.h"
 
 #include "drawhost/BmpWriter.h"
-#include "drawhost/DrawingFormats.h"
+#include "drawhost/interface/DrawingFormats.h"
 #include "drawhost/Raster.h"
 #include "engine/BmpWriter.h"
 #include "engine/clsBitmap.h"

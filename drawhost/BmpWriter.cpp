@@ -3,7 +3,7 @@
 #include "engine/TemporaryFiles.h"
 
 #include "Bands.h"
-#include "DrawingErrors.h"
+#include "drawhost/interface/DrawingErrors.h"
 
 #include <cerrno>
 #include <cstring>

@@ -3,9 +3,9 @@
 #include "BmpWriter.h"
 #include "BuiltInSheet.h"
 #include "DispatchHelpers.h"
-#include "DrawingErrors.h"
-#include "DrawingFormats.h"
 #include "Raster.h"
+#include "drawhost/interface/DrawingErrors.h"
+#include "drawhost/interface/DrawingFormats.h"
 #include "engine/PrintableText.h"
 
 #include "platform/automation/SafeArray.h"

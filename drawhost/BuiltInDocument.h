@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Drawing.h"
+#include "drawhost/interface/Drawing.h"
 #include "platform/automation/DispatchObject.h"
 #include "platform/gdi/Gdi.h"
 

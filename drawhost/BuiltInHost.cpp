@@ -1,8 +1,8 @@
 #include "BuiltInHost.h"
 
 #include "DispatchHelpers.h"
-#include "DrawingErrors.h"
-#include "DrawingFormats.h"
+#include "drawhost/interface/DrawingErrors.h"
+#include "drawhost/interface/DrawingFormats.h"
 #include "engine/PrintableText.h"
 #include "platform/automation/ClassRegistry.h"
 

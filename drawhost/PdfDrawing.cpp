@@ -1,11 +1,11 @@
 #include "PdfDrawing.h"
 
 #include "Bands.h"
-#include "DrawingErrors.h"
 #include "FitRect.h"
-#include "FormatModule.h"
 #include "Raster.h"
 #include "ReadDrawingFile.h"
+#include "drawhost/interface/DrawingErrors.h"
+#include "drawhost/interface/FormatModule.h"
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>

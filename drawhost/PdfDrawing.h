@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Drawing.h"
+#include "drawhost/interface/Drawing.h"
 
 #include <memory>
 #include <string>

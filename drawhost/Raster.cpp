@@ -1,6 +1,6 @@
 #include "Raster.h"
 
-#include "DrawingErrors.h"
+#include "drawhost/interface/DrawingErrors.h"
 
 #include <algorithm>
 #include <new>

@@ -1,9 +1,9 @@
 #include "RasterDrawing.h"
 
 #include "BuiltInDocument.h"
-#include "DrawingErrors.h"
 #include "FittedAnd.h"
-#include "FormatModule.h"
+#include "drawhost/interface/DrawingErrors.h"
+#include "drawhost/interface/FormatModule.h"
 
 #include "engine/ReadableFile.h"
 

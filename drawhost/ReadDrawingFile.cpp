@@ -1,7 +1,7 @@
 #include "ReadDrawingFile.h"
 
-#include "Drawing.h"
-#include "DrawingErrors.h"
+#include "drawhost/interface/Drawing.h"
+#include "drawhost/interface/DrawingErrors.h"
 
 #include "engine/PrintableText.h"
 #include "engine/ReadableFile.h"

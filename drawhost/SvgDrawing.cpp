@@ -1,12 +1,12 @@
 #include "SvgDrawing.h"
 
 #include "Bands.h"
-#include "DrawingErrors.h"
 #include "FitRect.h"
 #include "FittedAnd.h"
-#include "FormatModule.h"
 #include "Raster.h"
 #include "ReadDrawingFile.h"
+#include "drawhost/interface/DrawingErrors.h"
+#include "drawhost/interface/FormatModule.h"
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>

@@ -5,7 +5,7 @@
 // every sheet (up to four) drawn small, through both the raster and the row path. Any
 // bytes must open and draw, or fail with a DrawingError.
 
-#include "drawhost/Drawing.h"
+#include "drawhost/interface/Drawing.h"
 
 #include <cstdint>
 #include <cstdio>

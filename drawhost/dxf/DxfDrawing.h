@@ -3,7 +3,7 @@
 // DXF drawings for the built-in drawing host: model space and every paper-space layout
 // as sheets, drawn with cairo.
 
-#include "drawhost/Drawing.h"
+#include "drawhost/interface/Drawing.h"
 
 #include <memory>
 #include <string>

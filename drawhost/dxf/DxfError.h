@@ -3,7 +3,7 @@
 // Error numbers of the DXF reader; the message always names the file and, where the
 // fault lies in the file, its line number.
 
-#include "drawhost/Drawing.h"
+#include "drawhost/interface/Drawing.h"
 
 #include <string>
 

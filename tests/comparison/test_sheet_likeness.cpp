@@ -5,8 +5,8 @@
 #include "comparison/SheetPairing.h"
 #include "comparison/SheetThumbnail.h"
 
-#include "drawhost/DrawingFormats.h"
 #include "drawhost/Raster.h"
+#include "drawhost/interface/DrawingFormats.h"
 #include "engine/BmpWriter.h"
 
 #include <gtest/gtest.h>

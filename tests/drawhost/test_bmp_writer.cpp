@@ -1,6 +1,6 @@
 #include "drawhost/Bands.h"
 #include "drawhost/BmpWriter.h"
-#include "drawhost/DrawingErrors.h"
+#include "drawhost/interface/DrawingErrors.h"
 #include "engine/clsBitmap.h"
 #include "support/BmpFixture.h"
 

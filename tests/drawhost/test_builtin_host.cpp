@@ -3,8 +3,8 @@
 
 #include "DrawingFixtures.h"
 #include "drawhost/BuiltInHost.h"
-#include "drawhost/DrawingErrors.h"
 #include "drawhost/OpenFileThroughDialogs.h"
+#include "drawhost/interface/DrawingErrors.h"
 #include "engine/clsBitmap.h"
 #include "host/HostObject.h"
 #include "host/LateBoundHost.h"

@@ -4,7 +4,7 @@
 #include "DrawingFixtures.h"
 #include "drawhost/Bands.h"
 #include "drawhost/BuiltInHost.h"
-#include "drawhost/DrawingFormats.h"
+#include "drawhost/interface/DrawingFormats.h"
 #include "host/DrawingRendering.h"
 #include "host/HostObject.h"
 #include "host/HostState.h"

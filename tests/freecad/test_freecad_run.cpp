@@ -2,10 +2,10 @@
 // FreeCAD's command-line program (shell scripts put first on PATH), so that these
 // tests need no FreeCAD.
 
-#include "drawhost/DrawingErrors.h"
-#include "drawhost/DrawingFormats.h"
-#include "drawhost/FreecadRun.h"
 #include "drawhost/Raster.h"
+#include "drawhost/freecad/FreecadRun.h"
+#include "drawhost/interface/DrawingErrors.h"
+#include "drawhost/interface/DrawingFormats.h"
 #include "platform/system/Process.h"
 #include "support/BmpFixture.h"
 

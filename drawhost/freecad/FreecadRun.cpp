@@ -1,7 +1,7 @@
 #include "FreecadRun.h"
 
-#include "Drawing.h"
-#include "DrawingErrors.h"
+#include "drawhost/interface/Drawing.h"
+#include "drawhost/interface/DrawingErrors.h"
 #include "platform/system/Environment.h"
 #include "platform/system/Process.h"
 

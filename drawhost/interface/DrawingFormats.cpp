@@ -5,13 +5,10 @@
 
 #include "engine/ReadableFile.h"
 
-#ifdef TAVRELLO_HAVE_DXF
-#include "FreecadDrawing.h"
-#include "drawhost/dxf/DxfDrawing.h"
-#endif
-
 #include <algorithm>
 #include <cctype>
+#include <strings.h>
+#include <vector>
 
 namespace drawhost {
 
@@ -42,7 +39,35 @@ void checkFile(const std::string& path) {
                            file.message(path));
 }
 
+struct BuiltInFormat {
+    std::string extension;
+    std::string pattern;
+    DrawingOpener open;
+};
+
+// Filled before main runs, by each format's DrawingFormat object, and only read after.
+std::vector<BuiltInFormat>& builtInFormats() {
+    static std::vector<BuiltInFormat> formats;
+    return formats;
+}
+
+const BuiltInFormat* builtInFormat(const std::string& ext) {
+    for (const BuiltInFormat& f : builtInFormats())
+        if (f.extension == ext)
+            return &f;
+    return nullptr;
+}
+
 } // namespace
+
+DrawingFormat::DrawingFormat(const char* extension, const char* pattern, DrawingOpener open) {
+    std::vector<BuiltInFormat>& formats = builtInFormats();
+    formats.push_back({extension, pattern, open});
+    // Registration order follows the link, so the dialog's list is put in an order of its own.
+    std::sort(formats.begin(), formats.end(), [](const BuiltInFormat& a, const BuiltInFormat& b) {
+        return strcasecmp(a.pattern.c_str(), b.pattern.c_str()) < 0;
+    });
+}
 
 std::unique_ptr<Drawing> openDrawing(const std::string& path, OpenMode mode) {
     checkFile(path);
@@ -53,20 +78,8 @@ std::unique_ptr<Drawing> openDrawing(const std::string& path, OpenMode mode) {
         return openThroughModule("svg", "SVG", path);
     if (isRasterExtension(ext))
         return openThroughModule("raster", "raster picture", path);
-    if (ext == "dxf") {
-#ifdef TAVRELLO_HAVE_DXF
-        return dxf::openDxfDrawing(path);
-#else
-        throw DrawingError(errc::UnsupportedFormat, path + ": DXF drawings are not supported by this build");
-#endif
-    }
-    if (ext == "fcstd") {
-#ifdef TAVRELLO_HAVE_DXF
-        return openFreecadDrawing(path, mode == OpenMode::Rebuilt);
-#else
-        throw DrawingError(errc::UnsupportedFormat, path + ": FreeCAD documents are not supported by this build");
-#endif
-    }
+    if (const BuiltInFormat* format = builtInFormat(ext))
+        return format->open(path, mode);
     throw DrawingError(errc::UnsupportedFormat, path + ": unsupported drawing format" +
                                                     (ext.empty() ? std::string() : " '." + ext + "'") +
                                                     " (supported: " + drawingFilePatterns() + ")");
@@ -74,9 +87,8 @@ std::unique_ptr<Drawing> openDrawing(const std::string& path, OpenMode mode) {
 
 std::string drawingFilePatterns() {
     std::string patterns = "*.pdf *.svg";
-#ifdef TAVRELLO_HAVE_DXF
-    patterns += " *.dxf *.FCStd";
-#endif
+    for (const BuiltInFormat& f : builtInFormats())
+        patterns += " " + f.pattern;
     patterns += " *.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff";
     return patterns;
 }

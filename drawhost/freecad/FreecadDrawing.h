@@ -11,7 +11,7 @@
 // A page is drawn as its template through the SVG module with the views through the
 // DXF reader on top, both placed on the paper of the template's size.
 
-#include "Drawing.h"
+#include "drawhost/interface/Drawing.h"
 
 #include <memory>
 #include <string>

@@ -1,11 +1,11 @@
 #include "FreecadDrawing.h"
 
-#include "DrawingErrors.h"
-#include "DrawingFormats.h"
-#include "FitRect.h"
 #include "FreecadExportScript.h"
 #include "FreecadRun.h"
-#include "Raster.h"
+#include "drawhost/FitRect.h"
+#include "drawhost/Raster.h"
+#include "drawhost/interface/DrawingErrors.h"
+#include "drawhost/interface/DrawingFormats.h"
 
 #include "drawhost/dxf/DocumentReader.h"
 #include "drawhost/dxf/DxfLimits.h"
