@@ -10,8 +10,8 @@
 #include "comparison/SheetThumbnail.h"
 
 #include "drawhost/BmpWriter.h"
+#include "drawhost/drawing/Raster.h"
 #include "drawhost/interface/DrawingFormats.h"
-#include "drawhost/Raster.h"
 #include "engine/BmpWriter.h"
 #include "engine/clsBitmap.h"
 #include "platform/automation/DifferenceList.h"

@@ -2,7 +2,7 @@
 
 #include "engine/TemporaryFiles.h"
 
-#include "Bands.h"
+#include "drawhost/drawing/Bands.h"
 #include "drawhost/interface/DrawingErrors.h"
 
 #include <cerrno>

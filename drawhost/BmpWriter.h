@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Raster.h"
+#include "drawhost/drawing/Raster.h"
 
 #include <string>
 

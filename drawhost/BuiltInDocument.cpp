@@ -3,7 +3,7 @@
 #include "BmpWriter.h"
 #include "BuiltInSheet.h"
 #include "DispatchHelpers.h"
-#include "Raster.h"
+#include "drawhost/drawing/Raster.h"
 #include "drawhost/interface/DrawingErrors.h"
 #include "drawhost/interface/DrawingFormats.h"
 #include "engine/PrintableText.h"

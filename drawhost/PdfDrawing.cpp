@@ -1,9 +1,9 @@
 #include "PdfDrawing.h"
 
-#include "Bands.h"
-#include "FitRect.h"
-#include "Raster.h"
-#include "ReadDrawingFile.h"
+#include "drawhost/drawing/Bands.h"
+#include "drawhost/drawing/FitRect.h"
+#include "drawhost/drawing/Raster.h"
+#include "drawhost/drawing/ReadDrawingFile.h"
 #include "drawhost/interface/DrawingErrors.h"
 #include "drawhost/interface/FormatModule.h"
 

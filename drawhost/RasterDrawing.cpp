@@ -1,7 +1,7 @@
 #include "RasterDrawing.h"
 
 #include "BuiltInDocument.h"
-#include "FittedAnd.h"
+#include "drawhost/drawing/FittedAnd.h"
 #include "drawhost/interface/DrawingErrors.h"
 #include "drawhost/interface/FormatModule.h"
 

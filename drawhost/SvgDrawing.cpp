@@ -1,10 +1,10 @@
 #include "SvgDrawing.h"
 
-#include "Bands.h"
-#include "FitRect.h"
-#include "FittedAnd.h"
-#include "Raster.h"
-#include "ReadDrawingFile.h"
+#include "drawhost/drawing/Bands.h"
+#include "drawhost/drawing/FitRect.h"
+#include "drawhost/drawing/FittedAnd.h"
+#include "drawhost/drawing/Raster.h"
+#include "drawhost/drawing/ReadDrawingFile.h"
 #include "drawhost/interface/DrawingErrors.h"
 #include "drawhost/interface/FormatModule.h"
 

@@ -2,8 +2,8 @@
 
 #include "FreecadExportScript.h"
 #include "FreecadRun.h"
-#include "drawhost/FitRect.h"
-#include "drawhost/Raster.h"
+#include "drawhost/drawing/FitRect.h"
+#include "drawhost/drawing/Raster.h"
 #include "drawhost/interface/DrawingErrors.h"
 #include "drawhost/interface/DrawingFormats.h"
 

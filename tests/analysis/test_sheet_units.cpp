@@ -2,7 +2,7 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/SheetUnits.h"
-#include "drawhost/FitRect.h"
+#include "drawhost/drawing/FitRect.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "comparison/SheetPairing.h"
 #include "comparison/SheetThumbnail.h"
 
-#include "drawhost/Raster.h"
+#include "drawhost/drawing/Raster.h"
 #include "drawhost/interface/DrawingFormats.h"
 #include "engine/BmpWriter.h"
 

@@ -3,7 +3,7 @@
 // Small drawings made in code for the built-in host's tests, and where the checked-in
 // ones are.
 
-#include "drawhost/Raster.h"
+#include "drawhost/drawing/Raster.h"
 #include "support/BmpFixture.h"
 
 #include <cairo-pdf.h>

@@ -1,5 +1,5 @@
-#include "drawhost/Bands.h"
 #include "drawhost/BmpWriter.h"
+#include "drawhost/drawing/Bands.h"
 #include "drawhost/interface/DrawingErrors.h"
 #include "engine/clsBitmap.h"
 #include "support/BmpFixture.h"

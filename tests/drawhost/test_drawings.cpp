@@ -2,8 +2,8 @@
 // wrote: every sheet renders, deterministically, and comparisons find what changed.
 
 #include "DrawingFixtures.h"
-#include "drawhost/Bands.h"
 #include "drawhost/BuiltInHost.h"
+#include "drawhost/drawing/Bands.h"
 #include "drawhost/interface/DrawingFormats.h"
 #include "host/DrawingRendering.h"
 #include "host/HostObject.h"

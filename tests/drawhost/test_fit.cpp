@@ -2,8 +2,8 @@
 // against a plain per-pixel reference.
 
 #include "DrawingFixtures.h"
-#include "drawhost/FitRect.h"
-#include "drawhost/FittedAnd.h"
+#include "drawhost/drawing/FitRect.h"
+#include "drawhost/drawing/FittedAnd.h"
 
 #include <gtest/gtest.h>
 

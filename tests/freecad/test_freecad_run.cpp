@@ -2,7 +2,7 @@
 // FreeCAD's command-line program (shell scripts put first on PATH), so that these
 // tests need no FreeCAD.
 
-#include "drawhost/Raster.h"
+#include "drawhost/drawing/Raster.h"
 #include "drawhost/freecad/FreecadRun.h"
 #include "drawhost/interface/DrawingErrors.h"
 #include "drawhost/interface/DrawingFormats.h"
