@@ -3,12 +3,12 @@
 
 #include "Subcommand.h"
 
+#include "addin/Application.h"
 #include "drawhost/BuiltInHost.h"
 #include "drawhost/OpenFileThroughDialogs.h"
 #include "engine/ScratchPictureBox.h"
 #include "engine/clsBitmap.h"
 #include "host/HostObject.h"
-#include "addin/Application.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/controls/ScreenSurface.h"
 #include "platform/ui/DialogService.h"

@@ -8,6 +8,7 @@
 #include "StopCleanup.h"
 #include "Subcommand.h"
 
+#include "addin/Application.h"
 #include "comparison/PairPictures.h"
 #include "comparison/RunReport.h"
 #include "comparison/SheetRun.h"
@@ -17,7 +18,6 @@
 #include "host/HostObject.h"
 #include "host/HostState.h"
 #include "host/ResultsFolder.h"
-#include "addin/Application.h"
 #include "host/modResources.h"
 
 #include "platform/automation/ClassRegistry.h"

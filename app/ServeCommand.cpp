@@ -4,8 +4,8 @@
 
 #include "Subcommand.h"
 
-#include "engine/clsBitmap.h"
 #include "addin/Application.h"
+#include "engine/clsBitmap.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/ui/DialogService.h"
 #include "server/ApplicationExporter.h"

@@ -3,10 +3,10 @@
 
 #include "Subcommand.h"
 
+#include "addin/Application.h"
 #include "comparison/RunFile.h"
 #include "engine/PrintableText.h"
 #include "engine/ReadableFile.h"
-#include "addin/Application.h"
 #include "platform/system/LocalFileName.h"
 #include "platform/ui/DialogService.h"
 #include "viewer/frmPixViewer.h"

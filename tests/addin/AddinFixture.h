@@ -8,9 +8,9 @@
 #include "support/ScriptedHost.h"
 #include "viewer/ViewerFixture.h"
 
-#include "host/HostState.h"
 #include "addin/Application.h"
 #include "addin/ViewerWindows.h"
+#include "host/HostState.h"
 #include "host/modResources.h"
 #include "platform/ui/DialogService.h"
 #include "viewer/frmPixViewer.h"

@@ -8,8 +8,8 @@
 #include "viewer/ChangeNavigation.h"
 #include "viewer/ComparisonOptions.h"
 
-#include "comparison/SidecarFile.h"
 #include "addin/Application.h"
+#include "comparison/SidecarFile.h"
 #include "platform/gdi/Gdi.h"
 
 #include <QFile>

@@ -4,9 +4,9 @@
 
 #include "CommandFixture.h"
 
+#include "addin/Application.h"
 #include "comparison/RunFile.h"
 #include "drawhost/BuiltInHost.h"
-#include "addin/Application.h"
 
 #include <QComboBox>
 
