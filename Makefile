@@ -13,6 +13,8 @@ DEB_DIR   ?= build/deb
 PREFIX    ?= /usr/local
 JOBS      ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
+# CI (CI=true) treats a warning in Tavrello's own code as an error.
+WERROR    ?= $(if $(filter true,$(CI)),ON,OFF)
 
 .PHONY: run test build deps bench clean install deb
 
@@ -20,7 +22,7 @@ deps:
 	@bash scripts/install-deps
 
 build: deps
-	@cmake -S . -B $(BUILD_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRELLO_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
@@ -34,7 +36,7 @@ test: build
 	@command -v freecadcmd >/dev/null 2>&1 || command -v FreeCADCmd >/dev/null 2>&1 || \
 	  echo "make test: FreeCAD is not installed, so the FreeCAD tests are skipped (scripts/install-deps --freecad installs it)"
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
-	@cmake -S . -B $(ASAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTAVRELLO_SANITIZE=ON -DTAVRELLO_CORE_ONLY=ON >/dev/null
+	@cmake -S . -B $(ASAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTAVRELLO_SANITIZE=ON -DTAVRELLO_CORE_ONLY=ON -DTAVRELLO_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 	@cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS) -L core --timeout 600
 
