@@ -1,4 +1,4 @@
-#include "clsBitmap.h"
+#include "clsBitmapDispatch.h"
 
 #include "clsGrfConvert.h"
 
@@ -15,32 +15,10 @@ namespace err = automation::err;
 namespace {
 
 using namespace automation::member;
-
-namespace id {
-constexpr int32_t BMPSource = 0x40030005;
-constexpr int32_t ImageDC = 0x68030005;
-constexpr int32_t Width = 0x68030004;
-constexpr int32_t Height = 0x68030003;
-constexpr int32_t Array3DVal = 0x68030002;
-constexpr int32_t BMInfo = 0x68030001;
-constexpr int32_t Array3D = 0x68030000;
-constexpr int32_t SetBitmap = 0x60030006;
-constexpr int32_t Compare = 0x60030008;
-constexpr int32_t Overlay = 0x60030009;
-constexpr int32_t OverlayAdded = 0x6003000A;
-constexpr int32_t OverlayRemoved = 0x6003000B;
-constexpr int32_t ZoomBitmap = 0x6003000C;
-constexpr int32_t ZoomBitmap2 = 0x6003000D;
-constexpr int32_t CreateCBF = 0x6003000E;
-constexpr int32_t CreateGIF = 0x6003000F;
-constexpr int32_t CreateBMP = 0x60030010;
-constexpr int32_t DisplayImage = 0x60030011;
-constexpr int32_t DisplayImage2 = 0x60030012;
-constexpr int32_t DisplayZoomedImage = 0x60030013;
-constexpr int32_t SaveCompare = 0x60030014;
-constexpr int32_t LoadPicWithImage = 0x60030015;
-constexpr int32_t SetBitmap2 = 0x60030016;
-} // namespace id
+using automation::param::Optional;
+using automation::param::Returned;
+using T = automation::ValueType;
+using Args = std::vector<Variant>;
 
 // A bitmap argument: empty is "not set" (the callee reports 91), anything but a
 // bitmap of this engine is a type mismatch.
@@ -53,121 +31,228 @@ clsBitmap* bitmapArgument(const Variant& v) {
     return b;
 }
 
-Variant automationBool(bool b) {
+Variant boolean(bool b) {
     return Variant::fromBool(b);
 }
 
-int16_t optionalInt16(const std::vector<Variant>& args, size_t i) {
+int16_t optionalInt16(const Args& args, size_t i) {
     return i < args.size() && !args[i].isEmpty() ? args[i].toInt16() : int16_t(0);
+}
+
+int32_t optionalColor(const Args& args, size_t i) {
+    return i < args.size() && !args[i].isEmpty() ? args[i].toInt32() : 0xFFFFFF;
 }
 
 } // namespace
 
+// Dispatch ids and slot order are those of the type library; clients bind to both.
+const automation::MemberTable<clsBitmap>& clsBitmapMembers() {
+    static const automation::MemberTable<clsBitmap> members(
+        "_clsBitmap",
+        {
+            {"BMPSource",
+             0x40030005,
+             Get | Put,
+             {},
+             T::Int32,
+             [](clsBitmap& b, Args&) { return Variant::fromInt32(b.BMPSource()); },
+             [](clsBitmap& b, Args& a) { b.setBMPSource(a[0].toInt32()); }},
+            {"ImageDC",
+             0x68030005,
+             Get,
+             {},
+             T::Int32,
+             [](clsBitmap& b, Args&) { return Variant::fromInt32(b.ImageDC()); }},
+            {"Width", 0x68030004, Get, {}, T::Int32, [](clsBitmap& b, Args&) { return Variant::fromInt32(b.Width()); }},
+            {"Height",
+             0x68030003,
+             Get,
+             {},
+             T::Int32,
+             [](clsBitmap& b, Args&) { return Variant::fromInt32(b.Height()); }},
+            {"Array3DVal",
+             0x68030002,
+             Get | Put,
+             {{"i", T::Int16}, {"iPixel", T::Int16}, {"iScanline", T::Int16}},
+             T::Byte,
+             [](clsBitmap& b, Args& a) {
+                 return Variant::fromByte(b.Array3DVal(a[0].toInt16(), a[1].toInt16(), a[2].toInt16()));
+             },
+             [](clsBitmap& b, Args& a) {
+                 b.setArray3DVal(a[0].toInt16(), a[1].toInt16(), a[2].toInt16(),
+                                 static_cast<uint8_t>(a[3].toInt16() & 0xFF));
+             }},
+            // A record: the D-Bus server reads it from the object, a Variant cannot hold it.
+            {"BMInfo", 0x68030001, Get, {}, T::Record},
+            {"Array3D",
+             0x68030000,
+             Get,
+             {},
+             T::Byte,
+             [](clsBitmap& b, Args&) { return Variant::fromByte(b.Array3D()); }},
+            {"SetBitmap",
+             0x60030006,
+             Call,
+             {{"NewBitmap", T::Int32}, {"maxWidth", T::Int16, Optional}, {"maxHeight", T::Int16, Optional}},
+             T::Bool,
+             [](clsBitmap& b, Args& a) {
+                 return boolean(b.SetBitmap(a[0].toInt32(), optionalInt16(a, 1), optionalInt16(a, 2)));
+             }},
+            {"Compare",
+             0x60030008,
+             Call,
+             {{"BMP", T::Object},
+              {"BaseLineBMP", T::Object},
+              {"AddColor", T::Variant, Returned},
+              {"RemoveColor", T::Variant, Returned},
+              {"CompareArrayNew", T::DifferenceList, Returned},
+              {"CompareArrayBL", T::DifferenceList, Returned},
+              {"BGColor", T::Int32, Optional}},
+             T::Bool,
+             [](clsBitmap& b, Args& a) {
+                 return boolean(b.Compare(bitmapArgument(a[0]), bitmapArgument(a[1]), a[2], a[3], a[4], a[5],
+                                          optionalColor(a, 6)));
+             }},
+            {"Overlay",
+             0x60030009,
+             Call,
+             {{"colorOriginal", T::Int32}, {"colorRevised", T::Int32}},
+             T::Bool,
+             [](clsBitmap& b, Args& a) { return boolean(b.Overlay(a[0].toInt32(), a[1].toInt32())); }},
+            {"OverlayAdded",
+             0x6003000A,
+             Call,
+             {{"colorRevised", T::Int32}, {"CompareArrayNew", T::DifferenceList}},
+             T::Bool,
+             [](clsBitmap& b, Args& a) { return boolean(b.OverlayAdded(a[0].toInt32(), a[1])); }},
+            {"OverlayRemoved",
+             0x6003000B,
+             Call,
+             {{"colorOriginal", T::Int32}, {"CompareArrayBL", T::DifferenceList}},
+             T::Bool,
+             [](clsBitmap& b, Args& a) { return boolean(b.OverlayRemoved(a[0].toInt32(), a[1])); }},
+            {"ZoomBitmap",
+             0x6003000C,
+             Call,
+             {{"PixBox", T::PictureBox}, {"ULX", T::Int32}, {"ULY", T::Int32}, {"LRX", T::Int32}, {"LRY", T::Int32}},
+             T::None,
+             [](clsBitmap& b, Args& a) {
+                 b.ZoomBitmap(a[0], a[1].toInt32(), a[2].toInt32(), a[3].toInt32(), a[4].toInt32());
+                 return Variant();
+             }},
+            {"ZoomBitmap2",
+             0x6003000D,
+             Call,
+             {{"DestWidth", T::Int32},
+              {"DestHeight", T::Int32},
+              {"ULX", T::Int32},
+              {"ULY", T::Int32},
+              {"LRX", T::Int32},
+              {"LRY", T::Int32}},
+             T::None,
+             [](clsBitmap& b, Args& a) {
+                 b.ZoomBitmap2(a[0].toInt32(), a[1].toInt32(), a[2].toInt32(), a[3].toInt32(), a[4].toInt32(),
+                               a[5].toInt32());
+                 return Variant();
+             }},
+            {"CreateCBF",
+             0x6003000E,
+             Call,
+             {{"sFileNameBMP", T::String}, {"sFileNameCBF", T::String}},
+             T::None,
+             [](clsBitmap& b, Args& a) {
+                 b.CreateCBF(a[0].toString(), a[1].toString());
+                 return Variant();
+             }},
+            {"CreateGIF",
+             0x6003000F,
+             Call,
+             {{"sFileNameBMP", T::String}, {"sFileNameGIF", T::String}},
+             T::None,
+             [](clsBitmap& b, Args& a) {
+                 b.CreateGIF(a[0].toString(), a[1].toString());
+                 return Variant();
+             }},
+            {"CreateBMP",
+             0x60030010,
+             Call,
+             {{"PixBox", T::PictureBox}, {"sFileNameDiffBMP", T::String}},
+             T::None,
+             [](clsBitmap& b, Args& a) {
+                 b.CreateBMP(a[0], a[1].toString());
+                 return Variant();
+             }},
+            {"DisplayImage",
+             0x60030011,
+             Call,
+             {{"DestDC", T::Int32}},
+             T::None,
+             [](clsBitmap& b, Args& a) {
+                 b.DisplayImage(a[0]);
+                 return Variant();
+             }},
+            {"DisplayImage2",
+             0x60030012,
+             Call,
+             {{"DestDC", T::Int32},
+              {"DestWidth", T::Double},
+              {"DestHeight", T::Double},
+              {"ZoomFactor", T::Double, Returned}},
+             T::None,
+             [](clsBitmap& b, Args& a) {
+                 b.DisplayImage2(a[0], a[1], a[2], a[3]);
+                 return Variant();
+             }},
+            {"DisplayZoomedImage",
+             0x60030013,
+             Call,
+             {{"DestDC", T::Int32},
+              {"DestWidth", T::Double},
+              {"DestHeight", T::Double},
+              {"ULX", T::Double},
+              {"ULY", T::Double},
+              {"SrcWidth", T::Double},
+              {"SrcHeight", T::Double},
+              {"ZoomFactor", T::Double, Optional}},
+             T::None,
+             [](clsBitmap& b, Args& a) { // the optional ZoomFactor is accepted and not used
+                 b.DisplayZoomedImage(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+                 return Variant();
+             }},
+            {"SaveCompare",
+             0x60030014,
+             Call,
+             {{"CompareFileName", T::String}, {"PixBox", T::PictureBox}},
+             T::None,
+             [](clsBitmap& b, Args& a) {
+                 b.SaveCompare(a[0].toString(), a[1]);
+                 return Variant();
+             }},
+            {"LoadPicWithImage",
+             0x60030015,
+             Call,
+             {{"PixBox", T::PictureBox}},
+             T::None,
+             [](clsBitmap& b, Args& a) {
+                 b.LoadPicWithImage(a[0]);
+                 return Variant();
+             }},
+            {"SetBitmap2",
+             0x60030016,
+             Call,
+             {{"BitmapName", T::String}},
+             T::Bool,
+             [](clsBitmap& b, Args& a) { return boolean(b.SetBitmap2(a[0].toString())); }},
+        });
+    return members;
+}
+
 const automation::DispatchTable& clsBitmap::Table() {
-    static const automation::DispatchTable table("_clsBitmap",
-                                                 {
-                                                     {"BMPSource", id::BMPSource, Get | Put, 0, 0},
-                                                     {"ImageDC", id::ImageDC, Get, 0, 0},
-                                                     {"Width", id::Width, Get, 0, 0},
-                                                     {"Height", id::Height, Get, 0, 0},
-                                                     {"Array3DVal", id::Array3DVal, Get | Put, 3, 0},
-                                                     {"BMInfo", id::BMInfo, Get, 0, 0},
-                                                     {"Array3D", id::Array3D, Get, 0, 0},
-                                                     {"SetBitmap", id::SetBitmap, Call, 3, 2},
-                                                     {"Compare", id::Compare, Call, 7, 1},
-                                                     {"Overlay", id::Overlay, Call, 2, 0},
-                                                     {"OverlayAdded", id::OverlayAdded, Call, 2, 0},
-                                                     {"OverlayRemoved", id::OverlayRemoved, Call, 2, 0},
-                                                     {"ZoomBitmap", id::ZoomBitmap, Call, 5, 0},
-                                                     {"ZoomBitmap2", id::ZoomBitmap2, Call, 6, 0},
-                                                     {"CreateCBF", id::CreateCBF, Call, 2, 0},
-                                                     {"CreateGIF", id::CreateGIF, Call, 2, 0},
-                                                     {"CreateBMP", id::CreateBMP, Call, 2, 0},
-                                                     {"DisplayImage", id::DisplayImage, Call, 1, 0},
-                                                     {"DisplayImage2", id::DisplayImage2, Call, 4, 0},
-                                                     {"DisplayZoomedImage", id::DisplayZoomedImage, Call, 8, 1},
-                                                     {"SaveCompare", id::SaveCompare, Call, 2, 0},
-                                                     {"LoadPicWithImage", id::LoadPicWithImage, Call, 1, 0},
-                                                     {"SetBitmap2", id::SetBitmap2, Call, 1, 0},
-                                                 });
-    return table;
+    return clsBitmapMembers().dispatchTable();
 }
 
 Variant clsBitmap::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>& args) {
-    const automation::DispatchMember* m = &Table().require(dispid, kind);
-    if (kind == InvokeKind::PropertyPut) {
-        automation::checkPutArguments(*m, args);
-        if (dispid == id::BMPSource)
-            setBMPSource(args[0].toInt32());
-        else
-            setArray3DVal(args[0].toInt16(), args[1].toInt16(), args[2].toInt16(),
-                          static_cast<uint8_t>(args[3].toInt16() & 0xFF));
-        return {};
-    }
-    automation::checkArgumentCount(*m, args);
-    switch (dispid) {
-    case id::BMPSource:
-        return Variant::fromInt32(BMPSource());
-    case id::ImageDC:
-        return Variant::fromInt32(ImageDC());
-    case id::Width:
-        return Variant::fromInt32(Width());
-    case id::Height:
-        return Variant::fromInt32(Height());
-    case id::Array3DVal:
-        return Variant::fromByte(Array3DVal(args[0].toInt16(), args[1].toInt16(), args[2].toInt16()));
-    case id::Array3D:
-        return Variant::fromByte(Array3D());
-    case id::SetBitmap:
-        return automationBool(SetBitmap(args[0].toInt32(), optionalInt16(args, 1), optionalInt16(args, 2)));
-    case id::SetBitmap2:
-        return automationBool(SetBitmap2(args[0].toString()));
-    case id::Compare: {
-        const int32_t background = args.size() > 6 && !args[6].isEmpty() ? args[6].toInt32() : 0xFFFFFF;
-        return automationBool(
-            Compare(bitmapArgument(args[0]), bitmapArgument(args[1]), args[2], args[3], args[4], args[5], background));
-    }
-    case id::Overlay:
-        return automationBool(Overlay(args[0].toInt32(), args[1].toInt32()));
-    case id::OverlayAdded:
-        return automationBool(OverlayAdded(args[0].toInt32(), args[1]));
-    case id::OverlayRemoved:
-        return automationBool(OverlayRemoved(args[0].toInt32(), args[1]));
-    case id::ZoomBitmap:
-        ZoomBitmap(args[0], args[1].toInt32(), args[2].toInt32(), args[3].toInt32(), args[4].toInt32());
-        return {};
-    case id::ZoomBitmap2:
-        ZoomBitmap2(args[0].toInt32(), args[1].toInt32(), args[2].toInt32(), args[3].toInt32(), args[4].toInt32(),
-                    args[5].toInt32());
-        return {};
-    case id::CreateCBF:
-        CreateCBF(args[0].toString(), args[1].toString());
-        return {};
-    case id::CreateGIF:
-        CreateGIF(args[0].toString(), args[1].toString());
-        return {};
-    case id::CreateBMP:
-        CreateBMP(args[0], args[1].toString());
-        return {};
-    case id::DisplayImage:
-        DisplayImage(args[0]);
-        return {};
-    case id::DisplayImage2:
-        DisplayImage2(args[0], args[1], args[2], args[3]);
-        return {};
-    case id::DisplayZoomedImage: // the optional ZoomFactor is accepted and not used
-        DisplayZoomedImage(args[0], args[1], args[2], args[3], args[4], args[5], args[6]);
-        return {};
-    case id::SaveCompare:
-        SaveCompare(args[0].toString(), args[1]);
-        return {};
-    case id::LoadPicWithImage:
-        LoadPicWithImage(args[0]);
-        return {};
-    default:
-        throw AutomationError(err::ObjectDoesNotSupport,
-                              "Object doesn't support this property or method: _clsBitmap." + m->name);
-    }
+    return clsBitmapMembers().invoke(*this, dispid, kind, args);
 }
 
 void registerEngineClasses() {

@@ -4,6 +4,9 @@
 
 #include <QStringBuilder>
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace server {
 
 using automation::InvokeKind;
@@ -37,6 +40,36 @@ QString signatureOf(WireType type) {
         return QStringLiteral("v");
     }
     return {};
+}
+
+WireType wireTypeOf(automation::ValueType type) {
+    using T = automation::ValueType;
+    switch (type) {
+    case T::None:
+    case T::Record:
+        return WireType::None;
+    case T::Bool:
+        return WireType::Bool;
+    case T::Byte:
+        return WireType::Byte;
+    case T::Int16:
+        return WireType::Int16;
+    case T::Int32:
+        return WireType::Int32;
+    case T::Double:
+        return WireType::Double;
+    case T::String:
+        return WireType::String;
+    case T::Variant:
+        return WireType::Variant;
+    case T::Object:
+        return WireType::Object;
+    case T::DifferenceList:
+        return WireType::DifferenceList;
+    case T::PictureBox:
+        return WireType::PictureBox;
+    }
+    return WireType::None;
 }
 
 QString ExportedMethod::inSignature() const {
@@ -79,6 +112,33 @@ void ClassExporter::addIndexedProperty(const QString& name, int32_t dispid, std:
         indexes.push_back({QStringLiteral("value"), type});
         addMethod(
             {QStringLiteral("Set") + name, dispid, InvokeKind::PropertyPut, std::move(indexes), WireType::None, {}});
+    }
+}
+
+void ClassExporter::addMembers(const automation::InterfaceInfo& members, const std::vector<RecordReader>& records) {
+    for (const auto& m : members.members()) {
+        const QString name = QString::fromStdString(m.name);
+        WireType type = wireTypeOf(m.type);
+        std::function<QVariant(automation::DispatchObject&)> readRecord;
+        if (m.type == automation::ValueType::Record) {
+            auto reader = std::find_if(records.begin(), records.end(), [&](const auto& r) { return r.member == name; });
+            if (reader == records.end())
+                throw std::logic_error("no reader for the record " + members.interfaceName() + "." + m.name);
+            type = reader->type;
+            readRecord = reader->read;
+        }
+        std::vector<WireArg> args;
+        for (const auto& p : m.parameters)
+            args.push_back(
+                {QString::fromStdString(p.name), wireTypeOf(p.type), (p.flags & automation::param::Returned) != 0});
+        if (m.kinds & uint8_t(InvokeKind::Method))
+            addMethod({name, m.dispid, InvokeKind::Method, std::move(args), type, std::move(readRecord)});
+        else if (args.empty())
+            addProperty({name, m.dispid, type, (m.kinds & uint8_t(InvokeKind::PropertyPut)) != 0},
+                        std::move(readRecord));
+        else
+            addIndexedProperty(name, m.dispid, std::move(args), type,
+                               (m.kinds & uint8_t(InvokeKind::PropertyPut)) != 0);
     }
 }
 

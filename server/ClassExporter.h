@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/automation/DispatchObject.h"
+#include "platform/automation/InterfaceInfo.h"
 
 #include <QString>
 #include <QVariant>
@@ -33,6 +34,8 @@ enum class WireType {
 };
 
 QString signatureOf(WireType type);
+// The wire form of a declared type; a Record has none of its own (see RecordReader).
+WireType wireTypeOf(automation::ValueType type);
 
 struct WireArg {
     QString name;
@@ -68,6 +71,13 @@ struct ExportedProperty {
     bool writable;
 };
 
+// How the export reads a member typed Record, which a Variant cannot carry.
+struct RecordReader {
+    QString member;
+    WireType type;
+    std::function<QVariant(automation::DispatchObject&)> read;
+};
+
 // The D-Bus face of one automation class: its interface name, the methods (the
 // dispatch members in slot order, properties also as Get<Name> / Set<Name>), and the
 // D-Bus properties. One exporter per program id; the server finds it by the program
@@ -88,6 +98,11 @@ public:
     // An indexed property: Get<Name>(indexes) and, when writable, Set<Name>(indexes, value).
     void addIndexedProperty(const QString& name, int32_t dispid, std::vector<WireArg> indexes, WireType type,
                             bool writable);
+    // Every member of `members` in slot order: a property without indexes as above, an
+    // indexed one as its methods, a method as itself with its declared parameters (the
+    // Returned ones also in the reply). A member typed Record needs its reader in
+    // `records`.
+    void addMembers(const automation::InterfaceInfo& members, const std::vector<RecordReader>& records = {});
 
     const std::vector<ExportedMethod>& methods() const { return methods_; }
     const std::vector<ExportedProperty>& properties() const { return properties_; }
