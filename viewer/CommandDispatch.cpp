@@ -4,6 +4,8 @@
 
 #include "frmViewOptions.h"
 
+#include "platform/system/ErrorGuard.h"
+
 #include <algorithm>
 
 namespace viewer {
@@ -12,12 +14,7 @@ namespace {
 
 // Event handlers are the edge between Qt and the designed code: an error no command
 // takes ends the handler here, so it never unwinds through Qt.
-template <class F> void guarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-    }
-}
+using sys::guarded;
 
 } // namespace
 

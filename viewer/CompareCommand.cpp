@@ -13,6 +13,7 @@
 #include "host/modMain.h"
 #include "host/modResources.h"
 #include "platform/automation/AutomationError.h"
+#include "platform/system/ErrorGuard.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/SettingsStore.h"
 #include "platform/ui/MousePointer.h"
@@ -217,11 +218,8 @@ void frmPixViewer::RunCompare(int16_t detached) {
         showMessageId(kMsgNoResultsFolder, host::resMsgNoResultsFolder);
     }
 
-    try {
-        ui::BringWindowToTop(this);
-    } catch (...) {
-        // Focusing is a courtesy; a window that can't take the focus keeps its result.
-    }
+    // Focusing is a courtesy; a window that can't take the focus keeps its result.
+    sys::guarded([&] { ui::BringWindowToTop(this); });
     afterCompare(outcome.compared);
 }
 
@@ -235,11 +233,10 @@ void frmPixViewer::remoteCompareDrawings(int32_t& Options, std::string& Results)
 void frmPixViewer::browseInto(controls::TextBox& display, controls::TextBox& fullPath, const std::string& title) {
     // Errors are ignored step by step: a failing step is skipped.
     std::string file;
-    try {
+    sys::guarded([&] {
         if (sys::FileExists(text(display)))
             file = text(display);
-    } catch (...) {
-    }
+    });
     std::string shown;
     if (modBrowseFolder::BrowseDrawing(file, shown, title) == 1) {
         if (!shown.empty())
@@ -247,11 +244,10 @@ void frmPixViewer::browseInto(controls::TextBox& display, controls::TextBox& ful
         if (!file.empty())
             fullPath.SetText(QString::fromStdString(file));
     }
-    try {
+    sys::guarded([&] {
         activateWindow();
         setFocus();
-    } catch (...) {
-    }
+    });
 }
 
 void frmPixViewer::cmdBrowserDraw1_Click() {

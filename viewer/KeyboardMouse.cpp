@@ -9,6 +9,8 @@
 #include "ViewMath.h"
 #include "ZoomMath.h"
 
+#include "platform/system/ErrorGuard.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
@@ -28,12 +30,9 @@ constexpr int kShift = 1;
 constexpr int kNotch = 120;
 constexpr int kStepsPerNotch = 3;
 
-template <class F> void guarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-    }
-}
+// Event handlers are the edge between Qt and the designed code: an error ends the
+// handler here, so it never unwinds through Qt.
+using sys::guarded;
 
 QKeySequence key(QKeyCombination code) {
     return QKeySequence(code);

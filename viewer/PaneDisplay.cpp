@@ -9,6 +9,7 @@
 #include "platform/controls/Twips.h"
 #include "platform/controls/WindowHandles.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/system/ErrorGuard.h"
 #include "platform/system/SettingsStore.h"
 #include "platform/ui/DialogService.h"
 
@@ -186,11 +187,8 @@ void frmPixViewer::underlayPane(int16_t index, const BitmapRef& shown, const Pan
 void frmPixViewer::SetUnderlay(bool on) {
     underlay_ = on;
     mnuUnderlay->SetChecked(on);
-    try {
-        sys::SettingsStore::save("Underlay", on ? "1" : "0");
-    } catch (...) {
-        // The underlay is shown all the same; only the next window won't remember it.
-    }
+    // The underlay is shown all the same; only the next window won't remember it.
+    sys::guarded([&] { sys::SettingsStore::save("Underlay", on ? "1" : "0"); });
     if (bmpCompare && bmpPane[0] == bmpCompare && SrcWidth > 0 && SrcHeight > 0) {
         DisplayZoomedPane(bmpPane[0], ULX, ULY, SrcWidth, SrcHeight, 0, true);
         Pix[0]->Refresh();
@@ -227,7 +225,8 @@ namespace {
 // Both colour buttons: ask for a colour starting at the remembered one; a cancel keeps
 // button and memory, and the overlay is applied again either way.
 void chooseButtonColor(frmPixViewer& w, controls::CommandButton& button, int32_t& remembered) {
-    try {
+    // Errors in a colour handler end it without a message.
+    sys::guarded([&] {
         gdi::HWND owner = w.hWnd();
         int32_t unused = 0;
         const int32_t result = w.ColorDialog(owner, remembered, unused);
@@ -237,9 +236,7 @@ void chooseButtonColor(frmPixViewer& w, controls::CommandButton& button, int32_t
         }
         if (w.bmpCompare)
             w.UpdateOverlay(static_cast<int16_t>(w.chkAdds->Value()), static_cast<int16_t>(w.chkRemoves->Value()));
-    } catch (...) {
-        // Errors in a colour handler end it without a message.
-    }
+    });
 }
 
 } // namespace

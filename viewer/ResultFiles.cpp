@@ -14,6 +14,7 @@
 #include "host/modMain.h"
 #include "platform/automation/DifferenceList.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/system/ErrorGuard.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/LocalFileName.h"
 
@@ -75,12 +76,9 @@ BitmapRef loadResultFile(const std::string& path) {
     return bitmap;
 }
 
-template <class F> void ignoringErrors(F&& step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
+// The result-file commands go on past a step that fails, as designed: each such step
+// stops its own error (and logs it).
+using sys::guarded;
 
 } // namespace
 
@@ -107,7 +105,7 @@ void frmPixViewer::SaveResults(const std::string& Name) {
     }
     // Only what the user saved counts as a recent set; an automated job's do not.
     if (Name.empty() && outcome.filesWritten.size() == 3)
-        ignoringErrors([&] { afterSaveResults(baseName + kCompareSuffix); });
+        guarded([&] { afterSaveResults(baseName + kCompareSuffix); });
 }
 
 void frmPixViewer::writeResultSet(const std::string& baseName, bool byUser) {
@@ -125,16 +123,15 @@ void frmPixViewer::writeResultSet(const std::string& baseName, bool byUser) {
     write(bmpDraw1, kOriginalSuffix);
     write(bmpDraw2, kRevisedSuffix);
     // The saved difference image shows both classes, whatever the check boxes say.
-    ignoringErrors([&] { UpdateOverlay(1, 1); });
+    guarded([&] { UpdateOverlay(1, 1); });
     try {
         write(bmpCompare, kCompareSuffix);
     } catch (...) {
-        ignoringErrors(
+        guarded(
             [&] { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); });
         throw;
     }
-    ignoringErrors(
-        [&] { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); });
+    guarded([&] { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); });
     // The options of the user's own comparison go with the set; the automated save
     // (CompareDrawings) compares exactly and writes none. A sidecar of the set being
     // replaced would apply options the new files were not made with.
@@ -185,7 +182,7 @@ void frmPixViewer::writeSidecar(const std::string& stagedPath) const {
 }
 
 void frmPixViewer::OpenResults() {
-    ignoringErrors([&] { SetZoomAreaMode(0); });
+    guarded([&] { SetZoomAreaMode(0); });
     // A set named already (a recent one, a drop) answers the dialog.
     const std::string path = pendingOpenPath_ ? *pendingOpenPath_ : modBrowseFolder::OpenFileDialog(kResultFilter);
     if (path.empty())
@@ -218,7 +215,7 @@ void frmPixViewer::OpenResults() {
     // to the background would paint that class out of every later comparison.
     bool compared = false;
     std::optional<int32_t> addFound, removeFound;
-    ignoringErrors([&] {
+    guarded([&] {
         if (!bmpCompare || !bmpDraw1 || !bmpDraw2)
             return;
         automation::Variant add, remove; // Empty unless Compare finds a colour
@@ -239,33 +236,32 @@ void frmPixViewer::OpenResults() {
         CompareArrayNew = automation::emptyDifferenceList();
         CompareArrayBL = automation::emptyDifferenceList();
     }
-    ignoringErrors([&] {
+    guarded([&] {
         if (removeFound)
             cmdBaselineColor->SetBackColor(static_cast<uint32_t>(*removeFound) & 0xFFFFFF);
         if (addFound)
             cmdNewColor->SetBackColor(static_cast<uint32_t>(*addFound) & 0xFFFFFF);
     });
-    ignoringErrors([&] {
+    guarded([&] {
         ScrollRedraw = false;
         chkAdds->SetValue(1);
         chkRemoves->SetValue(1);
     });
     ScrollRedraw = true;
     // A set saved with options shows again what remained of it.
-    ignoringErrors([&] {
+    guarded([&] {
         if (compared)
             applySidecar(path);
         else
             forgetRegions();
     });
-    ignoringErrors(
-        [&] { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); });
+    guarded([&] { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); });
     for (int16_t i = 0; i <= lastPane(); ++i)
-        ignoringErrors([&] {
+        guarded([&] {
             if (bmpPane[i])
                 DisplayPane(bmpPane[i], i);
         });
-    ignoringErrors([&] { afterOpenResults(path, opened); });
+    guarded([&] { afterOpenResults(path, opened); });
 }
 
 } // namespace viewer

@@ -17,6 +17,7 @@
 #include "host/DrawingRendering.h"
 #include "host/HostObject.h"
 #include "host/HostState.h"
+#include "platform/system/ErrorGuard.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -33,12 +34,9 @@ QString q(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
 
-template <class F> void guarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-    }
-}
+// A step of the chooser that fails is left out, and the command goes on as without a
+// chooser; its handlers never let an error unwind through Qt.
+using sys::guarded;
 
 std::string text(const controls::TextBox& box) {
     return box.Text().toStdString();

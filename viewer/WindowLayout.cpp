@@ -6,6 +6,7 @@
 
 #include "host/modResources.h"
 #include "platform/controls/Twips.h"
+#include "platform/system/ErrorGuard.h"
 #include "platform/system/SettingsStore.h"
 
 #include <QString>
@@ -24,21 +25,15 @@ std::string sizeText(double px) {
 
 // A view setting that cannot be written is lost, the view change itself goes on.
 void storeQuietly(const char* key, const std::string& value) {
-    try {
-        sys::SettingsStore::save(key, value);
-    } catch (...) {
-    }
+    sys::guarded([&] { sys::SettingsStore::save(key, value); });
 }
 
 } // namespace
 
 void frmPixViewer::layoutQuietly(int16_t Resizing) {
-    try {
-        LayoutWindow(Resizing);
-    } catch (...) {
-        // The first error (a negative size in a client area too small for one pane)
-        // ends the pass: what is placed stays placed, and the size is not stored.
-    }
+    // The first error (a negative size in a client area too small for one pane) ends
+    // the pass: what is placed stays placed, and the size is not stored.
+    sys::guarded([&] { LayoutWindow(Resizing); });
 }
 
 void frmPixViewer::LayoutWindow(int16_t Resizing) {

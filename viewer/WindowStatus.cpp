@@ -12,6 +12,7 @@
 #include "host/HostState.h"
 #include "host/modMain.h"
 #include "platform/automation/DifferenceList.h"
+#include "platform/system/ErrorGuard.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/SettingsStore.h"
 
@@ -36,12 +37,9 @@ QString q(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
 
-template <class F> void guarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-    }
-}
+// A step of the status bar or the recent sets that fails is left out, and the command
+// goes on; their handlers never let an error unwind through Qt.
+using sys::guarded;
 
 std::string recentKey(size_t i) {
     return "RecentResult" + std::to_string(i + 1);

@@ -10,6 +10,7 @@
 
 #include "platform/automation/Variant.h"
 #include "platform/controls/Twips.h"
+#include "platform/system/ErrorGuard.h"
 
 #include <QStatusBar>
 
@@ -75,7 +76,8 @@ void frmPixViewer::Pix_MouseMove(int16_t index, int button, int /*shift*/, doubl
 }
 
 void frmPixViewer::Pix_MouseUp(int16_t index, int button, int shift, double /*x*/, double /*y*/) {
-    try {
+    // A release that can't zoom ends without a message.
+    sys::guarded([&] {
         if (!bmpPane[index]) {
             Pix[index]->ClearPicture();
             return;
@@ -99,9 +101,7 @@ void frmPixViewer::Pix_MouseUp(int16_t index, int button, int shift, double /*x*
             return;
         }
         zoomToBand(index);
-    } catch (...) {
-        // A release that can't zoom ends without a message.
-    }
+    });
 }
 
 void frmPixViewer::zoomToBand(int16_t index) {

@@ -7,6 +7,7 @@
 
 #include "host/modResources.h"
 #include "platform/controls/Twips.h"
+#include "platform/system/ErrorGuard.h"
 #include "platform/system/SettingsStore.h"
 
 #include <QAction>
@@ -35,12 +36,7 @@ QString q(const std::string& utf8) {
 
 // Event handlers are the edge between Qt and the designed code: an error that no
 // designed handler takes ends the handler here, so it never unwinds through Qt.
-template <class F> void guarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-    }
-}
+using sys::guarded;
 
 } // namespace
 
@@ -359,12 +355,11 @@ void frmPixViewer::showEvent(QShowEvent* event) {
 
 void frmPixViewer::Form_Resize() {
     layoutQuietly(1);
-    try {
+    // As the pass itself: a resize never reports.
+    sys::guarded([&] {
         fitScrollBarsToView();
         refreshScrollRanges();
-    } catch (...) {
-        // As the pass itself: a resize never reports.
-    }
+    });
 }
 
 void frmPixViewer::Form_Unload() {

@@ -5,6 +5,7 @@
 
 #include "host/modMain.h"
 #include "host/modResources.h"
+#include "platform/system/ErrorGuard.h"
 #include "platform/system/SettingsStore.h"
 
 #include <QAction>
@@ -104,18 +105,14 @@ frmViewOptions::~frmViewOptions() {
 
 void frmViewOptions::Form_Load() {
     // The slider shows the step the next comparison renders at: a stored text that is
-    // not a whole number from 1 to 7 renders at the largest size, so it shows 8.
-    try {
-        ResolutionSlider->SetValue(ResolutionStep(sys::SettingsStore::get("Resolution", kDefaultResolution)));
-    } catch (...) {
+    // not a whole number from 1 to 7 renders at the largest size, so it shows 8. A
+    // store that can't be read shows the default, and the options off.
+    if (!sys::guarded([&] {
+            ResolutionSlider->SetValue(ResolutionStep(sys::SettingsStore::get("Resolution", kDefaultResolution)));
+        }))
         ResolutionSlider->SetValue(ResolutionStep(kDefaultResolution));
-    }
     ComparisonOptions options;
-    try {
-        options = LoadComparisonOptions();
-    } catch (...) {
-        // A store that can't be read shows the options off.
-    }
+    sys::guarded([&] { options = LoadComparisonOptions(); });
     chkAlign->SetValue(options.align ? 1 : 0);
     ToleranceSlider->SetValue(options.tolerance);
     ignoreAreas_ = options.ignore;

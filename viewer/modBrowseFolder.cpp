@@ -2,6 +2,7 @@
 
 #include "host/HostObject.h"
 #include "host/HostState.h"
+#include "platform/system/ErrorGuard.h"
 #include "platform/system/LocalFileName.h"
 #include "platform/ui/DialogService.h"
 
@@ -14,17 +15,17 @@ namespace viewer::modBrowseFolder {
 namespace {
 
 std::string runFileDialog(ui::DialogKind kind, const std::string& filter) {
-    try {
+    std::string chosen; // a dialog that fails chose nothing
+    sys::guarded([&] {
         ui::DialogRequest request;
         request.filter = QString::fromStdString(filter);
         request.existingOnly = false;
         ui::DialogService& dialogs = ui::DialogService::instance();
         const QString path =
             kind == ui::DialogKind::SaveFile ? dialogs.getSaveFileName(request) : dialogs.getOpenFileName(request);
-        return sys::FileNameFromQString(path); // a name that is no UTF-8 stays the file's
-    } catch (...) {
-        return {}; // a dialog that fails chose nothing
-    }
+        chosen = sys::FileNameFromQString(path); // a name that is no UTF-8 stays the file's
+    });
+    return chosen;
 }
 
 } // namespace
@@ -60,13 +61,11 @@ int16_t BrowseDrawing(std::string& file, std::string& display, const std::string
         file = path;
         return 1;
     } catch (...) {
-        // A host started for the question is not left running after an error either.
-        if (startedHere && app) {
-            try {
-                app->ExitApp();
-            } catch (...) {
-            }
-        }
+        // A question that fails was not answered, as a cancelled one; a host started
+        // for it is not left running after an error either.
+        sys::logCaught();
+        if (startedHere && app)
+            sys::guarded([&] { app->ExitApp(); });
         return 0;
     }
 }
