@@ -1,81 +1,92 @@
 #include "Application.h"
 
-#include "platform/automation/AutomationError.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/automation/MemberTable.h"
 
 namespace host::addin {
 
-using automation::AutomationError;
 using automation::InvokeKind;
 using automation::Variant;
-namespace err = automation::err;
 
 namespace {
 
 using namespace automation::member;
+using Args = std::vector<Variant>;
+using T = automation::ValueType;
 
-// Dispatch ids of the type library.
-namespace id {
-constexpr int32_t StartCompare = 0x60030000;
-constexpr int32_t StartCompare2 = 0x60030001;
-constexpr int32_t makeEvent = 0x60030004;
-constexpr int32_t UpdateStartCompare = 0x60030009;
-constexpr int32_t CompareDrawings = 0x6003000A;
-constexpr int32_t evtTaskDone = 1;
-} // namespace id
+// Dispatch ids and slot order are those of the type library; clients bind to both.
+const automation::MemberTable<Application>& applicationMembers() {
+    static const automation::MemberTable<Application> members(
+        "_Application",
+        {
+            {"StartCompare",
+             0x60030000,
+             Call,
+             {},
+             T::None,
+             [](Application& a, Args&) {
+                 a.StartCompare();
+                 return Variant();
+             }},
+            {"StartCompare2",
+             0x60030001,
+             Call,
+             {{"obj", T::Object}},
+             T::None,
+             [](Application& a, Args& args) {
+                 a.StartCompare2(args[0]);
+                 return Variant();
+             }},
+            {"makeEvent",
+             0x60030004,
+             Call,
+             {},
+             T::None,
+             [](Application& a, Args&) {
+                 a.makeEvent();
+                 return Variant();
+             }},
+            {"UpdateStartCompare",
+             0x60030009,
+             Call,
+             {},
+             T::Int32,
+             [](Application& a, Args&) { return Variant::fromInt32(a.UpdateStartCompare()); }},
+            // By reference, as designed: what the call leaves in them goes back to the caller.
+            {"CompareDrawings",
+             0x6003000A,
+             Call,
+             {{"Filename1", T::String}, {"Filename2", T::String}, {"Results", T::String}, {"Options", T::Int32}},
+             T::Int32,
+             [](Application& a, Args& args) {
+                 std::string filename1 = args[0].toString();
+                 std::string filename2 = args[1].toString();
+                 std::string results = args[2].toString();
+                 int32_t options = args[3].toInt32();
+                 const int32_t result = a.CompareDrawings(filename1, filename2, results, options);
+                 args[0] = Variant::fromString(filename1);
+                 args[1] = Variant::fromString(filename2);
+                 args[2] = Variant::fromString(results);
+                 args[3] = Variant::fromInt32(options);
+                 return Variant::fromInt32(result);
+             }},
+        });
+    return members;
+}
 
 } // namespace
 
 const automation::DispatchTable& Application::Table() {
-    static const automation::DispatchTable table("_Application",
-                                                 {
-                                                     {"StartCompare", id::StartCompare, Call, 0, 0},
-                                                     {"StartCompare2", id::StartCompare2, Call, 1, 0},
-                                                     {"makeEvent", id::makeEvent, Call, 0, 0},
-                                                     {"UpdateStartCompare", id::UpdateStartCompare, Call, 0, 0},
-                                                     {"CompareDrawings", id::CompareDrawings, Call, 4, 0},
-                                                 });
-    return table;
+    return applicationMembers().dispatchTable();
 }
 
 const automation::DispatchTable& Application::EventTable() {
-    static const automation::DispatchTable table("__Application", {
-                                                                      {"evtTaskDone", id::evtTaskDone, Call, 0, 0},
-                                                                  });
+    static const automation::DispatchTable table("__Application", {{"evtTaskDone", 1, Call, 0, 0}});
     return table;
 }
 
 Variant Application::invoke(int32_t dispid, InvokeKind kind, std::vector<Variant>& args) {
-    const automation::DispatchMember* m = &Table().require(dispid, kind);
-    automation::checkArgumentCount(*m, args);
-    switch (dispid) {
-    case id::StartCompare:
-        StartCompare();
-        return {};
-    case id::StartCompare2:
-        StartCompare2(args[0]);
-        return {};
-    case id::makeEvent:
-        makeEvent();
-        return {};
-    case id::UpdateStartCompare:
-        return Variant::fromInt32(UpdateStartCompare());
-    case id::CompareDrawings: {
-        std::string filename1 = args[0].toString();
-        std::string filename2 = args[1].toString();
-        std::string results = args[2].toString();
-        int32_t options = args[3].toInt32();
-        const int32_t result = CompareDrawings(filename1, filename2, results, options);
-        args[0] = Variant::fromString(filename1);
-        args[1] = Variant::fromString(filename2);
-        args[2] = Variant::fromString(results);
-        args[3] = Variant::fromInt32(options);
-        return Variant::fromInt32(result);
-    }
-    default:
-        throw AutomationError(err::ObjectDoesNotSupport,
-                              "Object doesn't support this property or method: _Application." + m->name);
-    }
+    return applicationMembers().invoke(*this, dispid, kind, args);
 }
 
 void registerApplicationClass() {
