@@ -159,7 +159,7 @@ void frmPixViewer::ComparisonOptionsChanged() {
     if (!bmpCompare || !bmpCompare->lastAdditions())
         return;
     applyStoredOptions(sheetExtent_);
-    UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value()));
+    UpdateOverlay(chkAdds->Value() == 1, chkRemoves->Value() == 1);
     for (int16_t i = 1; i <= lastPane(); ++i) {
         if (!bmpPane[i])
             continue;
@@ -209,7 +209,7 @@ void frmPixViewer::showRegion(size_t index) {
     if (!bmpCompare || index >= regions_.size())
         return;
     currentRegion_ = index;
-    SetZoomAreaMode(0);
+    SetZoomAreaMode(false);
     showView(RegionView(regions_[index], bmpCompare->Width(), bmpCompare->Height(), paneWidthPx(0), paneHeightPx(0)));
     refreshStatus();
 }
@@ -241,7 +241,7 @@ void frmPixViewer::SetIgnoreAreaMode(bool on) {
     ignoreAreaMode_ = on;
     ViewToolbar->SetButtonValue(kButtonIgnoreArea, on ? 1 : 0);
     if (on) {
-        SetZoomAreaMode(0);
+        SetZoomAreaMode(false);
         statusBar()->showMessage(q(Text(ViewerText::IgnoreAreaHint)), 10000);
     }
 }

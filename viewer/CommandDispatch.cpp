@@ -20,23 +20,23 @@ using sys::guarded;
 
 void frmPixViewer::ViewToolbar_ButtonClick(int index) {
     switch (index) {
-    case 1:
+    case kButtonOpenResults:
         OpenResults();
         break;
-    case 2:
+    case kButtonSaveResults:
         SaveResults("");
         break;
-    case 5:
+    case kButtonZoomToFit:
         ZoomToFit();
         break;
-    case 6:
+    case kButtonZoomArea:
         ToggleZoomArea();
         break;
-    case 8:
-        RunUserCompare(0);
+    case kButtonCompare:
+        RunUserCompare(false);
         break;
-    case 9:
-        RunUserCompare(1);
+    case kButtonCompareDetached:
+        RunUserCompare(true);
         break;
     case kButtonPreviousChange:
         previousChange();
@@ -81,8 +81,8 @@ void frmPixViewer::connectCommands() {
     on(mnuOpen, &frmPixViewer::OpenResults);
     on(mnuOriginalDraw, &frmPixViewer::cmdBrowserDraw1_Click);
     on(mnuRevisedDraw, &frmPixViewer::cmdBrowserDraw2_Click);
-    connect(mnuCompare, &MenuItem::Click, this, [this] { guarded([this] { RunUserCompare(0); }); });
-    connect(mnuCompareDet, &MenuItem::Click, this, [this] { guarded([this] { RunUserCompare(1); }); });
+    connect(mnuCompare, &MenuItem::Click, this, [this] { guarded([this] { RunUserCompare(false); }); });
+    connect(mnuCompareDet, &MenuItem::Click, this, [this] { guarded([this] { RunUserCompare(true); }); });
     connect(mnuSaveResults, &MenuItem::Click, this, [this] { guarded([this] { SaveResults(""); }); });
     on(mnuZoomOriginal, &frmPixViewer::ZoomToFit);
     on(mnuZoomArea, &frmPixViewer::mnuZoomArea_Click);

@@ -102,7 +102,7 @@ void frmPixViewer::ShowFileError(bool& bValid1, bool& bValid2) {
         outcome.failureReason = reason;
 }
 
-void frmPixViewer::RunCompare(int16_t detached) {
+void frmPixViewer::RunCompare(bool detached) {
     outcome = CommandOutcome{};
     if (!userCompare_)
         automated_ = true;
@@ -113,16 +113,16 @@ void frmPixViewer::RunCompare(int16_t detached) {
     std::string whyNoFolder;
     host::ResultsFolder = host::resultsFolderFromEnvironment(&whyNoFolder);
     host::Drawing1Path = text(*txtDraw1Text);
-    host::Drawing2Path = detached != 0 ? text(*txtDraw1Text) : text(*txtDraw2Text);
+    host::Drawing2Path = detached ? text(*txtDraw1Text) : text(*txtDraw2Text);
     // A path typed into a visible box counts only while no browsed path is held.
     if (host::Drawing1Path.empty() && !text(*txtDraw1Disp).empty())
         host::Drawing1Path = text(*txtDraw1Disp);
-    if (host::Drawing2Path.empty() && detached == 0 && !text(*txtDraw2Disp).empty())
+    if (host::Drawing2Path.empty() && !detached && !text(*txtDraw2Disp).empty())
         host::Drawing2Path = text(*txtDraw2Disp);
-    if (host::Drawing2Path.empty() && detached > 0 && !text(*txtDraw1Disp).empty())
+    if (host::Drawing2Path.empty() && detached && !text(*txtDraw1Disp).empty())
         host::Drawing2Path = text(*txtDraw1Disp);
 
-    SetZoomAreaMode(0);
+    SetZoomAreaMode(false);
 
     int16_t width = 0, height = 0;
     ResolutionToSize(ResolutionOverride ? std::to_string(*ResolutionOverride)
@@ -156,9 +156,9 @@ void frmPixViewer::RunCompare(int16_t detached) {
         std::string reason;
         const QPointer<frmPixViewer> alive(this);
 
-        const bool ok =
-            host::RenderAndCompare(host::Drawing1Path, host::Drawing2Path, host::ResultsFolder, width, height, *draw1,
-                                   *draw2, *compared, addColor, removeColor, additions, removals, detached, &reason);
+        const bool ok = host::RenderAndCompare(host::Drawing1Path, host::Drawing2Path, host::ResultsFolder, width,
+                                               height, *draw1, *draw2, *compared, addColor, removeColor, additions,
+                                               removals, static_cast<int16_t>(detached), &reason);
         if (!alive)
             return; // a window that has gone shows nothing, whatever the rendering did
         if (Unloading == 1) {
@@ -182,7 +182,7 @@ void frmPixViewer::RunCompare(int16_t detached) {
             if (!alive || Unloading == 1)
                 return;
             try {
-                UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value()));
+                UpdateOverlay(chkAdds->Value() == 1, chkRemoves->Value() == 1);
             } catch (const automation::AutomationError&) {
                 // The overlays are painted before pane 0 is redrawn at the old view, which
                 // fails for a pane that has never shown a bitmap (it has no size yet);
@@ -224,7 +224,7 @@ void frmPixViewer::RunCompare(int16_t detached) {
 }
 
 void frmPixViewer::remoteCompareDrawings(int32_t& Options, std::string& Results) {
-    RunCompare(static_cast<int16_t>((Options & 1) != 0 ? 1 : 0));
+    RunCompare((Options & 1) != 0);
     SaveResults(Results);
 }
 

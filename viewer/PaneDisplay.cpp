@@ -195,19 +195,18 @@ void frmPixViewer::SetUnderlay(bool on) {
     }
 }
 
-void frmPixViewer::UpdateOverlay(int16_t adds, int16_t removes) {
+void frmPixViewer::UpdateOverlay(bool adds, bool removes) {
     if (!bmpCompare)
         return;
     // The colours are the buttons' own, whatever the comparison reported.
-    bmpCompare->OverlayAdded(adds == 1 ? static_cast<int32_t>(cmdNewColor->BackColor()) : kWhite, CompareArrayNew);
-    bmpCompare->OverlayRemoved(removes == 1 ? static_cast<int32_t>(cmdBaselineColor->BackColor()) : kWhite,
-                               CompareArrayBL);
+    bmpCompare->OverlayAdded(adds ? static_cast<int32_t>(cmdNewColor->BackColor()) : kWhite, CompareArrayNew);
+    bmpCompare->OverlayRemoved(removes ? static_cast<int32_t>(cmdBaselineColor->BackColor()) : kWhite, CompareArrayBL);
     // Pane 0 shows the difference image again, whatever it showed before.
     DisplayZoomedPane(bmpCompare, ULX, ULY, SrcWidth, SrcHeight, 0, false);
 }
 
 void frmPixViewer::chkAdds_Click() {
-    UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value()));
+    UpdateOverlay(chkAdds->Value() == 1, chkRemoves->Value() == 1);
 }
 
 void frmPixViewer::chkRemoves_Click() {
@@ -235,7 +234,7 @@ void chooseButtonColor(frmPixViewer& w, controls::CommandButton& button, int32_t
             remembered = result;
         }
         if (w.bmpCompare)
-            w.UpdateOverlay(static_cast<int16_t>(w.chkAdds->Value()), static_cast<int16_t>(w.chkRemoves->Value()));
+            w.UpdateOverlay(w.chkAdds->Value() == 1, w.chkRemoves->Value() == 1);
     });
 }
 

@@ -123,15 +123,14 @@ void frmPixViewer::writeResultSet(const std::string& baseName, bool byUser) {
     write(bmpDraw1, kOriginalSuffix);
     write(bmpDraw2, kRevisedSuffix);
     // The saved difference image shows both classes, whatever the check boxes say.
-    guarded([&] { UpdateOverlay(1, 1); });
+    guarded([&] { UpdateOverlay(true, true); });
     try {
         write(bmpCompare, kCompareSuffix);
     } catch (...) {
-        guarded(
-            [&] { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); });
+        guarded([&] { UpdateOverlay(chkAdds->Value() == 1, chkRemoves->Value() == 1); });
         throw;
     }
-    guarded([&] { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); });
+    guarded([&] { UpdateOverlay(chkAdds->Value() == 1, chkRemoves->Value() == 1); });
     // The options of the user's own comparison go with the set; the automated save
     // (CompareDrawings) compares exactly and writes none. A sidecar of the set being
     // replaced would apply options the new files were not made with.
@@ -182,7 +181,7 @@ void frmPixViewer::writeSidecar(const std::string& stagedPath) const {
 }
 
 void frmPixViewer::OpenResults() {
-    guarded([&] { SetZoomAreaMode(0); });
+    guarded([&] { SetZoomAreaMode(false); });
     // A set named already (a recent one, a drop) answers the dialog.
     const std::string path = pendingOpenPath_ ? *pendingOpenPath_ : modBrowseFolder::OpenFileDialog(kResultFilter);
     if (path.empty())
@@ -255,7 +254,7 @@ void frmPixViewer::OpenResults() {
         else
             forgetRegions();
     });
-    guarded([&] { UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value())); });
+    guarded([&] { UpdateOverlay(chkAdds->Value() == 1, chkRemoves->Value() == 1); });
     for (int16_t i = 0; i <= lastPane(); ++i)
         guarded([&] {
             if (bmpPane[i])

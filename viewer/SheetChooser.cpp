@@ -93,17 +93,17 @@ void frmPixViewer::createSheetChooser() {
     });
 }
 
-std::string frmPixViewer::drawingPath(int which, int16_t detached) const {
+std::string frmPixViewer::drawingPath(int which, bool detached) const {
     // As the compare command reads the boxes: a browsed path first, else a typed one.
-    const controls::TextBox& full = which == 0 || detached != 0 ? *txtDraw1Text : *txtDraw2Text;
-    const controls::TextBox& shown = which == 0 || detached != 0 ? *txtDraw1Disp : *txtDraw2Disp;
+    const controls::TextBox& full = which == 0 || detached ? *txtDraw1Text : *txtDraw2Text;
+    const controls::TextBox& shown = which == 0 || detached ? *txtDraw1Disp : *txtDraw2Disp;
     return !text(full).empty() ? text(full) : text(shown);
 }
 
-void frmPixViewer::RunUserCompare(int16_t detached) {
+void frmPixViewer::RunUserCompare(bool detached) {
     const QPointer<frmPixViewer> alive(this);
     // A connected host decides what is current: no chooser, and the own host goes.
-    const bool ownHost = !host::HostApp && detached == 0;
+    const bool ownHost = !host::HostApp && !detached;
     if (!ownHost)
         releaseOwnHost();
     else
@@ -133,7 +133,7 @@ void frmPixViewer::prepareSheets() {
     }
     comparedSheet_.reset();
     for (int i = 0; i < 2; ++i) {
-        const std::string path = drawingPath(i, 0);
+        const std::string path = drawingPath(i, false);
         std::optional<KeptDrawing>& kept = kept_[i];
         // A drawing changed on disk since it was opened is read again, on its sheet.
         std::string chosen;

@@ -30,13 +30,13 @@ void storeQuietly(const char* key, const std::string& value) {
 
 } // namespace
 
-void frmPixViewer::layoutQuietly(int16_t Resizing) {
+void frmPixViewer::layoutQuietly(bool Resizing) {
     // The first error (a negative size in a client area too small for one pane) ends
     // the pass: what is placed stays placed, and the size is not stored.
     sys::guarded([&] { LayoutWindow(Resizing); });
 }
 
-void frmPixViewer::LayoutWindow(int16_t Resizing) {
+void frmPixViewer::LayoutWindow(bool Resizing) {
     // The toolbar is aligned to the top: it spans the client width whatever the pass does.
     ViewToolbar->SetWidth(ScaleWidth());
     const double T = ViewToolbar->Height();
@@ -101,7 +101,7 @@ void frmPixViewer::LayoutWindow(int16_t Resizing) {
     if (bmpPane[0]) {
         const double pw = paneWidthPx(0), ph = paneHeightPx(0);
         const ViewRect rect{ULX, ULY, SrcWidth, SrcHeight};
-        const PaneView view = Resizing == 1
+        const PaneView view = Resizing
                                   ? ResizeKeepZoom(rect, ZoomFactor, pw, ph, bmpPane[0]->Width(), bmpPane[0]->Height())
                                   : ResizeKeepRect(rect, pw, ph);
         ULX = view.rect.ulx;
@@ -176,7 +176,7 @@ void frmPixViewer::fitScrollBarsToView() {
         }
     }
     // Once more at the same zoom, for the room the bars take or give back.
-    layoutQuietly(1);
+    layoutQuietly(true);
 }
 
 // The pass sets the bars' ranges before it fits the zoom rectangle to the new pane
@@ -272,7 +272,7 @@ void frmPixViewer::ShowAllPanes() {
         VScroll2[i]->SetVisible(zoomed);
         HScroll2[i]->SetVisible(zoomed);
     }
-    layoutQuietly(0);
+    layoutQuietly(false);
 }
 
 void frmPixViewer::ShowSinglePane() {
@@ -284,7 +284,7 @@ void frmPixViewer::ShowSinglePane() {
     }
     chkAdds->SetVisible(false);
     chkRemoves->SetVisible(false);
-    layoutQuietly(0);
+    layoutQuietly(false);
 }
 
 } // namespace viewer

@@ -349,7 +349,7 @@ void frmPixViewer::dropEvent(QDropEvent* event) {
                       [](const std::string& a, const std::string& b) { return FileNameOf(a) < FileNameOf(b); });
             put(*txtDraw1Disp, *txtDraw1Text, plan.paths[0]);
             put(*txtDraw2Disp, *txtDraw2Text, plan.paths[1]);
-            RunUserCompare(0);
+            RunUserCompare(false);
         } else if (txtDraw1Disp->Text().isEmpty()) {
             put(*txtDraw1Disp, *txtDraw1Text, plan.paths[0]);
         } else {
@@ -395,7 +395,7 @@ void frmPixViewer::SwapDrawings() {
         applyComparisonOptions(shown->options, shown->ignorePixels, std::nullopt);
     else if (regionsShown)
         findShownRegions();
-    UpdateOverlay(static_cast<int16_t>(chkAdds->Value()), static_cast<int16_t>(chkRemoves->Value()));
+    UpdateOverlay(chkAdds->Value() == 1, chkRemoves->Value() == 1);
     for (int16_t i = 0; i <= lastPane(); ++i) {
         if (!bmpPane[i])
             continue;

@@ -33,7 +33,7 @@ private:
 } // namespace
 
 void frmPixViewer::ZoomToFit() {
-    SetZoomAreaMode(0);
+    SetZoomAreaMode(false);
     // Pane 0 comes first: it resets the view to the whole of its bitmap.
     for (int16_t i = 0; i <= lastPane(); ++i)
         if (bmpPane[i])
@@ -43,13 +43,13 @@ void frmPixViewer::ZoomToFit() {
 void frmPixViewer::ToggleZoomArea() {
     // Inverted rather than copied: every other change sets button and mark together.
     mnuZoomArea->SetChecked(!mnuZoomArea->Checked());
-    ZoomAreaMode = ViewToolbar->ButtonValue(6) == 1;
+    ZoomAreaMode = ViewToolbar->ButtonValue(kButtonZoomArea) == 1;
     if (ZoomAreaMode)
         SetIgnoreAreaMode(false);
 }
 
 void frmPixViewer::mnuZoomArea_Click() {
-    ViewToolbar->SetButtonValue(6, ViewToolbar->ButtonValue(6) == 0 ? 1 : 0);
+    ViewToolbar->SetButtonValue(kButtonZoomArea, ViewToolbar->ButtonValue(kButtonZoomArea) == 0 ? 1 : 0);
     ToggleZoomArea();
 }
 

@@ -79,12 +79,14 @@ void frmPixViewer::createToolbar() {
     ViewToolbar->AddButton(Style::Default, 6, QStringLiteral("Compare Detached Drawing"),
                            QStringLiteral("Compare Detached"));
     // The window offers no printing.
-    ViewToolbar->SetButtonVisible(3, false);
-    ViewToolbar->SetButtonEnabled(3, false);
+    ViewToolbar->SetButtonVisible(kButtonPrint, false);
+    ViewToolbar->SetButtonEnabled(kButtonPrint, false);
     // The desktop's icons where its theme has them, so the buttons look like those of
     // the user's other programs; the list's own pictures otherwise.
-    const std::pair<int, const char*> themed[] = {
-        {1, "document-open"}, {2, "document-save"}, {5, "zoom-fit-best"}, {6, "zoom-select"}};
+    const std::pair<int, const char*> themed[] = {{kButtonOpenResults, "document-open"},
+                                                  {kButtonSaveResults, "document-save"},
+                                                  {kButtonZoomToFit, "zoom-fit-best"},
+                                                  {kButtonZoomArea, "zoom-select"}};
     for (const auto& [index, name] : themed) {
         const QIcon own(QPixmap::fromImage(ImageList_toolbar.Image(ViewToolbar->Image(index))));
         ViewToolbar->SetButtonIcon(index, QIcon::fromTheme(QString::fromLatin1(name), own));
@@ -217,10 +219,10 @@ void frmPixViewer::connectHandlers() {
 
 // ---- toolbar and menus
 
-void frmPixViewer::SetZoomAreaMode(int16_t On) {
-    ViewToolbar->SetButtonValue(6, On != 0 ? 1 : 0);
-    mnuZoomArea->SetChecked(On != 0);
-    ZoomAreaMode = On != 0;
+void frmPixViewer::SetZoomAreaMode(bool On) {
+    ViewToolbar->SetButtonValue(kButtonZoomArea, On ? 1 : 0);
+    mnuZoomArea->SetChecked(On);
+    ZoomAreaMode = On;
     if (ZoomAreaMode)
         SetIgnoreAreaMode(false);
 }
@@ -274,12 +276,12 @@ void frmPixViewer::InitStrings() {
     cmdBaselineColor->SetToolTipText(q(resTipBaselineColor));
     cmdNewColor->SetToolTipText(q(resTipNewColor));
 
-    ViewToolbar->SetButtonToolTip(1, q(resTipOpen));
-    ViewToolbar->SetButtonToolTip(2, q(resTipSave));
-    ViewToolbar->SetButtonToolTip(5, q(resTipZoomFit));
-    ViewToolbar->SetButtonToolTip(6, q(resTipZoomArea));
-    ViewToolbar->SetButtonToolTip(8, q(resTipCompare));
-    ViewToolbar->SetButtonToolTip(9, q(resTipCompareDet));
+    ViewToolbar->SetButtonToolTip(kButtonOpenResults, q(resTipOpen));
+    ViewToolbar->SetButtonToolTip(kButtonSaveResults, q(resTipSave));
+    ViewToolbar->SetButtonToolTip(kButtonZoomToFit, q(resTipZoomFit));
+    ViewToolbar->SetButtonToolTip(kButtonZoomArea, q(resTipZoomArea));
+    ViewToolbar->SetButtonToolTip(kButtonCompare, q(resTipCompare));
+    ViewToolbar->SetButtonToolTip(kButtonCompareDetached, q(resTipCompareDet));
 
     lblBrowse1->SetCaption(q(resDrawing1));
     lblBrowse2->SetCaption(q(resDrawing2));
@@ -354,7 +356,7 @@ void frmPixViewer::showEvent(QShowEvent* event) {
 }
 
 void frmPixViewer::Form_Resize() {
-    layoutQuietly(1);
+    layoutQuietly(true);
     // As the pass itself: a resize never reports.
     sys::guarded([&] {
         fitScrollBarsToView();

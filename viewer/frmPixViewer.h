@@ -49,37 +49,50 @@ public:
     frmPixViewer();
     ~frmPixViewer() override;
 
-    // ---- public methods
+    // ---- frmPixViewer.cpp: the window's parts, its texts, zoom-to-area mode
+    void InitStrings();
+    void SetZoomAreaMode(bool On);
+    // The toolbar's buttons by their index, as the toolbar counts them (the separators
+    // 4, 7 and 10 count too): the design's nine, then ours after a separator.
+    static constexpr int kButtonOpenResults = 1;
+    static constexpr int kButtonSaveResults = 2;
+    static constexpr int kButtonPrint = 3; // hidden: the window offers no printing
+    static constexpr int kButtonZoomToFit = 5;
+    static constexpr int kButtonZoomArea = 6; // two-state: zoom-to-area mode
+    static constexpr int kButtonCompare = 8;
+    static constexpr int kButtonCompareDetached = 9;
+    static constexpr int kButtonPreviousChange = 11;
+    static constexpr int kButtonNextChange = 12;
+    static constexpr int kButtonIgnoreArea = 13; // two-state: ignore-area mode
+
+    // ---- PaneDisplay.cpp: the panes and the overlay
     void ResetImage(BitmapRef& oBitmap, int16_t& iView);
     // Runs the colour dialog on `DefColor`; the chosen COLORREF, or -1 when cancelled.
     // `ShowExpDlg` is not used.
     int32_t ColorDialog(gdi::HWND& hWndParent, int32_t& DefColor, int32_t& ShowExpDlg);
-    void InitStrings();
-
-    // ---- display and overlay
     void DisplayPane(BitmapRef& bitmap, int16_t index);
     void DisplayZoomedPane(BitmapRef& bitmap, int32_t& ulx, int32_t& uly, int32_t& srcWidth, int32_t& srcHeight,
                            int16_t index, bool keepZoom);
-    void UpdateOverlay(int16_t adds, int16_t removes);
+    // Paints the additions and the removals whose check box is set (value 1).
+    void UpdateOverlay(bool adds, bool removes);
+    // Drawing 1 in light grey beneath the changes of the Differences pane, on the
+    // screen only; stored as "Underlay".
+    void SetUnderlay(bool on);
+    bool Underlay() const { return underlay_; }
 
-    // ---- layout and views
-    void LayoutWindow(int16_t Resizing);
+    // ---- WindowLayout.cpp: layout and views
+    void LayoutWindow(bool Resizing);
     void LayoutPaneFrame(int16_t Index);
     void LayoutScrollBars(int16_t Index);
     void SetScrollRanges(int16_t Index);
     void ShowAllPanes();
     void ShowSinglePane();
 
-    // ---- toolbar and menus
-    void SetZoomAreaMode(int16_t On);
-
-    // ---- commands
-    // Compare command (normal: 0, detached: 1) and its parts.
-    void RunCompare(int16_t detached);
+    // ---- CompareCommand.cpp: the compare command
+    // Compare command (normal or detached) and its parts.
+    void RunCompare(bool detached);
     // The automated comparison: bit 0 of Options = detached; then SaveResults(Results).
     void remoteCompareDrawings(int32_t& Options, std::string& Results);
-    void SaveResults(const std::string& Name); // "" asks through the save dialog
-    void OpenResults();
     // For callers without a user (CompareDrawings, the command line): what the last
     // commands did. RunCompare resets it at its start.
     struct CommandOutcome {
@@ -98,39 +111,41 @@ public:
     // The message for drawing paths that name no existing file.
     void ShowFileError(bool& bValid1, bool& bValid2);
 
-    // ---- zoom
+    // ---- ResultFiles.cpp: the result files
+    void SaveResults(const std::string& Name); // "" asks through the save dialog
+    void OpenResults();
+
+    // ---- ZoomCommands.cpp: zoom
     // Leaves zoom-to-area mode and shows every shown pane whole.
     void ZoomToFit();
-    // Takes zoom-to-area mode from toolbar button 6, which has changed its own state.
+    // Takes zoom-to-area mode from its toolbar button, which has changed its own state.
     void ToggleZoomArea();
-
-    // ---- command dispatch: the toolbar's click, by the button's index (1 to 9).
-    void ViewToolbar_ButtonClick(int index);
-
-    // ---- beyond the design: the keyboard and mouse layer of an image viewer. Each
-    // command goes through the designed one where one exists (the scroll bars, the
-    // result-file commands, the compare command).
-
-    // Zoom by steps of kZoomStep around the centre of the view; out stops at the fit.
+    // Beyond the design, for the keyboard and mouse layer: zoom by steps of kZoomStep
+    // around the centre of the view; out stops at the fit.
     void ZoomIn();
     void ZoomOut();
     // One bitmap pixel on one pane pixel, around the centre of the view.
     void ZoomActualSize();
     // `steps` steps in (> 0) or out (< 0) around pane point (x, y) of pane `index`.
     void zoomBySteps(int steps, int16_t index, double x, double y);
+
+    // ---- CommandDispatch.cpp: the toolbar's click, by the button's index (kButton...).
+    void ViewToolbar_ButtonClick(int index);
+
+    // ---- KeyboardMouse.cpp: beyond the design, the keyboard and mouse layer of an
+    // image viewer. Each command goes through the designed one where one exists (the
+    // scroll bars, the result-file commands, the compare command).
     // Moves the view of every shown pane through pane 0's scroll bars, which pass it on
     // as a user's scrolling does. Nothing while the whole bitmap is in view.
     void scrollBy(Qt::Orientation orientation, int32_t delta);
     void scrollTo(Qt::Orientation orientation, int32_t value);
 
+    // ---- ChangeRegions.cpp: the change regions and the comparison options
     // The change regions of a comparison, once they are known (the keys N and P, the
     // toolbar's Previous and Next change): each step zooms every pane to the next
     // region in reading order, with a margin; the status bar says "Change 3 of 17".
     void nextChange();
     void previousChange();
-    // The number of change regions shown in the status bar; nothing leaves its place
-    // empty.
-    void setRegionCount(std::optional<int> count);
     // The regions of what the panes show (bitmap pixels from the top-left, reading
     // order), found from the lists the overlay paints, and the one stepped to.
     const std::vector<analysis::Region>& Regions() const { return regions_; }
@@ -138,11 +153,6 @@ public:
     // What the options dropped from the shown comparison and how; none when it is
     // the exact one.
     const std::optional<ShownAnalysis>& ShownOptions() const { return shownAnalysis_; }
-
-    // The toolbar's buttons beyond the design's nine, after a separator (10).
-    static constexpr int kButtonPreviousChange = 11;
-    static constexpr int kButtonNextChange = 12;
-    static constexpr int kButtonIgnoreArea = 13;
     // Ignore-area mode: a band dragged over a pane becomes an area whose differences
     // are not counted (stored as "IgnoreAreas"); it and zoom-to-area mode exclude
     // each other.
@@ -151,11 +161,21 @@ public:
     // The stored comparison options changed (the options dialog, a new or cleared
     // ignore area): the shown comparison is analysed again with them.
     void ComparisonOptionsChanged();
+
+    // ---- SheetChooser.cpp: the user's compare command and the sheet chooser
     // The user's own compare command, as the menu items, toolbar buttons, keys and
     // drops start it: with the comparison options. RunCompare called by itself (as
     // CompareDrawings calls it) compares by the exact rule and finds no regions.
-    void RunUserCompare(int16_t detached);
+    void RunUserCompare(bool detached);
+    // The sheet the chooser of drawing `which` (0, 1) has current; none without one.
+    std::optional<std::string> ChosenSheet(int which) const;
+    // The previous or next set of the opened set's run; nothing at either end.
+    void stepRunSet(bool forward);
 
+    // ---- WindowStatus.cpp: the status bar, the title, the recent sets, drops
+    // The number of change regions shown in the status bar; nothing leaves its place
+    // empty.
+    void setRegionCount(std::optional<int> count);
     // The size of the sheet that was rendered, so that the status bar can also give
     // the pointer's place on the sheet; nothing shows pixels only. It belongs to what
     // is shown: a comparison or an opened set forgets it.
@@ -165,12 +185,6 @@ public:
         std::string units; // "mm", "pt", ...
     };
     void setSheetExtent(std::optional<SheetExtent> extent);
-
-    // Drawing 1 in light grey beneath the changes of the Differences pane, on the
-    // screen only; stored as "Underlay".
-    void SetUnderlay(bool on);
-    bool Underlay() const { return underlay_; }
-
     // Drawing 1 and drawing 2 change places: the paths, and a shown comparison, which
     // is compared again the other way round without rendering.
     void SwapDrawings();
@@ -266,51 +280,64 @@ public:
     std::array<QLabel*, 2> lblSheet{};
     std::array<QComboBox*, 2> cboSheet{};
     QComboBox* cboRunSets = nullptr;
-    // The sheet the chooser of drawing `which` (0, 1) has current; none without one.
-    std::optional<std::string> ChosenSheet(int which) const;
-    // The previous or next set of the opened set's run; nothing at either end.
-    void stepRunSet(bool forward);
 
 signals:
     // Raised once per unload, after the window has released its bitmaps.
     void unloadmyform();
 
 protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    // ---- frmPixViewer.cpp
     void showEvent(QShowEvent* event) override;
     void Form_Load() override;
     void Form_Resize() override;
     void Form_Unload() override;
     void Form_Terminate() override;
+    // ---- WindowStatus.cpp
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // ---- frmPixViewer.cpp: the window's parts and the pane menu's handlers
     void createHeader();
     void createPanes();
     void createToolbar();
     void createMenus();
     void connectHandlers();
-    void connectCommands();
-
-    // Event handlers.
-    void chkAdds_Click();
-    void chkRemoves_Click();
-    void cmdBaselineColor_Click();
-    void cmdNewColor_Click();
     void mnuShowdiff_Click();
     void mnuShowDraw1_Click();
     void mnuShowDraw2_Click();
     void mnuShowAll_Click();
 
-    // Commands.
+    // ---- CommandDispatch.cpp: menu items, toolbar, keys and controls to their commands
+    void connectCommands();
+    void mnuViewOptions_Click();
+
+    // ---- PaneDisplay.cpp
+    void chkAdds_Click();
+    void chkRemoves_Click();
+    void cmdBaselineColor_Click();
+    void cmdNewColor_Click();
+    // The last pane a loop over the panes reaches: `ViewNumber`, never past pane 2.
+    int lastPane() const;
+    double paneWidthPx(int index) const;
+    double paneHeightPx(int index) const;
+    // A pane of the whole bitmap, fitted, without touching zoom-to-area mode.
+    void displayWhole(BitmapRef& bitmap, int16_t index);
+    // Draws drawing 1 beneath the changes of pane `index` when it shows the difference
+    // image and the underlay is on; `draw` repeats the call that drew the pane.
+    using PaneDraw = std::function<void(engine::clsBitmap&, const automation::Variant& dc)>;
+    void underlayPane(int16_t index, const BitmapRef& shown, const PaneDraw& draw);
+
+    // ---- CompareCommand.cpp: the drawing paths and the compare command's message
     void cmdBrowserDraw1_Click();
     void cmdBrowserDraw2_Click();
     void browseInto(controls::TextBox& display, controls::TextBox& fullPath, const std::string& title);
     void txtDraw1Disp_Change();
     void txtDraw2Disp_Change();
+    void showMessageId(int32_t id, const std::string& message);
+
+    // ---- ZoomCommands.cpp: the zoom band, the scroll bars, zoom steps
     void mnuZoomArea_Click();
-    void mnuViewOptions_Click();
-    void showMessageId(int32_t id, const std::string& text);
     void Pix_MouseDown(int16_t index, int button, int shift, double x, double y);
     void Pix_MouseMove(int16_t index, int button, int shift, double x, double y);
     void Pix_MouseUp(int16_t index, int button, int shift, double x, double y);
@@ -319,21 +346,39 @@ private:
     void HScroll2_Change(int16_t index);
     void VScroll2_Scroll(int16_t index);
     void HScroll2_Scroll(int16_t index);
+    void zoomTo(double newZoom, int16_t index, double anchorX, double anchorY);
+    // Every shown pane at `view` (bitmap pixels, confined to the bitmap), with its
+    // scroll bars, as a zoom to a band ends.
+    void showView(const ViewRect& view);
+    double viewCentreX() const;
+    double viewCentreY() const;
 
+    // ---- WindowLayout.cpp
     // A layout pass that stops silently at its first error, as a resize does.
-    void layoutQuietly(int16_t Resizing);
-    // The last pane a loop over the panes reaches: `ViewNumber`, never past pane 2.
-    int lastPane() const;
-    double paneWidthPx(int index) const;
-    double paneHeightPx(int index) const;
+    void layoutQuietly(bool Resizing);
+    // After a resize: a pane that shows only part of its bitmap gets its scroll bars,
+    // one that shows all of it loses them.
+    void fitScrollBarsToView();
+    void placeHeaderGroup2(double shiftLeftTwips);
+    void refreshScrollRanges();
+    void storeWindowSettings();
 
-    // The options dialogs opened and not yet let go; frmOptions is the newest. One is
-    // open at a time: Options again brings it to the front.
-    std::vector<std::shared_ptr<controls::Form>> openOptions_;
-
-    // ---- beyond the design
-    void createStatusBar();
+    // ---- KeyboardMouse.cpp
     void createKeyboardLayer();
+    void onPaneWheel(int16_t index, int deltaX, int deltaY, int shift, double x, double y);
+    void onPaneKey(int16_t index, int key, bool down, bool autoRepeat);
+    // The pan handlers say whether they took the event; the design's band then does not.
+    bool startPan(int16_t index, int button, double x, double y);
+    bool panTo(int16_t index, double x, double y);
+    bool endPan(int16_t index);
+
+    // ---- ResultFiles.cpp
+    // The three files (and the sidecar of a user's comparison with options) as one set.
+    void writeResultSet(const std::string& baseName, bool byUser);
+    void writeSidecar(const std::string& stagedPath) const;
+
+    // ---- WindowStatus.cpp
+    void createStatusBar();
     void setViewerTexts();
     void rebuildRecentMenu();
     void rememberResultSet(const std::string& comparePath);
@@ -343,37 +388,11 @@ private:
     void afterCompare(bool compared);
     void afterOpenResults(const std::string& comparePath, bool opened);
     void afterSaveResults(const std::string& comparePath);
-    // The three files (and the sidecar of a user's comparison with options) as one set.
-    void writeResultSet(const std::string& baseName, bool byUser);
-    void writeSidecar(const std::string& stagedPath) const;
     // Counts, zoom and the note over the Differences pane, from the state record.
     void refreshStatus();
     void showPointer(int16_t index, double x, double y);
-    // A pane of the whole bitmap, fitted, without touching zoom-to-area mode.
-    void displayWhole(BitmapRef& bitmap, int16_t index);
-    void zoomTo(double newZoom, int16_t index, double anchorX, double anchorY);
-    // Every shown pane at `view` (bitmap pixels, confined to the bitmap), with its
-    // scroll bars, as a zoom to a band ends.
-    void showView(const ViewRect& view);
-    double viewCentreX() const;
-    double viewCentreY() const;
-    // After a resize: a pane that shows only part of its bitmap gets its scroll bars,
-    // one that shows all of it loses them.
-    void fitScrollBarsToView();
-    void placeHeaderGroup2(double shiftLeftTwips);
-    void refreshScrollRanges();
-    void onPaneWheel(int16_t index, int deltaX, int deltaY, int shift, double x, double y);
-    void onPaneKey(int16_t index, int key, bool down, bool autoRepeat);
-    // The pan handlers say whether they took the event; the design's band then does not.
-    bool startPan(int16_t index, int button, double x, double y);
-    bool panTo(int16_t index, double x, double y);
-    bool endPan(int16_t index);
-    // Draws drawing 1 beneath the changes of pane `index` when it shows the difference
-    // image and the underlay is on; `draw` repeats the call that drew the pane.
-    using PaneDraw = std::function<void(engine::clsBitmap&, const automation::Variant& dc)>;
-    void underlayPane(int16_t index, const BitmapRef& shown, const PaneDraw& draw);
 
-    // ---- change regions and the comparison options
+    // ---- ChangeRegions.cpp
     // Applies `options` to the shown drawings: the lists become what remains (the
     // exact ones when nothing is asked), the regions are found again and the panes
     // redrawn. Errors of the analysis leave the exact comparison shown.
@@ -393,7 +412,21 @@ private:
     void outlineRegions(int16_t index, const BitmapRef& shown, const ViewRect& view, double zoom);
     bool addIgnoreArea(int16_t index);
     void createChangeButtons();
-    // The sheet chooser (SheetChooser.cpp).
+
+    // ---- SheetChooser.cpp
+    void createSheetChooser();
+    std::string drawingPath(int which, bool detached) const;
+    void prepareSheets();
+    void showSheetChooser();
+    void chooseSheet(int which, int index);
+    void closeKept(int which);
+    void releaseOwnHost();
+    void showRunSets(const std::string& comparePath);
+
+    // ---- the window's own state beyond the state record
+    // The options dialogs opened and not yet let go; frmOptions is the newest. One is
+    // open at a time: Options again brings it to the front.
+    std::vector<std::shared_ptr<controls::Form>> openOptions_;
     // A drawing kept open in the window's own host for its chooser.
     struct KeptDrawing {
         std::string path;
@@ -403,14 +436,6 @@ private:
         std::vector<host::SheetDescription> sheets;
         std::string current;
     };
-    void createSheetChooser();
-    std::string drawingPath(int which, int16_t detached) const;
-    void prepareSheets();
-    void showSheetChooser();
-    void chooseSheet(int which, int index);
-    void closeKept(int which);
-    void releaseOwnHost();
-    void showRunSets(const std::string& comparePath);
     std::shared_ptr<host::HostApplication> ownHost_;
     std::array<std::optional<KeptDrawing>, 2> kept_;
     bool userCompare_ = false;
@@ -419,7 +444,6 @@ private:
     // only a window the user had stores its size and view.
     bool shownToUser_ = false;
     bool automated_ = false;
-    void storeWindowSettings();
     // The outer size Load gave the window, pixels, and the inner size it had then.
     struct GivenSize {
         QSize innerPx;
