@@ -224,116 +224,17 @@ struct Outputs {
     bool exitZero = false;
 };
 
-// Every sheet of both drawings through comparison/, with the built-in host.
-int compareSheets(comparison::RunRequest request, const std::optional<int>& resolution, bool json,
-                  const Outputs& outputs) {
-    const viewer::RenderSize size = viewer::RenderSizeOfStep(
-        resolution ? *resolution
-                   : viewer::ResolutionStep(sys::SettingsStore::get("Resolution", viewer::kDefaultResolution)));
-    request.width = size.width;
-    request.height = size.height;
+// ---- parse: the command line as given ----
 
-    if (!automation::ClassRegistry::instance().isRegistered(host::kHostProgId))
-        drawhost::registerBuiltInHost();
-    host::LoadStrings(); // a failure prints whatever texts are in memory
+// What each option says, before anything is checked; an option not given is empty.
+struct GivenArguments {
+    QStringList drawings;
+    std::optional<QString> results, resolution, dpi, sheet, renderings, png, report, tolerance;
+    QStringList ignore;
+    bool detached = false, json = false, show = false, exitZero = false, align = false;
+};
 
-    comparison::RunResult run;
-    std::vector<std::string> extraFiles, notWritten;
-    std::string notFiles;
-    if (const int32_t message = drawingFileMessage(request.drawing1, request.drawing2, notFiles)) {
-        run.messageId = message;
-        run.reason = notFiles;
-    } else {
-        if (::isatty(STDERR_FILENO) == 1)
-            request.progress = [](const std::string& line) {
-                std::fprintf(stderr, "%s\n", line.c_str());
-                std::fflush(stderr);
-            };
-        std::unique_ptr<comparison::ReportWriter> report;
-        if (!outputs.report.empty()) {
-            try {
-                report = std::make_unique<comparison::ReportWriter>(outputs.report, request.drawing1, request.drawing2);
-            } catch (const std::exception& e) {
-                notWritten.push_back(e.what());
-            }
-        }
-        request.onCompared = [&](const comparison::PairResult& pair, const comparison::PairPixels& pixels) {
-            try {
-                if (!outputs.png.empty()) {
-                    const std::string path = comparison::pngPathFor(outputs.png, pair, pixels.singleSet);
-                    comparison::writeDifferencePng(path, pixels);
-                    extraFiles.push_back(path);
-                }
-                if (report)
-                    report->addPair(pair, pixels);
-            } catch (const std::exception& e) {
-                notWritten.push_back(e.what());
-            }
-        };
-        std::shared_ptr<host::HostApplication> app;
-        try {
-            app = host::startHost();
-            run = comparison::runSheets(*app, request);
-        } catch (const std::exception& e) {
-            run.messageId = comparison::kMsgCompareFailed;
-            run.reason = std::string("cannot start the drawing host: ") + e.what();
-        }
-        if (app) {
-            try {
-                app->ExitApp();
-            } catch (...) {
-            }
-        }
-        if (report) {
-            try {
-                for (const comparison::PairResult& p : run.pairs) {
-                    if (!p.matched())
-                        report->addNote((p.sheet1 ? p.sheet1->name : p.sheet2->name) + ": only in drawing " +
-                                            (p.sheet1 ? "1" : "2"),
-                                        p.error.empty() ? "No sheet of the other drawing shows what this one shows."
-                                                        : "It could not be rendered: " + p.error);
-                    else if (!p.compared)
-                        report->addNote(p.sheet1->name + " <-> " + p.sheet2->name, "Not compared: " + p.error);
-                }
-                report->finish();
-                extraFiles.push_back(report->path());
-            } catch (const std::exception& e) {
-                notWritten.push_back(e.what());
-            }
-        }
-        run.filesWritten.insert(run.filesWritten.end(), extraFiles.begin(), extraFiles.end());
-    }
-
-    const std::string message = printRun(run, json);
-    // The reasons go to standard error, after the design's message when there is one.
-    if (!message.empty())
-        std::fprintf(stderr, "tavrello compare: %s\n", message.c_str());
-    if (!run.reason.empty())
-        std::fprintf(stderr, "tavrello compare: %s\n", run.reason.c_str());
-    for (const comparison::PairResult& p : run.pairs) {
-        if (p.error.empty() || p.error == run.reason)
-            continue;
-        if (p.matched()) {
-            std::fprintf(stderr, "tavrello compare: %s <-> %s: %s\n", p.sheet1->name.c_str(), p.sheet2->name.c_str(),
-                         p.error.c_str());
-        } else {
-            const auto& s = p.sheet1 ? *p.sheet1 : *p.sheet2;
-            std::fprintf(stderr, "tavrello compare: sheet %s of drawing %d: %s\n", s.name.c_str(), p.sheet1 ? 1 : 2,
-                         p.error.c_str());
-        }
-    }
-    for (const std::string& why : notWritten)
-        std::fprintf(stderr, "tavrello compare: %s\n", why.c_str());
-    int code = run.exitCode();
-    if (!notWritten.empty() && code < kExitError)
-        code = kExitNotWritten;
-    // Scripts and tools that read the summary (git's diff drivers) take any non-zero
-    // status for a failure.
-    return outputs.exitZero && code == kExitDifferent ? kExitSame : code;
-}
-
-int compare(const QStringList& arguments) {
-    QCommandLineParser parser;
+void describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         "Renders every sheet of both drawings with the built-in drawing host, pairs the sheets\n"
         "(by name where the names are the author's, else by what is drawn on them), compares\n"
@@ -352,172 +253,415 @@ int compare(const QStringList& arguments) {
     parser.addHelpOption();
     parser.addPositionalArgument("DRAWING1", "drawing 1, the baseline (PDF, SVG, DXF, PNG, JPEG, TIFF, BMP, GIF)");
     parser.addPositionalArgument("DRAWING2", "drawing 2, the revised drawing (not with --detached)");
-    QCommandLineOption results("results", "Base name of the result sets: a path without suffix.", "BASE");
-    QCommandLineOption resolution("resolution",
-                                  "Rendering resolution for this run: 1 = 1000x750 up to 8 = 4500x3375 (default 3 = "
-                                  "2000x1500), or 'stored' for the viewer's setting, which is never changed.",
-                                  "1..8|stored");
-    QCommandLineOption dpi("dpi",
-                           "Render each sheet of drawing 1 at N dots per inch of its own size (an A0 sheet at 150 "
-                           "dpi is 4967 x 7022 pixels), and the sheet of drawing 2 it pairs with at the same size; "
-                           "instead of --resolution.",
-                           "N");
-    QCommandLineOption sheet("sheet",
-                             "Compare one sheet pair: 'current', a sheet name or a 1-based index (the same sheet "
-                             "in both drawings), or NAME1:NAME2 / I:J (default: every sheet).",
-                             "SPEC");
-    QCommandLineOption json("json", "Print one JSON object: the totals, every sheet pair, the unmatched sheets.");
-    QCommandLineOption show("show", "Show the viewer window and message boxes while comparing (current sheets only).");
-    QCommandLineOption renderings("renderings",
-                                  "Render into DIR and keep the renderings there (Compare.base.bmp and "
-                                  "Compare.current.bmp for drawings of one sheet; default: a private folder "
-                                  "removed afterwards).",
-                                  "DIR");
-    QCommandLineOption detached("detached", "Compare DRAWING before and after the host rebuilds it.");
-    QCommandLineOption png("png",
-                           "Write a difference picture a person reads: the changes in their colours over a faint "
-                           "grey copy of drawing 1 (one per pair: FILE.<sheet1>-<sheet2>.png when several).",
-                           "FILE.png");
-    QCommandLineOption report("report", "Write a PDF report: one page per sheet pair with its picture and counts.",
-                              "FILE.pdf");
-    QCommandLineOption exitZero("exit-zero", "Exit 0 whenever the comparison ran, also when the drawings differ.");
-    QCommandLineOption align("align", "Find how far drawing 2 is shifted as a whole and compare after the shift.");
-    QCommandLineOption tolerance("tolerance",
-                                 "Do not count a difference that lies within N pixels of ink of the other drawing "
-                                 "(0 to 5; default 0, exact).",
-                                 "N");
-    QCommandLineOption ignore("ignore",
-                              "Leave out the differences inside a box of the sheet: x0,y0,x1,y1 from the top-left in "
-                              "the sheet's units, or with 'mm' or '%' after it; repeatable.",
-                              "BOX");
-    parser.addOptions({results, resolution, dpi, sheet, json, show, renderings, detached, png, report, exitZero, align,
-                       tolerance, ignore});
+}
+
+// The options in the order the help lists them.
+QList<QCommandLineOption> options() {
+    return {
+        {"results", "Base name of the result sets: a path without suffix.", "BASE"},
+        {"resolution",
+         "Rendering resolution for this run: 1 = 1000x750 up to 8 = 4500x3375 (default 3 = "
+         "2000x1500), or 'stored' for the viewer's setting, which is never changed.",
+         "1..8|stored"},
+        {"dpi",
+         "Render each sheet of drawing 1 at N dots per inch of its own size (an A0 sheet at 150 "
+         "dpi is 4967 x 7022 pixels), and the sheet of drawing 2 it pairs with at the same size; "
+         "instead of --resolution.",
+         "N"},
+        {"sheet",
+         "Compare one sheet pair: 'current', a sheet name or a 1-based index (the same sheet "
+         "in both drawings), or NAME1:NAME2 / I:J (default: every sheet).",
+         "SPEC"},
+        {"json", "Print one JSON object: the totals, every sheet pair, the unmatched sheets."},
+        {"show", "Show the viewer window and message boxes while comparing (current sheets only)."},
+        {"renderings",
+         "Render into DIR and keep the renderings there (Compare.base.bmp and "
+         "Compare.current.bmp for drawings of one sheet; default: a private folder "
+         "removed afterwards).",
+         "DIR"},
+        {"detached", "Compare DRAWING before and after the host rebuilds it."},
+        {"png",
+         "Write a difference picture a person reads: the changes in their colours over a faint "
+         "grey copy of drawing 1 (one per pair: FILE.<sheet1>-<sheet2>.png when several).",
+         "FILE.png"},
+        {"report", "Write a PDF report: one page per sheet pair with its picture and counts.", "FILE.pdf"},
+        {"exit-zero", "Exit 0 whenever the comparison ran, also when the drawings differ."},
+        {"align", "Find how far drawing 2 is shifted as a whole and compare after the shift."},
+        {"tolerance",
+         "Do not count a difference that lies within N pixels of ink of the other drawing "
+         "(0 to 5; default 0, exact).",
+         "N"},
+        {"ignore",
+         "Leave out the differences inside a box of the sheet: x0,y0,x1,y1 from the top-left in "
+         "the sheet's units, or with 'mm' or '%' after it; repeatable.",
+         "BOX"},
+    };
+}
+
+GivenArguments givenArguments(const QCommandLineParser& parser) {
+    const auto value = [&](const char* name) -> std::optional<QString> {
+        if (!parser.isSet(name))
+            return std::nullopt;
+        return parser.value(name);
+    };
+    GivenArguments given;
+    given.drawings = parser.positionalArguments();
+    given.results = value("results");
+    given.resolution = value("resolution");
+    given.dpi = value("dpi");
+    given.sheet = value("sheet");
+    given.renderings = value("renderings");
+    given.png = value("png");
+    given.report = value("report");
+    given.tolerance = value("tolerance");
+    given.ignore = parser.values("ignore");
+    given.detached = parser.isSet("detached");
+    given.json = parser.isSet("json");
+    given.show = parser.isSet("show");
+    given.exitZero = parser.isSet("exit-zero");
+    given.align = parser.isSet("align");
+    return given;
+}
+
+// ---- validate: a job of checked values ----
+
+// What the run does: absolute paths, numbers in their ranges, options that go together.
+struct CompareJob {
+    std::string drawing1, drawing2; // the same when detached
+    std::string base;               // empty: no result set (only --png, --report or --json)
+    bool detached = false, json = false, show = false;
+    // The resolution step; empty: the viewer's stored setting.
+    std::optional<int> step;
+    std::optional<double> dotsPerInch;
+    std::optional<std::string> sheet;
+    std::optional<std::string> renderingsDir; // --renderings; empty: a private folder
+    comparison::AnalysisOptions analysis;
+    Outputs outputs;
+};
+
+// The checks of the options alone, in the order their messages have always come; an
+// empty text when they go together.
+std::string whyNotTogether(const GivenArguments& g) {
+    if (g.detached && g.drawings.size() != 1)
+        return "--detached takes exactly one DRAWING, got " + std::to_string(g.drawings.size());
+    if (!g.detached && g.drawings.size() != 2)
+        return "expected DRAWING1 and DRAWING2, got " + std::to_string(g.drawings.size()) + " argument(s)";
+    const bool outputsGiven = g.png || g.report || g.json;
+    if (g.results && g.results->isEmpty())
+        return "--results wants a base name: a path without suffix";
+    if (!g.results && !outputsGiven)
+        return "no result set named: give --results BASE (or --png, --report or --json)";
+    if (g.show && (g.png || g.report || !g.results))
+        return "--show writes the viewer's result set only: give --results BASE, without --png or --report";
+    if (g.png && !g.png->endsWith(".png", Qt::CaseInsensitive))
+        return "--png wants a file name ending in .png, got '" + g.png->toStdString() + "'";
+    if (g.report && !g.report->endsWith(".pdf", Qt::CaseInsensitive))
+        return "--report wants a file name ending in .pdf, got '" + g.report->toStdString() + "'";
+    if (g.sheet && g.sheet->isEmpty())
+        return "--sheet wants 'current', a sheet name, an index or NAME1:NAME2";
+    if (g.show && g.sheet && *g.sheet != "current")
+        return "--show compares the current sheets, as the viewer's Compare does; leave out --sheet";
+    return {};
+}
+
+// A fixed step unless asked otherwise, so that a job's counts never change when someone
+// moves the viewer's slider; "stored" takes the viewer's setting.
+std::string readStep(const GivenArguments& g, CompareJob& job) {
+    job.step = kDefaultStep;
+    if (g.resolution && *g.resolution == "stored") {
+        job.step.reset();
+    } else if (g.resolution) {
+        bool ok = false;
+        job.step = g.resolution->toInt(&ok);
+        if (!ok || *job.step < 1 || *job.step > 8)
+            return "--resolution wants a whole number from 1 to 8 or 'stored', got '" + g.resolution->toStdString() +
+                   "'";
+    }
+    return {};
+}
+
+std::string readAnalysis(const GivenArguments& g, CompareJob& job) {
+    job.analysis.align = g.align;
+    if (g.tolerance) {
+        bool ok = false;
+        job.analysis.tolerance = g.tolerance->toInt(&ok);
+        if (!ok || job.analysis.tolerance < 0 || job.analysis.tolerance > 5)
+            return "--tolerance wants a whole number of pixels from 0 to 5, got '" + g.tolerance->toStdString() + "'";
+    }
+    for (const QString& text : g.ignore) {
+        std::string why;
+        const auto box = comparison::parseIgnoreBox(text.toStdString(), why);
+        if (!box)
+            return why;
+        job.analysis.ignore.push_back(*box);
+    }
+    if (g.show && job.analysis.any())
+        return "--show compares as the viewer does: set alignment, tolerance and ignore boxes in its options";
+    return {};
+}
+
+std::string readDpi(const GivenArguments& g, CompareJob& job) {
+    if (!g.dpi)
+        return {};
+    bool ok = false;
+    job.dotsPerInch = g.dpi->toDouble(&ok);
+    if (!ok || *job.dotsPerInch < kMinDpi || *job.dotsPerInch > kMaxDpi)
+        return "--dpi wants a number from " + std::to_string(static_cast<int>(kMinDpi)) + " to " +
+               std::to_string(static_cast<int>(kMaxDpi)) + ", got '" + g.dpi->toStdString() + "'";
+    if (g.resolution)
+        return "give --dpi or --resolution, not both";
+    if (g.show)
+        return "--show renders as the viewer does, at its resolution: leave out --dpi";
+    return {};
+}
+
+// The job the arguments ask for, or the reason they ask for none.
+std::optional<CompareJob> validate(const GivenArguments& g, std::string& why) {
+    CompareJob job;
+    why = whyNotTogether(g);
+    if (why.empty())
+        why = readStep(g, job);
+    if (why.empty())
+        why = readAnalysis(g, job);
+    if (why.empty())
+        why = readDpi(g, job);
+    if (why.empty() && g.renderings) {
+        job.renderingsDir = absolute(*g.renderings);
+        if (!QFileInfo(QString::fromStdString(*job.renderingsDir)).isDir())
+            why = "--renderings: " + *job.renderingsDir + " is not an existing folder";
+    }
+    if (!why.empty())
+        return std::nullopt;
+    job.drawing1 = absolute(g.drawings[0]);
+    job.drawing2 = g.detached ? job.drawing1 : absolute(g.drawings[1]);
+    job.base = g.results ? absolute(*g.results) : std::string();
+    job.detached = g.detached;
+    job.json = g.json;
+    job.show = g.show;
+    if (g.sheet)
+        job.sheet = g.sheet->toStdString();
+    if (g.png)
+        job.outputs.png = absolute(*g.png);
+    if (g.report)
+        job.outputs.report = absolute(*g.report);
+    job.outputs.exitZero = g.exitZero;
+    return job;
+}
+
+// ---- report: what a run of every sheet prints ----
+
+// The reasons go to standard error, after the design's message when there is one.
+void reportReasons(const comparison::RunResult& run, const std::string& message,
+                   const std::vector<std::string>& notWritten) {
+    if (!message.empty())
+        std::fprintf(stderr, "tavrello compare: %s\n", message.c_str());
+    if (!run.reason.empty())
+        std::fprintf(stderr, "tavrello compare: %s\n", run.reason.c_str());
+    for (const comparison::PairResult& p : run.pairs) {
+        if (p.error.empty() || p.error == run.reason)
+            continue;
+        if (p.matched()) {
+            std::fprintf(stderr, "tavrello compare: %s <-> %s: %s\n", p.sheet1->name.c_str(), p.sheet2->name.c_str(),
+                         p.error.c_str());
+        } else {
+            const auto& s = p.sheet1 ? *p.sheet1 : *p.sheet2;
+            std::fprintf(stderr, "tavrello compare: sheet %s of drawing %d: %s\n", s.name.c_str(), p.sheet1 ? 1 : 2,
+                         p.error.c_str());
+        }
+    }
+    for (const std::string& why : notWritten)
+        std::fprintf(stderr, "tavrello compare: %s\n", why.c_str());
+}
+
+// Prints the run and gives its exit code: a file not written outweighs a difference.
+int reportSheets(const comparison::RunResult& run, bool json, const Outputs& outputs,
+                 const std::vector<std::string>& notWritten) {
+    const std::string message = printRun(run, json);
+    reportReasons(run, message, notWritten);
+    int code = run.exitCode();
+    if (!notWritten.empty() && code < kExitError)
+        code = kExitNotWritten;
+    // Scripts and tools that read the summary (git's diff drivers) take any non-zero
+    // status for a failure.
+    return outputs.exitZero && code == kExitDifferent ? kExitSame : code;
+}
+
+// ---- run: every sheet of both drawings through comparison/ ----
+
+// The run's PNG pictures and PDF report as each pair is compared; what could not be
+// written is collected in `notWritten`, and each file written in `written`.
+class PairOutputs {
+public:
+    PairOutputs(const Outputs& outputs, const comparison::RunRequest& request) : outputs_(outputs) {
+        if (outputs.report.empty())
+            return;
+        try {
+            report_ = std::make_unique<comparison::ReportWriter>(outputs.report, request.drawing1, request.drawing2);
+        } catch (const std::exception& e) {
+            notWritten.push_back(e.what());
+        }
+    }
+
+    void add(const comparison::PairResult& pair, const comparison::PairPixels& pixels) {
+        try {
+            if (!outputs_.png.empty()) {
+                const std::string path = comparison::pngPathFor(outputs_.png, pair, pixels.singleSet);
+                comparison::writeDifferencePng(path, pixels);
+                written.push_back(path);
+            }
+            if (report_)
+                report_->addPair(pair, pixels);
+        } catch (const std::exception& e) {
+            notWritten.push_back(e.what());
+        }
+    }
+
+    // The report's notes on the sheets that were not compared, and its end.
+    void finish(const comparison::RunResult& run) {
+        if (!report_)
+            return;
+        try {
+            for (const comparison::PairResult& p : run.pairs) {
+                if (!p.matched())
+                    report_->addNote((p.sheet1 ? p.sheet1->name : p.sheet2->name) + ": only in drawing " +
+                                         (p.sheet1 ? "1" : "2"),
+                                     p.error.empty() ? "No sheet of the other drawing shows what this one shows."
+                                                     : "It could not be rendered: " + p.error);
+                else if (!p.compared)
+                    report_->addNote(p.sheet1->name + " <-> " + p.sheet2->name, "Not compared: " + p.error);
+            }
+            report_->finish();
+            written.push_back(report_->path());
+        } catch (const std::exception& e) {
+            notWritten.push_back(e.what());
+        }
+    }
+
+    std::vector<std::string> written, notWritten;
+
+private:
+    const Outputs& outputs_;
+    std::unique_ptr<comparison::ReportWriter> report_;
+};
+
+// Runs the sheets with the built-in host, started for this run and ended after it.
+comparison::RunResult runWithHost(const comparison::RunRequest& request) {
+    comparison::RunResult run;
+    std::shared_ptr<host::HostApplication> app;
+    try {
+        app = host::startHost();
+        run = comparison::runSheets(*app, request);
+    } catch (const std::exception& e) {
+        run.messageId = comparison::kMsgCompareFailed;
+        run.reason = std::string("cannot start the drawing host: ") + e.what();
+    }
+    if (app) {
+        try {
+            app->ExitApp();
+        } catch (...) {
+        }
+    }
+    return run;
+}
+
+// Every sheet of both drawings through comparison/, with the built-in host.
+int compareSheets(comparison::RunRequest request, const std::optional<int>& resolution, bool json,
+                  const Outputs& outputs) {
+    const viewer::RenderSize size = viewer::RenderSizeOfStep(
+        resolution ? *resolution
+                   : viewer::ResolutionStep(sys::SettingsStore::get("Resolution", viewer::kDefaultResolution)));
+    request.width = size.width;
+    request.height = size.height;
+
+    if (!automation::ClassRegistry::instance().isRegistered(host::kHostProgId))
+        drawhost::registerBuiltInHost();
+    host::LoadStrings(); // a failure prints whatever texts are in memory
+
+    std::string notFiles;
+    if (const int32_t message = drawingFileMessage(request.drawing1, request.drawing2, notFiles)) {
+        comparison::RunResult run;
+        run.messageId = message;
+        run.reason = notFiles;
+        return reportSheets(run, json, outputs, {});
+    }
+    if (::isatty(STDERR_FILENO) == 1)
+        request.progress = [](const std::string& line) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+            std::fflush(stderr);
+        };
+    PairOutputs extra(outputs, request);
+    request.onCompared = [&](const comparison::PairResult& pair, const comparison::PairPixels& pixels) {
+        extra.add(pair, pixels);
+    };
+    comparison::RunResult run = runWithHost(request);
+    extra.finish(run);
+    run.filesWritten.insert(run.filesWritten.end(), extra.written.begin(), extra.written.end());
+    return reportSheets(run, json, outputs, extra.notWritten);
+}
+
+// The folders the run writes to hold nothing but complete files afterwards, also after
+// a run that was stopped (here) or killed (by the next run). Fails when the folder for
+// the renderings cannot be made.
+bool prepareFolders(const CompareJob& job, RenderingsFolder& folder, std::string& why) {
+    StopCleanup::install();
+    if (!folder.make(job.renderingsDir, why))
+        return false;
+    std::vector<std::string> written{folder.path()};
+    for (const std::string& file : {job.base, job.outputs.png, job.outputs.report})
+        if (!file.empty())
+            written.push_back(host::SplitPath(file).folder);
+    removeLeftoversOfGoneRuns({}, kRenderingsPrefix, written);
+    for (const std::string& f : written)
+        StopCleanup::watch(f);
+    return true;
+}
+
+int runJob(const CompareJob& job) {
+    RenderingsFolder folder;
+    std::string why;
+    if (!prepareFolders(job, folder, why))
+        return fail(why);
+
+    if (job.show) {
+        // The compare command renders into the folder that "TEMP" names.
+        ::setenv("TEMP", folder.path().c_str(), 1);
+        host::addin::ComparisonRequest request;
+        request.resolution = job.step;
+        request.Filename1 = job.drawing1;
+        request.Filename2 = job.drawing2;
+        request.Results = job.base;
+        request.Options = job.detached ? 1 : 0;
+        const int code = compareInViewer(request, job.json);
+        return job.outputs.exitZero && code == kExitDifferent ? kExitSame : code;
+    }
+
+    comparison::RunRequest request;
+    request.drawing1 = job.drawing1;
+    request.drawing2 = job.drawing2;
+    request.detached = job.detached;
+    request.resultsBase = job.base;
+    request.renderingsFolder = folder.path();
+    request.sheet = job.sheet;
+    request.dpi = job.dotsPerInch;
+    request.analysis = job.analysis;
+    return compareSheets(request, job.step, job.json, job.outputs);
+}
+
+int compare(const QStringList& arguments) {
+    QCommandLineParser parser;
+    describe(parser);
+    parser.addOptions(options());
     if (!parser.parse(arguments))
         return fail(parser.errorText().toStdString());
     if (parser.isSet("help")) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         return 0;
     }
-    const QStringList drawings = parser.positionalArguments();
-    const bool isDetached = parser.isSet(detached);
-    if (isDetached && drawings.size() != 1)
-        return fail("--detached takes exactly one DRAWING, got " + std::to_string(drawings.size()));
-    if (!isDetached && drawings.size() != 2)
-        return fail("expected DRAWING1 and DRAWING2, got " + std::to_string(drawings.size()) + " argument(s)");
-    const bool outputsGiven = parser.isSet(png) || parser.isSet(report) || parser.isSet(json);
-    if (parser.isSet(results) && parser.value(results).isEmpty())
-        return fail("--results wants a base name: a path without suffix");
-    if (!parser.isSet(results) && !outputsGiven)
-        return fail("no result set named: give --results BASE (or --png, --report or --json)");
-    if (parser.isSet(show) && (parser.isSet(png) || parser.isSet(report) || !parser.isSet(results)))
-        return fail("--show writes the viewer's result set only: give --results BASE, without --png or --report");
-    if (parser.isSet(png) && !parser.value(png).endsWith(".png", Qt::CaseInsensitive))
-        return fail("--png wants a file name ending in .png, got '" + parser.value(png).toStdString() + "'");
-    if (parser.isSet(report) && !parser.value(report).endsWith(".pdf", Qt::CaseInsensitive))
-        return fail("--report wants a file name ending in .pdf, got '" + parser.value(report).toStdString() + "'");
-    if (parser.isSet(sheet) && parser.value(sheet).isEmpty())
-        return fail("--sheet wants 'current', a sheet name, an index or NAME1:NAME2");
-    if (parser.isSet(show) && parser.isSet(sheet) && parser.value(sheet) != "current")
-        return fail("--show compares the current sheets, as the viewer's Compare does; leave out --sheet");
-
-    // A fixed step unless asked otherwise, so that a job's counts never change when
-    // someone moves the viewer's slider; "stored" takes the viewer's setting.
-    std::optional<int> step = kDefaultStep;
-    if (parser.isSet(resolution) && parser.value(resolution) == "stored") {
-        step.reset();
-    } else if (parser.isSet(resolution)) {
-        bool ok = false;
-        step = parser.value(resolution).toInt(&ok);
-        if (!ok || *step < 1 || *step > 8)
-            return fail("--resolution wants a whole number from 1 to 8 or 'stored', got '" +
-                        parser.value(resolution).toStdString() + "'");
-    }
-    comparison::AnalysisOptions analysisOptions;
-    analysisOptions.align = parser.isSet(align);
-    if (parser.isSet(tolerance)) {
-        bool ok = false;
-        analysisOptions.tolerance = parser.value(tolerance).toInt(&ok);
-        if (!ok || analysisOptions.tolerance < 0 || analysisOptions.tolerance > 5)
-            return fail("--tolerance wants a whole number of pixels from 0 to 5, got '" +
-                        parser.value(tolerance).toStdString() + "'");
-    }
-    for (const QString& text : parser.values(ignore)) {
-        std::string why;
-        const auto box = comparison::parseIgnoreBox(text.toStdString(), why);
-        if (!box)
-            return fail(why);
-        analysisOptions.ignore.push_back(*box);
-    }
-    if (parser.isSet(show) && analysisOptions.any())
-        return fail("--show compares as the viewer does: set alignment, tolerance and ignore boxes in its options");
-    std::optional<double> dotsPerInch;
-    if (parser.isSet(dpi)) {
-        bool ok = false;
-        dotsPerInch = parser.value(dpi).toDouble(&ok);
-        if (!ok || *dotsPerInch < kMinDpi || *dotsPerInch > kMaxDpi)
-            return fail("--dpi wants a number from " + std::to_string(static_cast<int>(kMinDpi)) + " to " +
-                        std::to_string(static_cast<int>(kMaxDpi)) + ", got '" + parser.value(dpi).toStdString() + "'");
-        if (parser.isSet(resolution))
-            return fail("give --dpi or --resolution, not both");
-        if (parser.isSet(show))
-            return fail("--show renders as the viewer does, at its resolution: leave out --dpi");
-    }
-    std::optional<std::string> renderingsDir;
-    if (parser.isSet(renderings)) {
-        renderingsDir = absolute(parser.value(renderings));
-        if (!QFileInfo(QString::fromStdString(*renderingsDir)).isDir())
-            return fail("--renderings: " + *renderingsDir + " is not an existing folder");
-    }
-    const std::string drawing1 = absolute(drawings[0]);
-    const std::string drawing2 = isDetached ? drawing1 : absolute(drawings[1]);
-    const std::string base = parser.isSet(results) ? absolute(parser.value(results)) : std::string();
-
-    StopCleanup::install();
-    RenderingsFolder folder;
-    std::string whyNot;
-    if (!folder.make(renderingsDir, whyNot))
-        return fail(whyNot);
-    // Every folder the run writes to holds nothing but complete files afterwards, also
-    // after a run that was stopped (here) or killed (by the next run).
-    std::vector<std::string> written{folder.path()};
-    for (const std::string& file : {base, parser.isSet(png) ? absolute(parser.value(png)) : std::string(),
-                                    parser.isSet(report) ? absolute(parser.value(report)) : std::string()})
-        if (!file.empty())
-            written.push_back(host::SplitPath(file).folder);
-    removeLeftoversOfGoneRuns({}, kRenderingsPrefix, written);
-    for (const std::string& f : written)
-        StopCleanup::watch(f);
-
-    if (parser.isSet(show)) {
-        // The compare command renders into the folder that "TEMP" names.
-        ::setenv("TEMP", folder.path().c_str(), 1);
-        host::addin::ComparisonRequest request;
-        request.resolution = step;
-        request.Filename1 = drawing1;
-        request.Filename2 = drawing2;
-        request.Results = base;
-        request.Options = isDetached ? 1 : 0;
-        const int code = compareInViewer(request, parser.isSet(json));
-        return parser.isSet(exitZero) && code == kExitDifferent ? kExitSame : code;
-    }
-
-    comparison::RunRequest request;
-    request.drawing1 = drawing1;
-    request.drawing2 = drawing2;
-    request.detached = isDetached;
-    request.resultsBase = base;
-    request.renderingsFolder = folder.path();
-    if (parser.isSet(sheet))
-        request.sheet = parser.value(sheet).toStdString();
-    request.dpi = dotsPerInch;
-    request.analysis = analysisOptions;
-    Outputs outputs;
-    if (parser.isSet(png))
-        outputs.png = absolute(parser.value(png));
-    if (parser.isSet(report))
-        outputs.report = absolute(parser.value(report));
-    outputs.exitZero = parser.isSet(exitZero);
-    return compareSheets(request, step, parser.isSet(json), outputs);
+    std::string why;
+    const std::optional<CompareJob> job = validate(givenArguments(parser), why);
+    if (!job)
+        return fail(why);
+    return runJob(*job);
 }
 
 } // namespace
