@@ -21,19 +21,6 @@
 #include <cstring>
 #include <memory>
 
-namespace app {
-
-// Subcommands are registered explicitly: static registration in a static library is
-// dropped by the linker.
-void registerServe();
-void registerRegister();
-void registerHost();
-void registerCompare();
-void registerBatch();
-void registerView();
-
-} // namespace app
-
 namespace {
 
 bool hasArgument(int argc, char** argv, const char* wanted) {
@@ -41,6 +28,16 @@ bool hasArgument(int argc, char** argv, const char* wanted) {
         if (std::strcmp(argv[i], wanted) == 0)
             return true;
     return false;
+}
+
+// Whether the command runs under a QApplication: one of this program's that may open
+// windows.
+bool needsWidgets(int argc, char** argv) {
+    const app::CommandInfo* chosen = app::findCommand(argc >= 2 ? argv[1] : app::kDefaultCommand);
+    if (!chosen || chosen->program != app::Program::App)
+        return false;
+    return chosen->toolkit == app::Toolkit::Widgets ||
+           (chosen->toolkit == app::Toolkit::WidgetsWhenShown && hasArgument(argc, argv, "--show"));
 }
 
 // Nobody can answer a dialog on these platforms; messages go to standard error there.
@@ -63,19 +60,10 @@ void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext&, const QSt
 } // namespace
 
 int main(int argc, char** argv) {
-    app::registerServe();
-    app::registerRegister();
-    app::registerHost();
-    app::registerCompare();
-    app::registerBatch();
-    app::registerView();
-
     // The application object is chosen per subcommand: only those that may open windows
     // get a QApplication, on the offscreen platform when there is no display. Without
     // a command the viewer opens.
-    const app::Subcommand* chosen = app::findSubcommand(argc >= 2 ? argv[1] : "view");
-    const bool shown = hasArgument(argc, argv, "--show");
-    const bool widgets = chosen && chosen->widgets && (!chosen->widgetsOnlyWhenShown || shown);
+    const bool widgets = needsWidgets(argc, argv);
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments << QString::fromLocal8Bit(argv[i]);
@@ -103,5 +91,5 @@ int main(int argc, char** argv) {
         // SetBitmap(0, w, h) copies the screen when there is one to copy.
         controls::InstallScreenSurface();
     }
-    return app::dispatch(argv, "view");
+    return app::dispatch(app::Program::App, argv, true);
 }

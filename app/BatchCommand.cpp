@@ -6,12 +6,13 @@
 // compare writes.
 
 #include "CommandTable.h"
+#include "JsonOutput.h"
 #include "Subcommand.h"
 
 #include "comparison/BatchList.h"
 #include "comparison/BatchSummary.h"
-#include "engine/AtomicFile.h"
 #include "host/ResultsFolder.h"
+#include "platform/automation/AutomationError.h"
 #include "platform/system/FileSystem.h"
 
 #include <QCommandLineParser>
@@ -54,15 +55,13 @@ using comparison::BatchItem;
 using comparison::BatchList;
 using comparison::BatchOutcome;
 
-constexpr int kExitSame = 0;
-constexpr int kExitError = 2;
 constexpr int kMaxJobs = 1024;
 // How long a compare asked to stop (SIGTERM) may take to clean up before it is killed.
 constexpr int kGraceMs = 5000;
 
-int fail(const std::string& why) {
+ExitCode fail(const std::string& why) {
     std::fprintf(stderr, "tavrello batch: %s\n", why.c_str());
-    return kExitError;
+    return ExitCode::Error;
 }
 
 QString q(const std::string& s) {
@@ -90,7 +89,7 @@ std::string compareProgram() {
     std::string folder = sys::ProgramFolder();
     if (folder.empty() || !compare)
         return {};
-    return folder + "/" + (compare->program == Program::Draw ? kDrawProgram : kAppProgram);
+    return folder + "/" + programFile(compare->program);
 }
 
 // What a finished child process said.
@@ -581,6 +580,11 @@ std::string reasonsOf(const std::string& err) {
     return out;
 }
 
+// A compare that ended with 0 or 1 ran: its pair is the same or differs.
+bool ranToItsEnd(int status) {
+    return status == statusOf(ExitCode::Ok) || status == statusOf(ExitCode::Different);
+}
+
 // What a finished compare's exit code and output say about its pair.
 BatchOutcome outcomeOf(int exit, const std::string& out, const std::string& err, const std::string& stopped) {
     BatchOutcome o;
@@ -592,11 +596,11 @@ BatchOutcome outcomeOf(int exit, const std::string& out, const std::string& err,
     if (!stopped.empty()) {
         o.exit = -1;
         o.error = stopped;
-    } else if (o.compare.isEmpty() && (exit == 0 || exit == 1)) {
+    } else if (o.compare.isEmpty() && ranToItsEnd(exit)) {
         o.exit = -1;
         o.error = "compare printed no summary";
     }
-    if (o.exit == 0 || o.exit == 1)
+    if (ranToItsEnd(o.exit))
         return o;
     if (o.error.empty()) {
         if (o.compare["reason"].isString())
@@ -718,7 +722,7 @@ private:
         for (const std::string* path : {&std::as_const(item->drawing1), &std::as_const(item->drawing2), &base})
             if (!isUtf8(*path)) {
                 // The arguments of a child pass through Qt's strings, which hold text.
-                finishItem(item, {kExitError,
+                finishItem(item, {statusOf(ExitCode::Error),
                                   "the path " + q(*path).toStdString() +
                                       " is not UTF-8 text, which batch can't hand to compare; rename it",
                                   {}});
@@ -727,7 +731,7 @@ private:
         std::error_code ec;
         fs::create_directories(fs::path(base).parent_path(), ec);
         if (ec) {
-            finishItem(item, {kExitError,
+            finishItem(item, {statusOf(ExitCode::Error),
                               "cannot make the folder " + fs::path(base).parent_path().string() + ": " + ec.message(),
                               {}});
             return;
@@ -785,7 +789,7 @@ private:
         notStarted.swap(queue_);
         // Named in the summary, not one line each here.
         for (BatchItem* item : notStarted) {
-            (*outcomes_)[item->item] = {kExitError, "not compared: the batch was stopped", {}};
+            (*outcomes_)[item->item] = {statusOf(ExitCode::Error), "not compared: the batch was stopped", {}};
             progress_->done(item->bytes, true);
         }
         for (const auto& r : running_)
@@ -820,7 +824,7 @@ private:
     }
 
     void finishItem(BatchItem* item, BatchOutcome o) {
-        const bool failed = o.exit != 0 && o.exit != 1;
+        const bool failed = !ranToItsEnd(o.exit);
         progress_->done(item->bytes, failed);
         if (failed)
             progress_->say("tavrello batch: " + item->base + ": " + o.error);
@@ -851,12 +855,9 @@ std::string hostName() {
 }
 
 bool writeSummary(const std::string& path, const QJsonObject& summary, std::string& why) {
-    const QByteArray bytes = QJsonDocument(summary).toJson(QJsonDocument::Indented);
     try {
-        engine::AtomicFile file(path);
-        file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
-        file.commit();
-    } catch (const std::exception& e) {
+        writeJsonFile(path, summary);
+    } catch (const automation::AutomationError& e) {
         why = "cannot write the summary " + path + ": " + e.what();
         return false;
     }
@@ -865,8 +866,7 @@ bool writeSummary(const std::string& path, const QJsonObject& summary, std::stri
 
 void printSummary(const QJsonObject& summary, const Arguments& a, const std::string& trailer) {
     if (a.json) {
-        std::fputs(QJsonDocument(summary).toJson(QJsonDocument::Compact).constData(), stdout);
-        std::fputc('\n', stdout);
+        printJson(summary);
     } else if (a.csv) {
         std::fputs(comparison::batchCsv(summary).c_str(), stdout);
     } else {
@@ -877,12 +877,12 @@ void printSummary(const QJsonObject& summary, const Arguments& a, const std::str
 }
 
 // The summary's exit code; --exit-zero makes differences 0, failures stay 2.
-int exitCode(const QJsonObject& summary, const Arguments& a) {
-    const int exit = summary["exit"].toInt();
-    return a.exitZero && exit == 1 ? 0 : exit;
+ExitCode exitCode(const QJsonObject& summary, const Arguments& a) {
+    const ExitCode exit = exitCodeOf(summary["exit"].toInt());
+    return a.exitZero && exit == ExitCode::Different ? ExitCode::Ok : exit;
 }
 
-int merge(const Arguments& a) {
+ExitCode merge(const Arguments& a) {
     if (a.positional.empty())
         return fail("--merge wants the shards' results folders (or their batch.json files)");
     if (a.sharded || a.git || a.dryRun || !a.passThrough.isEmpty())
@@ -969,7 +969,7 @@ QString helpText() {
 }
 
 // Reports the list's bad rows, each with its line: nothing runs then.
-int reportListErrors(const Input& in) {
+ExitCode reportListErrors(const Input& in) {
     const std::string list = in.kind == "csv" ? in.source["list"].toString().toStdString() : std::string();
     for (const comparison::BatchListError& e : in.list.errors) {
         std::string where = list;
@@ -977,7 +977,7 @@ int reportListErrors(const Input& in) {
             where += " line " + std::to_string(e.line);
         fail(where.empty() ? e.message : where + ": " + e.message);
     }
-    return kExitError;
+    return ExitCode::Error;
 }
 
 // What a run of the shard's items did.
@@ -1009,7 +1009,7 @@ bool runShard(const Arguments& a, const Input& in, const std::vector<BatchItem*>
         std::map<size_t, std::string> failures;
         extractFromGit(in, work.path() + "/git", items, failures);
         for (const auto& [item, reason] : failures)
-            run.outcomes[item] = {kExitError, reason, {}};
+            run.outcomes[item] = {statusOf(ExitCode::Error), reason, {}};
     }
     std::vector<BatchItem*> toRun;
     uint64_t totalBytes = 0;
@@ -1017,7 +1017,7 @@ bool runShard(const Arguments& a, const Input& in, const std::vector<BatchItem*>
         if (run.outcomes.count(item->item))
             continue;
         if (!item->paired()) {
-            run.outcomes[item->item] = {1, {}, {}};
+            run.outcomes[item->item] = {statusOf(ExitCode::Different), {}, {}};
             continue;
         }
         toRun.push_back(item);
@@ -1048,14 +1048,14 @@ QJsonObject shardSummary(const Arguments& a, const Input& in, const std::vector<
     return comparison::batchSummary(input, shards, rows);
 }
 
-int batch(const QStringList& arguments) {
+ExitCode batch(const QStringList& arguments) {
     Arguments a;
     std::string why;
     if (!parseArguments(arguments, a, why))
         return fail(why);
     if (a.help) {
         std::fputs(qPrintable(helpText()), stdout);
-        return kExitSame;
+        return ExitCode::Ok;
     }
     if (a.json && a.csv)
         return fail("--json and --csv both print the summary; choose one");
@@ -1076,7 +1076,7 @@ int batch(const QStringList& arguments) {
             mine.push_back(&item);
     if (a.dryRun) {
         printDryRun(mine);
-        return kExitSame;
+        return ExitCode::Ok;
     }
 
     if (!QDir().mkpath(q(resultsDir)))
@@ -1099,10 +1099,8 @@ int batch(const QStringList& arguments) {
     return exitCode(summary, a);
 }
 
-} // namespace
+const CommandRegistration registered("batch", batch);
 
-void registerBatch() {
-    subcommands().push_back(Subcommand{"batch", batch});
-}
+} // namespace
 
 } // namespace app

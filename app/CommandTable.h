@@ -1,7 +1,11 @@
 #pragma once
 
-// Every `tavrello COMMAND`: the program that runs it and its line in the usage. Plain
-// C++ without Qt, since the `tavrello` command itself reads it before it hands over.
+// Every `tavrello COMMAND`, in one table: the program that runs it, the application
+// object it needs and its line in the usage. Plain C++ without Qt, since the
+// `tavrello` command itself reads it before it hands over. A command's file ties its
+// run function to its row (Subcommand.h); each program routes by this table.
+
+#include "ExitCode.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,24 +19,46 @@ enum class Program { Draw, App };
 inline constexpr const char* kDrawProgram = "tavrello-draw";
 inline constexpr const char* kAppProgram = "tavrello-app";
 
+// The file name of the program, beside `tavrello`.
+inline constexpr const char* programFile(Program program) {
+    return program == Program::Draw ? kDrawProgram : kAppProgram;
+}
+
+// Whether a command of the App program runs under a QApplication (windows, and the
+// offscreen platform when there is no display) or a QCoreApplication.
+enum class Toolkit {
+    Core,
+    Widgets,
+    // Widgets only when "--show" is among the arguments: without it no window and no
+    // dialog (messages to standard error).
+    WidgetsWhenShown,
+};
+
 struct CommandInfo {
     const char* name;
     Program program;
+    Toolkit toolkit;
     const char* summary;
 };
 
 inline constexpr CommandInfo kCommands[] = {
-    {"diff-bitmaps", Program::Draw, "compare two BMP renderings (exit 0 same, 1 different, 2 error)"},
-    {"render", Program::Draw, "render a drawing's sheet to a BMP or PNG as a comparison does"},
-    {"sheets", Program::Draw, "list the sheets of a drawing and their sizes"},
-    {"serve", Program::App, "run the automation server on the D-Bus session bus"},
-    {"register", Program::App, "let the session bus start the automation server on demand"},
-    {"unregister", Program::App, "remove the activation file that register wrote"},
-    {"host", Program::App, "run a drawing host of its own with Tavrello as its add-in"},
-    {"compare", Program::App, "compare two drawings and write the result set (exit 0 same, 1 different, 2/3 error)"},
-    {"batch", Program::App, "compare many drawing pairs in parallel: a CSV list, two folders or two git revisions"},
-    {"view", Program::App, "open the viewer, optionally on a saved result set (tavrello alone does the same)"},
+    {"diff-bitmaps", Program::Draw, Toolkit::Core, "compare two BMP renderings (exit 0 same, 1 different, 2 error)"},
+    {"render", Program::Draw, Toolkit::Core, "render a drawing's sheet to a BMP or PNG as a comparison does"},
+    {"sheets", Program::Draw, Toolkit::Core, "list the sheets of a drawing and their sizes"},
+    {"serve", Program::App, Toolkit::Widgets, "run the automation server on the D-Bus session bus"},
+    {"register", Program::App, Toolkit::Core, "let the session bus start the automation server on demand"},
+    {"unregister", Program::App, Toolkit::Core, "remove the activation file that register wrote"},
+    {"host", Program::App, Toolkit::Widgets, "run a drawing host of its own with Tavrello as its add-in"},
+    {"compare", Program::App, Toolkit::WidgetsWhenShown,
+     "compare two drawings and write the result set (exit 0 same, 1 different, 2/3 error)"},
+    {"batch", Program::App, Toolkit::Core,
+     "compare many drawing pairs in parallel: a CSV list, two folders or two git revisions"},
+    {"view", Program::App, Toolkit::Widgets,
+     "open the viewer, optionally on a saved result set (tavrello alone does the same)"},
 };
+
+// The command that runs without one: the viewer.
+inline constexpr const char* kDefaultCommand = "view";
 
 // What --version says after the version: the licence of the whole program (LICENSE).
 inline constexpr const char* kLicenceNotice =

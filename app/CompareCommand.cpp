@@ -4,6 +4,7 @@
 // --show it runs the viewer's own compare command on the current sheets instead, in a
 // window.
 
+#include "JsonOutput.h"
 #include "ProgressHost.h"
 #include "StopCleanup.h"
 #include "Subcommand.h"
@@ -28,7 +29,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonDocument>
 
 #include <cerrno>
 #include <cstdio>
@@ -43,10 +43,6 @@ namespace app {
 
 namespace {
 
-constexpr int kExitSame = 0;
-constexpr int kExitDifferent = 1;
-constexpr int kExitError = 2;
-constexpr int kExitNotWritten = 3;
 // The design's messages for drawings that are not files, and ours for folders.
 constexpr int32_t kMsgNoDrawing1 = 36, kMsgNoDrawing2 = 37, kMsgNoDrawings = 38;
 constexpr int32_t kMsgDrawing1IsFolder = 200, kMsgDrawing2IsFolder = 201, kMsgBothAreFolders = 202;
@@ -54,9 +50,9 @@ constexpr int32_t kMsgDrawing1IsFolder = 200, kMsgDrawing2IsFolder = 201, kMsgBo
 constexpr int kDefaultStep = 3;
 constexpr double kMinDpi = 10, kMaxDpi = 2400;
 
-int fail(const std::string& why) {
+ExitCode fail(const std::string& why) {
     std::fprintf(stderr, "tavrello compare: %s\n", why.c_str());
-    return kExitError;
+    return ExitCode::Error;
 }
 
 // Absolute, so that the host's path comparison sees one form of it, without resolving
@@ -148,19 +144,16 @@ comparison::RunResult asRun(const host::addin::ComparisonOutcome& outcome, const
 // message it ended with, empty when none.
 std::string printRun(const comparison::RunResult& run, bool json) {
     const std::string message = run.messageId != 0 ? messageText(run.messageId) : std::string();
-    if (json) {
-        std::fputs(QJsonDocument(comparison::summaryJson(run, message)).toJson(QJsonDocument::Compact).constData(),
-                   stdout);
-        std::fputc('\n', stdout);
-    } else {
+    if (json)
+        printJson(comparison::summaryJson(run, message));
+    else
         std::fputs(comparison::summaryText(run).c_str(), stdout);
-    }
     return message;
 }
 
 // The design's path, through the viewer's compare command in a window: the current
 // sheets only.
-int compareInViewer(const host::addin::ComparisonRequest& request, bool json) {
+ExitCode compareInViewer(const host::addin::ComparisonRequest& request, bool json) {
     const bool progress = ::isatty(STDERR_FILENO) == 1;
     if (progress)
         registerProgressHost(stderr);
@@ -190,10 +183,10 @@ int compareInViewer(const host::addin::ComparisonRequest& request, bool json) {
         std::fprintf(stderr, "tavrello compare: %s\n", notWritten.c_str());
 
     if (outcome.messageId != 0 || !outcome.compared)
-        return kExitError;
+        return ExitCode::Error;
     if (outcome.filesWritten.size() < 3)
-        return kExitNotWritten;
-    return outcome.additions == 0 && outcome.removals == 0 ? kExitSame : kExitDifferent;
+        return ExitCode::NotWritten;
+    return outcome.additions == 0 && outcome.removals == 0 ? ExitCode::Ok : ExitCode::Different;
 }
 
 // The design's messages for drawings that are not files (36 to 38; 200 to 202 when
@@ -474,16 +467,16 @@ void reportReasons(const comparison::RunResult& run, const std::string& message,
 }
 
 // Prints the run and gives its exit code: a file not written outweighs a difference.
-int reportSheets(const comparison::RunResult& run, bool json, const Outputs& outputs,
-                 const std::vector<std::string>& notWritten) {
+ExitCode reportSheets(const comparison::RunResult& run, bool json, const Outputs& outputs,
+                      const std::vector<std::string>& notWritten) {
     const std::string message = printRun(run, json);
     reportReasons(run, message, notWritten);
-    int code = run.exitCode();
-    if (!notWritten.empty() && code < kExitError)
-        code = kExitNotWritten;
+    ExitCode code = exitCodeOf(run.exitCode());
+    if (!notWritten.empty() && (code == ExitCode::Ok || code == ExitCode::Different))
+        code = ExitCode::NotWritten;
     // Scripts and tools that read the summary (git's diff drivers) take any non-zero
     // status for a failure.
-    return outputs.exitZero && code == kExitDifferent ? kExitSame : code;
+    return outputs.exitZero && code == ExitCode::Different ? ExitCode::Ok : code;
 }
 
 // ---- run: every sheet of both drawings through comparison/ ----
@@ -565,8 +558,8 @@ comparison::RunResult runWithHost(const comparison::RunRequest& request) {
 }
 
 // Every sheet of both drawings through comparison/, with the built-in host.
-int compareSheets(comparison::RunRequest request, const std::optional<int>& resolution, bool json,
-                  const Outputs& outputs) {
+ExitCode compareSheets(comparison::RunRequest request, const std::optional<int>& resolution, bool json,
+                       const Outputs& outputs) {
     const viewer::RenderSize size = viewer::RenderSizeOfStep(
         resolution ? *resolution
                    : viewer::ResolutionStep(sys::SettingsStore::get("Resolution", viewer::kDefaultResolution)));
@@ -616,7 +609,7 @@ bool prepareFolders(const CompareJob& job, RenderingsFolder& folder, std::string
     return true;
 }
 
-int runJob(const CompareJob& job) {
+ExitCode runJob(const CompareJob& job) {
     RenderingsFolder folder;
     std::string why;
     if (!prepareFolders(job, folder, why))
@@ -631,8 +624,8 @@ int runJob(const CompareJob& job) {
         request.Filename2 = job.drawing2;
         request.Results = job.base;
         request.Options = job.detached ? 1 : 0;
-        const int code = compareInViewer(request, job.json);
-        return job.outputs.exitZero && code == kExitDifferent ? kExitSame : code;
+        const ExitCode code = compareInViewer(request, job.json);
+        return job.outputs.exitZero && code == ExitCode::Different ? ExitCode::Ok : code;
     }
 
     comparison::RunRequest request;
@@ -647,7 +640,7 @@ int runJob(const CompareJob& job) {
     return compareSheets(request, job.step, job.json, job.outputs);
 }
 
-int compare(const QStringList& arguments) {
+ExitCode compare(const QStringList& arguments) {
     QCommandLineParser parser;
     describe(parser);
     parser.addOptions(options());
@@ -655,7 +648,7 @@ int compare(const QStringList& arguments) {
         return fail(parser.errorText().toStdString());
     if (parser.isSet("help")) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
+        return ExitCode::Ok;
     }
     std::string why;
     const std::optional<CompareJob> job = validate(givenArguments(parser), why);
@@ -664,12 +657,8 @@ int compare(const QStringList& arguments) {
     return runJob(*job);
 }
 
-} // namespace
+const CommandRegistration registered("compare", compare);
 
-void registerCompare() {
-    Subcommand c{"compare", compare, true};
-    c.widgetsOnlyWhenShown = true;
-    subcommands().push_back(c);
-}
+} // namespace
 
 } // namespace app

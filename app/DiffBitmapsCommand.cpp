@@ -1,6 +1,7 @@
 // `tavrello diff-bitmaps BASELINE.bmp NEW.bmp [--json [--lists]]`: the engine as a tool for users
 // who already have renderings. Exit 0 = no differences, 1 = different, 2 = error.
 
+#include "JsonOutput.h"
 #include "Subcommand.h"
 #include "analysis/Regions.h"
 #include "engine/FindDifferences.h"
@@ -10,7 +11,6 @@
 
 #include <QCommandLineParser>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstdio>
@@ -48,8 +48,10 @@ QJsonArray regionsOf(const Entries& adds, const Entries& rems, int32_t width, in
     return out;
 }
 
-// A list of millions of entries is written as it is read: built as JSON values first,
-// it would take a hundred bytes an entry.
+// The JSON's form; a field is only ever added under the same number.
+constexpr int kJsonSchema = 1;
+
+// A list of millions of entries is written as it is read.
 void printJsonList(FILE* out, const Entries& list) {
     std::fputc('[', out);
     bool first = true;
@@ -60,8 +62,8 @@ void printJsonList(FILE* out, const Entries& list) {
     std::fputc(']', out);
 }
 
-void printJson(const Entries& adds, const Entries& rems, int32_t width, int32_t height, bool lists) {
-    const QJsonObject o{{"schema", 1},
+void printDifferencesJson(const Entries& adds, const Entries& rems, int32_t width, int32_t height, bool lists) {
+    const QJsonObject o{{"schema", kJsonSchema},
                         {"width", width},
                         {"height", height},
                         {"additions", static_cast<qint64>(adds.size())},
@@ -69,21 +71,19 @@ void printJson(const Entries& adds, const Entries& rems, int32_t width, int32_t 
                         {"first_addition", firstOf(adds)},
                         {"first_removal", firstOf(rems)},
                         {"regions", regionsOf(adds, rems, width, height)}};
-    QByteArray text = QJsonDocument(o).toJson(QJsonDocument::Compact);
     if (!lists) {
-        std::printf("%s\n", text.constData());
+        printJson(o);
         return;
     }
-    text.chop(1); // the closing brace: the lists follow inside the same object
-    std::fputs(text.constData(), stdout);
-    std::fputs(",\"addition_list\":", stdout);
-    printJsonList(stdout, adds);
-    std::fputs(",\"removal_list\":", stdout);
-    printJsonList(stdout, rems);
-    std::fputs("}\n", stdout);
+    printJson(o, [&](FILE* out) {
+        std::fputs(",\"addition_list\":", out);
+        printJsonList(out, adds);
+        std::fputs(",\"removal_list\":", out);
+        printJsonList(out, rems);
+    });
 }
 
-int diffBitmaps(const QStringList& arguments) {
+ExitCode diffBitmaps(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Compares two 24-bit BMP renderings pixel by pixel against a white background.\n"
@@ -99,17 +99,17 @@ int diffBitmaps(const QStringList& arguments) {
     parser.addOptions({json, lists});
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "tavrello diff-bitmaps: %s\n", qPrintable(parser.errorText()));
-        return 2;
+        return ExitCode::Error;
     }
     if (parser.isSet("help")) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
+        return ExitCode::Ok;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() != 2) {
         std::fprintf(stderr, "tavrello diff-bitmaps: expected BASELINE and NEW, got %lld argument(s)\n",
                      static_cast<long long>(files.size()));
-        return 2;
+        return ExitCode::Error;
     }
 
     try {
@@ -122,22 +122,20 @@ int diffBitmaps(const QStringList& arguments) {
         const Entries& adds = found.additions;
         const Entries& rems = found.removals;
         if (parser.isSet(json)) {
-            printJson(adds, rems, newImage.Width(), newImage.Height(), parser.isSet(lists));
+            printDifferencesJson(adds, rems, newImage.Width(), newImage.Height(), parser.isSet(lists));
         } else {
             std::printf("%d x %d: %zu additions (first %s), %zu removals (first %s)\n", newImage.Width(),
                         newImage.Height(), adds.size(), position(adds).c_str(), rems.size(), position(rems).c_str());
         }
-        return adds.empty() && rems.empty() ? 0 : 1;
+        return adds.empty() && rems.empty() ? ExitCode::Ok : ExitCode::Different;
     } catch (const automation::AutomationError& e) {
         std::fprintf(stderr, "tavrello diff-bitmaps: error %d: %s\n", e.number(), e.what());
-        return 2;
+        return ExitCode::Error;
     }
 }
 
-} // namespace
+const CommandRegistration registered("diff-bitmaps", diffBitmaps);
 
-void registerDiffBitmaps() {
-    subcommands().push_back({"diff-bitmaps", diffBitmaps});
-}
+} // namespace
 
 } // namespace app

@@ -6,20 +6,9 @@
 
 #include <QCoreApplication>
 
-namespace app {
-
-void registerDiffBitmaps();
-void registerRender();
-void registerSheets();
-
-} // namespace app
-
 int main(int argc, char** argv) {
-    app::registerDiffBitmaps();
-    app::registerRender();
-    app::registerSheets();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("tavrello");
     QCoreApplication::setApplicationVersion(TAVRELLO_VERSION);
-    return app::dispatch(argv);
+    return app::dispatch(app::Program::Draw, argv);
 }

@@ -103,7 +103,7 @@ void disconnectAddin(Connection& c) {
     c.application.clear();
 }
 
-int host(const QStringList& arguments) {
+ExitCode host(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Runs a drawing host of its own that loads Tavrello as its add-in over the session bus,\n"
@@ -116,18 +116,18 @@ int host(const QStringList& arguments) {
     parser.addOption(watch);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "tavrello host: %s\n", qPrintable(parser.errorText()));
-        return 2;
+        return ExitCode::Error;
     }
     if (parser.isSet("help")) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
+        return ExitCode::Ok;
     }
     bool ok = false;
     const int32_t watchHost = parser.value(watch).toInt(&ok);
     if (!ok) {
         std::fprintf(stderr, "tavrello host: --watch-host wants a 32-bit integer, not '%s'\n",
                      qPrintable(parser.value(watch)));
-        return 2;
+        return ExitCode::Error;
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         ui::DialogService::instance().setHeadless(true);
@@ -137,13 +137,13 @@ int host(const QStringList& arguments) {
     Connection c{QDBusConnection::sessionBus(), {}};
     if (!c.bus.isConnected()) {
         std::fprintf(stderr, "tavrello host: no D-Bus session bus: %s\n", qPrintable(c.bus.lastError().message()));
-        return 1;
+        return ExitCode::Unavailable;
     }
     server::AutomationServer serverSide(c.bus);
     QString error;
     if (!serverSide.start(QString(), &error)) {
         std::fprintf(stderr, "tavrello host: %s\n", qPrintable(error));
-        return 1;
+        return ExitCode::Unavailable;
     }
 
     HostWindow window;
@@ -167,13 +167,11 @@ int host(const QStringList& arguments) {
     std::printf("%s %s %s\n", qPrintable(c.bus.baseService()), qPrintable(hostPath),
                 connected ? "connected" : "not-connected");
     std::fflush(stdout);
-    return QApplication::exec();
+    return exitCodeOf(QApplication::exec());
 }
+
+const CommandRegistration registered("host", host);
 
 } // namespace
-
-void registerHost() {
-    subcommands().push_back({"host", host, true});
-}
 
 } // namespace app

@@ -18,27 +18,27 @@ int handOver(const char* program, char** argv) {
     std::string path = sys::ProgramFolder();
     if (path.empty()) {
         std::fprintf(stderr, "tavrello: cannot tell the folder of this program: %s\n", std::strerror(errno));
-        return 2;
+        return app::statusOf(app::ExitCode::Error);
     }
     path += (path.back() == '/' ? "" : "/") + std::string(program);
     argv[0] = path.data();
     ::execv(path.c_str(), argv);
     std::fprintf(stderr, "tavrello: cannot run %s: %s\n", path.c_str(), std::strerror(errno));
-    return 2;
+    return app::statusOf(app::ExitCode::Error);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2)
-        return handOver(app::kAppProgram, argv); // the viewer
+        return handOver(app::programFile(app::findCommand(app::kDefaultCommand)->program), argv); // the viewer
     if (app::answeredHelpOrVersion(argv[1]))
-        return 0;
+        return app::statusOf(app::ExitCode::Ok);
     const app::CommandInfo* command = app::findCommand(argv[1]);
     if (!command) {
         std::fprintf(stderr, "tavrello: unknown command '%s'\n", argv[1]);
         app::printUsage(stderr);
-        return 2;
+        return app::statusOf(app::ExitCode::Error);
     }
-    return handOver(command->program == app::Program::Draw ? app::kDrawProgram : app::kAppProgram, argv);
+    return handOver(app::programFile(command->program), argv);
 }

@@ -51,31 +51,31 @@ QString quotedForExec(const QString& path) {
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-bool parseNoArguments(const char* name, const char* description, const QStringList& arguments, int* exitCode) {
+bool parseNoArguments(const char* name, const char* description, const QStringList& arguments, ExitCode* exitCode) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(description));
     parser.addHelpOption();
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "tavrello %s: %s\n", name, qPrintable(parser.errorText()));
-        *exitCode = 2;
+        *exitCode = ExitCode::Error;
         return false;
     }
     if (parser.isSet("help")) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-        *exitCode = 0;
+        *exitCode = ExitCode::Ok;
         return false;
     }
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "tavrello %s: unexpected argument '%s'\n", name,
                      qPrintable(parser.positionalArguments()[0]));
-        *exitCode = 2;
+        *exitCode = ExitCode::Error;
         return false;
     }
     return true;
 }
 
-int registerService(const QStringList& arguments) {
-    int exitCode = 0;
+ExitCode registerService(const QStringList& arguments) {
+    ExitCode exitCode = ExitCode::Ok;
     if (!parseNoArguments("register",
                           "Writes $XDG_DATA_HOME/dbus-1/services/org.tavrello.Tavrello.service (default\n"
                           "~/.local/share/...), so that the session bus starts 'tavrello serve' from this\n"
@@ -87,17 +87,17 @@ int registerService(const QStringList& arguments) {
     const QString file = serviceFile(&error);
     if (file.isEmpty()) {
         std::fprintf(stderr, "tavrello register: %s\n", qPrintable(error));
-        return 1;
+        return ExitCode::Unavailable;
     }
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
     if (program.contains(QLatin1Char('\n')) || program.contains(QLatin1Char('\r'))) {
         std::fprintf(stderr, "tavrello register: the program's path holds a line break and cannot be written\n");
-        return 1;
+        return ExitCode::Unavailable;
     }
     if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
         std::fprintf(stderr, "tavrello register: cannot create the folder %s\n",
                      qPrintable(QFileInfo(file).absolutePath()));
-        return 1;
+        return ExitCode::Unavailable;
     }
     // Written to a temporary file and renamed into place: the bus never reads half a file.
     QSaveFile out(file);
@@ -106,14 +106,14 @@ int registerService(const QStringList& arguments) {
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
         std::fprintf(stderr, "tavrello register: cannot write %s: %s\n", qPrintable(file),
                      qPrintable(out.errorString()));
-        return 1;
+        return ExitCode::Unavailable;
     }
     std::printf("registered %s: %s\n", qPrintable(server::names::Service), qPrintable(file));
-    return 0;
+    return ExitCode::Ok;
 }
 
-int unregisterService(const QStringList& arguments) {
-    int exitCode = 0;
+ExitCode unregisterService(const QStringList& arguments) {
+    ExitCode exitCode = ExitCode::Ok;
     if (!parseNoArguments("unregister",
                           "Removes the activation file that 'tavrello register' wrote. A server that runs\n"
                           "goes on until its objects are gone.\n\n"
@@ -124,25 +124,23 @@ int unregisterService(const QStringList& arguments) {
     const QString file = serviceFile(&error);
     if (file.isEmpty()) {
         std::fprintf(stderr, "tavrello unregister: %s\n", qPrintable(error));
-        return 1;
+        return ExitCode::Unavailable;
     }
     if (!QFileInfo::exists(file)) {
         std::printf("not registered: %s does not exist\n", qPrintable(file));
-        return 0;
+        return ExitCode::Ok;
     }
     if (!QFile::remove(file)) {
         std::fprintf(stderr, "tavrello unregister: cannot remove %s\n", qPrintable(file));
-        return 1;
+        return ExitCode::Unavailable;
     }
     std::printf("unregistered %s: removed %s\n", qPrintable(server::names::Service), qPrintable(file));
-    return 0;
+    return ExitCode::Ok;
 }
+
+const CommandRegistration registeredRegister("register", registerService);
+const CommandRegistration registeredUnregister("unregister", unregisterService);
 
 } // namespace
-
-void registerRegister() {
-    subcommands().push_back({"register", registerService});
-    subcommands().push_back({"unregister", unregisterService});
-}
 
 } // namespace app

@@ -37,9 +37,9 @@ namespace app {
 
 namespace {
 
-int fail(const std::string& why) {
+ExitCode fail(const std::string& why) {
     std::fprintf(stderr, "tavrello render: %s\n", engine::PrintableText(why).c_str());
-    return 2;
+    return ExitCode::Error;
 }
 
 // The pixel widths of the resolution steps 1 to 8, as the viewer's setting uses them;
@@ -158,7 +158,7 @@ void reportSkipped(const std::map<std::string, int64_t>& skipped) {
     std::fprintf(stderr, "tavrello render: the picture leaves out %s (entities it cannot draw)\n", list.c_str());
 }
 
-int render(const QStringList& arguments) {
+ExitCode render(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Renders the current sheet of a drawing (PDF, SVG, DXF, PNG, JPEG, TIFF, BMP, GIF) as a\n"
@@ -179,7 +179,7 @@ int render(const QStringList& arguments) {
         return fail(parser.errorText().toStdString());
     if (parser.isSet("help")) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
+        return ExitCode::Ok;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1)
@@ -261,13 +261,11 @@ int render(const QStringList& arguments) {
     }
     if (ok)
         reportSkipped(skipped);
-    return ok ? 0 : fail(reason);
+    return ok ? ExitCode::Ok : fail(reason);
 }
+
+const CommandRegistration registered("render", render);
 
 } // namespace
-
-void registerRender() {
-    subcommands().push_back({"render", render});
-}
 
 } // namespace app

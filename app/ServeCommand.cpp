@@ -66,7 +66,7 @@ bool hasDisplay() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-int serve(const QStringList& arguments) {
+ExitCode serve(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Runs the automation server org.tavrello.Tavrello on the session bus of the user who\n"
@@ -89,22 +89,22 @@ int serve(const QStringList& arguments) {
     parser.addOption(holdMessages);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "tavrello serve: %s\n", qPrintable(parser.errorText()));
-        return 2;
+        return ExitCode::Error;
     }
     if (parser.isSet("help")) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
+        return ExitCode::Ok;
     }
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "tavrello serve: unexpected argument '%s'\n", qPrintable(parser.positionalArguments()[0]));
-        return 2;
+        return ExitCode::Error;
     }
     bool ok = false;
     const int graceMs = parser.value(grace).toInt(&ok);
     if (!ok || graceMs < 0) {
         std::fprintf(stderr, "tavrello serve: --grace wants a number of milliseconds, not '%s'\n",
                      qPrintable(parser.value(grace)));
-        return 2;
+        return ExitCode::Error;
     }
 
     if (parser.isSet(noDialogs) || !hasDisplay())
@@ -114,7 +114,7 @@ int serve(const QStringList& arguments) {
         if (!ok || holdMs < 0) {
             std::fprintf(stderr, "tavrello serve: --hold-messages wants a number of milliseconds, not '%s'\n",
                          qPrintable(parser.value(holdMessages)));
-            return 2;
+            return ExitCode::Error;
         }
         holdEachMessage(holdMs);
     }
@@ -129,14 +129,14 @@ int serve(const QStringList& arguments) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         std::fprintf(stderr, "tavrello serve: no D-Bus session bus: %s\n", qPrintable(bus.lastError().message()));
-        return 1;
+        return ExitCode::Unavailable;
     }
     server::ServerLifetime lifetime{std::chrono::milliseconds(graceMs)};
     server::AutomationServer automationServer(bus, &lifetime);
     QString error;
     if (!automationServer.start(server::names::Service, &error)) {
         std::fprintf(stderr, "tavrello serve: %s\n", qPrintable(error));
-        return 1;
+        return ExitCode::Unavailable;
     }
     QObject::connect(&lifetime, &server::ServerLifetime::idle, QCoreApplication::instance(),
                      [] { QCoreApplication::exit(0); });
@@ -144,13 +144,11 @@ int serve(const QStringList& arguments) {
         std::fprintf(stderr, "tavrello serve: the session bus went away\n");
         QCoreApplication::exit(0);
     });
-    return QCoreApplication::exec();
+    return exitCodeOf(QCoreApplication::exec());
 }
+
+const CommandRegistration registered("serve", serve);
 
 } // namespace
-
-void registerServe() {
-    subcommands().push_back({"serve", serve, true});
-}
 
 } // namespace app

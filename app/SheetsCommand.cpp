@@ -2,6 +2,7 @@
 // them, one per line: name, a tab, the size in the drawing's own units, and a tab and
 // "(current)" for the sheet that is current when the drawing opens. Exit 0, or 2.
 
+#include "JsonOutput.h"
 #include "Subcommand.h"
 #include "drawhost/interface/DrawingFormats.h"
 #include "engine/PrintableText.h"
@@ -10,7 +11,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstdio>
@@ -40,12 +40,12 @@ std::string skippedText(const std::map<std::string, int64_t>& skipped) {
     return out;
 }
 
-int fail(const std::string& why) {
+ExitCode fail(const std::string& why) {
     std::fprintf(stderr, "tavrello sheets: %s\n", engine::PrintableText(why).c_str());
-    return 2;
+    return ExitCode::Error;
 }
 
-int sheets(const QStringList& arguments) {
+ExitCode sheets(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Lists the sheets of a drawing (PDF pages, DXF layouts; one sheet for SVG and raster\n"
@@ -64,7 +64,7 @@ int sheets(const QStringList& arguments) {
         return fail(parser.errorText().toStdString());
     if (parser.isSet("help")) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
+        return ExitCode::Ok;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1)
@@ -90,25 +90,21 @@ int sheets(const QStringList& arguments) {
                     sheet.insert("skipped", skippedObject(list[i].skipped));
                 array.append(sheet);
             }
-            const QJsonObject out{{"schema", kJsonSchema}, {"sheets", array}};
-            std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
-            std::fputc('\n', stdout);
+            printJson({{"schema", kJsonSchema}, {"sheets", array}});
         } else {
             for (size_t i = 0; i < list.size(); ++i)
                 std::printf("%s\t%.6g x %.6g %s%s%s%s\n", list[i].name.c_str(), list[i].width, list[i].height,
                             list[i].units.c_str(), i == current ? "\t(current)" : "", list[i].empty ? "\t(empty)" : "",
                             skippedText(list[i].skipped).c_str());
         }
-        return 0;
+        return ExitCode::Ok;
     } catch (const std::exception& e) {
         return fail(e.what());
     }
 }
 
-} // namespace
+const CommandRegistration registered("sheets", sheets);
 
-void registerSheets() {
-    subcommands().push_back({"sheets", sheets});
-}
+} // namespace
 
 } // namespace app

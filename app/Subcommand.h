@@ -1,32 +1,27 @@
 #pragma once
 
-#include <QStringList>
+#include "CommandTable.h"
+#include "ExitCode.h"
 
-#include <functional>
-#include <vector>
+#include <QStringList>
 
 namespace app {
 
-// One `tavrello NAME ...` subcommand of the program it is linked into (CommandTable.h
-// says which program that is, and gives its line in the usage). `run` gets the
-// arguments after the name and returns the process's exit code.
-struct Subcommand {
-    const char* name;
-    std::function<int(const QStringList& arguments)> run;
-    // Runs under a QApplication (windows, the offscreen platform when there is no
-    // display) instead of a QCoreApplication.
-    bool widgets = false;
-    // Needs the widget toolkit only when "--show" is among its arguments: without it
-    // the command runs under a QCoreApplication, with no window and no dialog
-    // (messages to standard error).
-    bool widgetsOnlyWhenShown = false;
+// Runs a command: gets the arguments from the command's name on and returns the
+// process's exit code.
+using RunCommand = ExitCode (*)(const QStringList& arguments);
+
+// Ties a command's run function to its row of kCommands (CommandTable.h), in the
+// program the row names. Each command's file holds one at namespace scope:
+//
+//     const CommandRegistration registered("sheets", sheets);
+//
+// The command files are sources of their program, not of a static library, whose
+// unreferenced objects (and so these) the linker would leave out.
+class CommandRegistration {
+public:
+    CommandRegistration(const char* name, RunCommand run);
 };
-
-// Each subcommand file adds itself to this list when its program starts.
-std::vector<Subcommand>& subcommands();
-
-// The registered subcommand `name`, or nullptr.
-const Subcommand* findSubcommand(const char* name);
 
 // The program's arguments from the argv the application object has left (it takes out
 // its own options; the array ends with a null pointer). A byte that is not UTF-8 is
@@ -34,13 +29,14 @@ const Subcommand* findSubcommand(const char* name);
 // names its file.
 QStringList argumentsOf(char** argv);
 
-// Runs the program's arguments: --help and --version, else the subcommand they name
-// (`fallback` when they name none), else an error. `argv` is the array the application
-// object was made with; its first entry names the command in the usage line of a
-// subcommand's help.
-int dispatch(char** argv, const char* fallback = nullptr);
+// Runs the program's arguments: --help and --version, else the command they name
+// (kDefaultCommand when they name none and `defaultCommand` is set), else an error.
+// Only the commands of `program` run here; the run functions registered must be
+// exactly those of its rows. `argv` is the array the application object was made
+// with; its first entry names the command in the usage line of a command's help.
+int dispatch(Program program, char** argv, bool defaultCommand = false);
 
-// True when `arguments` (a subcommand's, its name first) ask Qt's parser for its help:
+// True when `arguments` (a command's, its name first) ask Qt's parser for its help:
 // -h or --help before a "--".
 bool asksForHelp(const QStringList& arguments);
 

@@ -23,9 +23,9 @@ namespace app {
 
 namespace {
 
-int fail(const std::string& why) {
+ExitCode fail(const std::string& why) {
     std::fprintf(stderr, "tavrello view: %s\n", engine::PrintableText(why).c_str());
-    return 2;
+    return ExitCode::Error;
 }
 
 // A screen someone can look at: a display, or a platform other than the ones that
@@ -50,7 +50,7 @@ void openResultSet(viewer::frmPixViewer& window, const QString& path) {
     dialogs.setHeadless(wasHeadless);
 }
 
-int view(const QStringList& arguments) {
+ExitCode view(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Opens the viewer window; with a result set's BASE.Compare.BMP, opens that set\n"
@@ -72,7 +72,7 @@ int view(const QStringList& arguments) {
         return fail(parser.errorText().toStdString());
     if (parser.isSet("help")) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
+        return ExitCode::Ok;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)
@@ -114,15 +114,13 @@ int view(const QStringList& arguments) {
         if (!saved)
             return fail("cannot write " + out.toStdString());
         std::printf("wrote %s\n", qPrintable(out));
-        return 0;
+        return ExitCode::Ok;
     }
-    return QCoreApplication::exec();
+    return exitCodeOf(QCoreApplication::exec());
 }
+
+const CommandRegistration registered("view", view);
 
 } // namespace
-
-void registerView() {
-    subcommands().push_back({"view", view, true});
-}
 
 } // namespace app
