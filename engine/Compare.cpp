@@ -6,6 +6,7 @@
 #include "platform/automation/AutomationError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -23,6 +24,15 @@ using automation::Variant;
 namespace err = automation::err;
 
 namespace {
+
+// The coordinates meet three spaces, and a name says which:
+//   x    a column from the left, from 1, as the lists hold it;
+//   col  the same column from 0, an index into a row (x = col + 1);
+//   y    a row from the top, from 1, as the lists hold it;
+//   s    a scan line from the bottom, from 1, as the DIB stores its rows (for the new
+//        image and the receiver, s = height - y + 1).
+// CN and CB are the bytes a pixel of the new image and of the baseline takes: 3 (B, G,
+// R) or 4 (B, G, R and an unused byte); C stands for either where one image is meant.
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int32_t kMax16 = 32767;
@@ -42,30 +52,45 @@ constexpr int32_t kRun = 16 * kBlock;
 
 template <int C> constexpr uint64_t kColourBytes = C == 3 ? (uint64_t(1) << 48) - 1 : 0x7777777777777777ull;
 
-// Bit k set: byte k of the block (C x 16 bytes) differs between `a` and `b`.
-template <int C> inline uint64_t differingBytes(const uint8_t* a, const uint8_t* b) {
-    uint64_t equal = 0;
-#ifdef __SSE2__
-    for (int k = 0; k < C; ++k) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * k));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
-        equal |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))) << (16 * k);
+constexpr uint8_t kWhiteBlock[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// The two ways a block's masks are made: byte by byte, which every processor runs, and
+// with SSE2 where the compiler has it (every x86-64). Both are built on every machine,
+// so that the tests check the byte-by-byte one there too (compare::useBlockMasks).
+struct PlainMasks {
+    // Bit k set: byte k of the block (C x 16 bytes) differs between `a` and `b`.
+    template <int C> static uint64_t differingBytes(const uint8_t* a, const uint8_t* b) {
+        uint64_t equal = 0;
+        for (int k = 0; k < 16 * C; ++k)
+            equal |= uint64_t(a[k] == b[k]) << k;
+        return ~equal & kColourBytes<C>;
     }
+};
+
+#ifdef __SSE2__
+struct Sse2Masks {
+    template <int C> static uint64_t differingBytes(const uint8_t* a, const uint8_t* b) {
+        uint64_t equal = 0;
+        for (int k = 0; k < C; ++k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * k));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
+            equal |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))) << (16 * k);
+        }
+        return ~equal & kColourBytes<C>;
+    }
+};
+using FastestMasks = Sse2Masks;
 #else
-    for (int k = 0; k < 16 * C; ++k)
-        equal |= uint64_t(a[k] == b[k]) << k;
+using FastestMasks = PlainMasks;
 #endif
-    return ~equal & kColourBytes<C>;
-}
 
 // Bit k set: byte k of the block is not 0xFF.
-template <int C> inline uint64_t nonWhiteBytes(const uint8_t* a) {
-    static constexpr uint8_t white[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    return differingBytes<C>(a, white);
+template <typename Masks, int C> inline uint64_t nonWhiteBytes(const uint8_t* a) {
+    return Masks::template differingBytes<C>(a, kWhiteBlock);
 }
 
 // Calls visit(i) for each pixel i (0..15) of the block that has a bit in `bytes`,
@@ -97,7 +122,6 @@ void whitenRow(clsBitmap& image, int32_t scanline) {
 
 // The differences of one Compare in scan order, with the receiver's colour at the
 // first of each kind; without a receiver (FindDifferences) the lists alone.
-// first of each kind.
 struct Scan {
     Scan(uint32_t background_, clsBitmap* receiver_) : background(background_), receiver(receiver_) {}
 
@@ -109,7 +133,6 @@ struct Scan {
     uint32_t removeColor = 0;
     compare::RowCursors cursors{};
 
-    // `x` is 1-based; `y` the row from the top.
     inline void classify(uint32_t newColor, uint32_t baseColor, int32_t x, int32_t y) {
         if (newColor == baseColor)
             return;
@@ -119,40 +142,45 @@ struct Scan {
             *cursors.removals++ = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
     }
 
-    // Columns [from, to) (0-based) where both images have pixels, for pixels of
+    // Columns [from, to) of row y where both images have pixels, for pixels of
     // different sizes or 32-bit pixels; two 24-bit rows go to the row kernel.
-    template <int CN, int CB>
+    template <typename Masks, int CN, int CB>
     void both(const uint8_t* newRow, const uint8_t* baseRow, int32_t from, int32_t to, int32_t y) {
-        int32_t x = from;
+        int32_t col = from;
         if constexpr (CN == CB) {
-            auto block = [&](int32_t b) {
-                forEachMarkedPixel<CN>(differingBytes<CN>(newRow + b * CN, baseRow + b * CB), [&](int i) {
-                    classify(colorAt(newRow + (b + i) * CN), colorAt(baseRow + (b + i) * CB), b + i + 1, y);
+            auto block = [&](int32_t first) {
+                const uint64_t differing =
+                    Masks::template differingBytes<CN>(newRow + first * CN, baseRow + first * CB);
+                forEachMarkedPixel<CN>(differing, [&](int i) {
+                    classify(colorAt(newRow + (first + i) * CN), colorAt(baseRow + (first + i) * CB), first + i + 1, y);
                 });
             };
             // A run that differs (perhaps only in the unused byte) is looked at block
             // by block.
-            for (; x + kRun <= to; x += kRun) {
-                if (std::memcmp(newRow + x * CN, baseRow + x * CB, size_t(kRun) * CN) == 0)
+            for (; col + kRun <= to; col += kRun) {
+                if (std::memcmp(newRow + col * CN, baseRow + col * CB, size_t(kRun) * CN) == 0)
                     continue;
-                for (int32_t b = x; b < x + kRun; b += kBlock)
-                    block(b);
+                for (int32_t first = col; first < col + kRun; first += kBlock)
+                    block(first);
             }
-            for (; x + kBlock <= to; x += kBlock)
-                block(x);
+            for (; col + kBlock <= to; col += kBlock)
+                block(col);
         }
-        for (; x < to; ++x)
-            classify(colorAt(newRow + x * CN), colorAt(baseRow + x * CB), x + 1, y);
+        for (; col < to; ++col)
+            classify(colorAt(newRow + col * CN), colorAt(baseRow + col * CB), col + 1, y);
     }
 
-    // Columns [from, to) where only one image has pixels; the other counts as white.
-    template <int C, bool NewPresent> void one(const uint8_t* present, int32_t from, int32_t to, int32_t y) {
-        int32_t x = from;
-        for (; x + kBlock <= to; x += kBlock)
-            forEachMarkedPixel<C>(nonWhiteBytes<C>(present + x * C),
-                                  [&](int i) { visitOne<NewPresent>(colorAt(present + (x + i) * C), x + i + 1, y); });
-        for (; x < to; ++x)
-            visitOne<NewPresent>(colorAt(present + x * C), x + 1, y);
+    // Columns [from, to) of row y where only one image has pixels; the other counts as
+    // white.
+    template <typename Masks, int C, bool NewPresent>
+    void one(const uint8_t* present, int32_t from, int32_t to, int32_t y) {
+        int32_t col = from;
+        for (; col + kBlock <= to; col += kBlock)
+            forEachMarkedPixel<C>(nonWhiteBytes<Masks, C>(present + col * C), [&](int i) {
+                visitOne<NewPresent>(colorAt(present + (col + i) * C), col + i + 1, y);
+            });
+        for (; col < to; ++col)
+            visitOne<NewPresent>(colorAt(present + col * C), col + 1, y);
     }
 
     template <bool NewPresent> inline void visitOne(uint32_t color, int32_t x, int32_t y) {
@@ -223,15 +251,16 @@ struct Scan {
 // in the order they lie in memory, bottom row first (a DIB is stored bottom up), so
 // that all three images are read as one ascending stream each, which the hardware
 // prefetchers follow (top down, the same scan took twice as long); the lists are put
-// into scan order at the end. The receiver's row s is the new image's row s (the same
+// into scan order at the end. The receiver's scan line s is the new image's (the same
 // height), and when the receiver is one of the inputs no later row reads it.
-template <int CN, int CB>
+template <typename Masks, int CN, int CB>
 void scanImages(Scan& scan, const clsBitmap& newImg, const clsBitmap& baseImg, int32_t width, int32_t height) {
     const int32_t newCols = std::min(width, newImg.Width());
     const int32_t baseCols = std::min(width, baseImg.Width());
     const compare::Row24Kernel kernel = compare::row24Kernel();
     for (int32_t y = height; y >= 1; --y) {
-        const int32_t s = newImg.Height() - y + 1; // equal to the receiver's scan line
+        // Row y is the new image's scan line s; the baseline may be lower and lack it.
+        const int32_t s = newImg.Height() - y + 1;
         const int32_t sBase = baseImg.Height() - y + 1;
         const uint8_t* newRow = newImg.row(s).data();
         const uint8_t* baseRow = sBase >= 1 ? baseImg.row(sBase).data() : nullptr;
@@ -240,11 +269,11 @@ void scanImages(Scan& scan, const clsBitmap& newImg, const clsBitmap& baseImg, i
         if constexpr (CN == 3 && CB == 3)
             kernel(newRow, baseRow, bothCols, static_cast<int16_t>(y), scan.background, scan.cursors);
         else
-            scan.both<CN, CB>(newRow, baseRow, 0, bothCols, y);
+            scan.both<Masks, CN, CB>(newRow, baseRow, 0, bothCols, y);
         if (newCols > bothCols)
-            scan.one<CN, true>(newRow, bothCols, newCols, y);
+            scan.one<Masks, CN, true>(newRow, bothCols, newCols, y);
         else if (baseRow && baseCols > bothCols)
-            scan.one<CB, false>(baseRow, bothCols, baseCols, y);
+            scan.one<Masks, CB, false>(baseRow, bothCols, baseCols, y);
         // Beyond both images every pixel is white in both: nothing to find.
         scan.endRow(s);
     }
@@ -272,19 +301,33 @@ void checkSizes(const clsBitmap& receiver, const clsBitmap& newImg, const clsBit
                                   " rows high but the new image (BMP) " + std::to_string(newImg.Height()));
 }
 
-void scanAll(Scan& scan, const clsBitmap& newImg, const clsBitmap& baseImg, int32_t width, int32_t height) {
+template <typename Masks>
+void scanWith(Scan& scan, const clsBitmap& newImg, const clsBitmap& baseImg, int32_t width, int32_t height) {
     const int cn = newImg.channels(), cb = baseImg.channels();
     if (cn == 3 && cb == 3)
-        scanImages<3, 3>(scan, newImg, baseImg, width, height);
+        scanImages<Masks, 3, 3>(scan, newImg, baseImg, width, height);
     else if (cn == 3)
-        scanImages<3, 4>(scan, newImg, baseImg, width, height);
+        scanImages<Masks, 3, 4>(scan, newImg, baseImg, width, height);
     else if (cb == 3)
-        scanImages<4, 3>(scan, newImg, baseImg, width, height);
+        scanImages<Masks, 4, 3>(scan, newImg, baseImg, width, height);
     else
-        scanImages<4, 4>(scan, newImg, baseImg, width, height);
+        scanImages<Masks, 4, 4>(scan, newImg, baseImg, width, height);
+}
+
+std::atomic<compare::BlockMasks> chosenMasks{compare::BlockMasks::Fastest};
+
+void scanAll(Scan& scan, const clsBitmap& newImg, const clsBitmap& baseImg, int32_t width, int32_t height) {
+    if (chosenMasks.load(std::memory_order_relaxed) == compare::BlockMasks::Plain)
+        scanWith<PlainMasks>(scan, newImg, baseImg, width, height);
+    else
+        scanWith<FastestMasks>(scan, newImg, baseImg, width, height);
 }
 
 } // namespace
+
+void compare::useBlockMasks(BlockMasks masks) {
+    chosenMasks.store(masks, std::memory_order_relaxed);
+}
 
 bool clsBitmap::Compare(clsBitmap* BMP, clsBitmap* BaseLineBMP, Variant& AddColor, Variant& RemoveColor,
                         Variant& CompareArrayNew, Variant& CompareArrayBL, int32_t BGColor) {

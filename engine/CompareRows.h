@@ -75,4 +75,13 @@ std::vector<NamedKernel> row24Kernels();
 // The fastest kernel this processor runs, chosen once.
 Row24Kernel row24Kernel();
 
+// The rows the row kernels do not take (32-bit pixels, 24-bit against 32-bit, the
+// columns only one image has) are scanned in blocks of 16 pixels, whose byte masks are
+// made with SSE2 where the compiler has it (every x86-64), else byte by byte.
+enum class BlockMasks { Fastest, Plain };
+
+// For the tests, which check the byte-by-byte masks against the rule on x86-64 too:
+// the masks of every Compare and FindDifferences from now on (Compare.cpp).
+void useBlockMasks(BlockMasks masks);
+
 } // namespace engine::compare

@@ -241,8 +241,22 @@ TEST(Compare, RowsAndColumnsAre16Bit) {
     EXPECT_EQ(errorNumberOf([&] { maxH2.Compare(&maxH, &maxH, a, b, c, d); }), 0) << "32767 rows are fine";
 }
 
+// The block scan's byte masks: the fast ones, and the byte-by-byte ones that a
+// processor without SSE2 runs, built here too. Each case leaves the fast ones behind.
+class CompareWithMasks : public testing::TestWithParam<engine::compare::BlockMasks> {
+protected:
+    void SetUp() override { engine::compare::useBlockMasks(GetParam()); }
+    void TearDown() override { engine::compare::useBlockMasks(engine::compare::BlockMasks::Fastest); }
+};
+
+INSTANTIATE_TEST_SUITE_P(BlockMasks, CompareWithMasks,
+                         testing::Values(engine::compare::BlockMasks::Fastest, engine::compare::BlockMasks::Plain),
+                         [](const testing::TestParamInfo<engine::compare::BlockMasks>& info) {
+                             return info.param == engine::compare::BlockMasks::Plain ? "Plain" : "Fastest";
+                         });
+
 // The block-skipping scan must give exactly what the plain per-pixel rule gives.
-TEST(Compare, MatchesAPlainPerPixelScanOnRandomImages) {
+TEST_P(CompareWithMasks, MatchesAPlainPerPixelScanOnRandomImages) {
     std::mt19937 rng(20261222);
     const int32_t widths[] = {1, 3, 5, 16, 17, 33, 61, 256, 257, 600};
     for (int32_t w : widths) {
@@ -366,7 +380,7 @@ TEST(CompareRows, EveryKernelGivesThePlainRule) {
 // every mix of sizes and channel counts: the lists, AddColor and RemoveColor from a
 // receiver that is a third picture (as a saved difference image is), or the new image
 // itself, and the receiver white afterwards with the fourth byte of 32-bit pixels kept.
-TEST(Compare, MatchesTheDesignedScanOnManyRowsSizesAndChannels) {
+TEST_P(CompareWithMasks, MatchesTheDesignedScanOnManyRowsSizesAndChannels) {
     std::mt19937 rng(20261224);
     TempDir dir;
     auto load = [&](const std::string& name, int32_t w, int32_t h, const Picture& p, bool fourChannels) {
