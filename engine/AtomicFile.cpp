@@ -117,6 +117,23 @@ void AtomicFile::writev(const iovec* parts, int count) {
     }
 }
 
+void AtomicFile::writeAt(uint64_t offset, const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("write", errno);
+        }
+        if (n == 0)
+            fail("write", ENOSPC);
+        p += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+}
+
 void AtomicFile::commit() {
     const int fd = fd_;
     fd_ = -1;

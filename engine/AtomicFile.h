@@ -28,6 +28,9 @@ public:
     void write(const void* data, size_t size);
     // Several buffers in one system call where the kernel takes them.
     void writev(const iovec* parts, int count);
+    // Writes at `offset` from the start, leaving the position of write() as it was.
+    // Several threads may call it at once for ranges that do not overlap.
+    void writeAt(uint64_t offset, const void* data, size_t size);
     // Closes the file (checking the close) and renames it into place. No fsync: a
     // result set is cheap to write again, and the rename keeps readers from seeing
     // a partial file.

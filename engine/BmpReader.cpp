@@ -41,113 +41,75 @@ void readExactly(int fd, const std::string& path, void* buffer, size_t size, off
     }
 }
 
-template <typename T> T readLE(const uint8_t* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v); // the format is little-endian, as is this platform
-    return v;
-}
-
-} // namespace
-
-LoadedBmp ReadBmpFile(const std::string& path, BmpForms forms) {
-    const ReadableFile file(path);
+// A missing file, a FIFO or a device is no bitmap, and is refused at once, as is a
+// folder or a file that cannot be read.
+void refuseWhatCannotBeRead(const ReadableFile& file, const std::string& path) {
     switch (file.failure()) {
     case ReadableFile::Failure::None:
-        break;
+        return;
     case ReadableFile::Failure::Missing:
     case ReadableFile::Failure::NotRegular:
-        // A FIFO or device is no bitmap, and is refused at once, as a missing file is.
         fail(err::FileNotFound, path, file.reason());
     case ReadableFile::Failure::Folder:
     case ReadableFile::Failure::Unreadable:
         fail(err::PathFileAccess, path, file.reason());
     }
-    const uint64_t fileSize = file.size();
+}
 
-    uint8_t head[54] = {};
-    if (fileSize < 2) {
-        fail(err::InvalidFileFormat, path, "not a BMP file (no \"BM\" signature)");
-    }
-    readExactly(file.fd(), path, head, fileSize < 54 ? 2 : 54, 0);
-    if (head[0] != 'B' || head[1] != 'M')
-        fail(err::InvalidFileFormat, path, "not a BMP file (no \"BM\" signature)");
-    if (fileSize < 54)
-        fail(err::InputPastEnd, path, "the file ends inside its headers");
-
-    const uint32_t offBits = readLE<uint32_t>(head + 10);
-    LoadedBmp out{};
-    std::memcpy(&out.header, head + 14, sizeof(BITMAPINFOHEADER));
-    const BITMAPINFOHEADER& h = out.header;
-    const bool anyRgb = forms == BmpForms::AnyRgb;
-    if (uint32_t(h.biSize) < 40)
-        fail(err::InvalidFileFormat, path,
-             "info header of " + std::to_string(uint32_t(h.biSize)) + " bytes (at least 40 expected)");
-    if (uint64_t(14) + uint32_t(h.biSize) > offBits)
-        fail(err::InvalidFileFormat, path,
-             "an info header of " + std::to_string(uint32_t(h.biSize)) +
-                 " bytes does not fit before the pixel data at offset " + std::to_string(offBits));
-    if (h.biBitCount != 24 && !(anyRgb && h.biBitCount == 32))
-        fail(err::InvalidFileFormat, path,
-             std::to_string(h.biBitCount) + " bits per pixel (only " + (anyRgb ? "24 and 32 are" : "24 is") + " read)");
-    if (h.biCompression != 0)
-        fail(err::InvalidFileFormat, path,
-             "compression " + std::to_string(h.biCompression) + " (only uncompressed is read)");
-    const bool topDown = anyRgb && h.biHeight < 0 && h.biHeight != INT32_MIN;
-    if (h.biWidth <= 0 || (h.biHeight <= 0 && !topDown))
-        fail(err::SubscriptOutOfRange, path,
-             "size " + std::to_string(h.biWidth) + " x " + std::to_string(h.biHeight) +
-                 (anyRgb ? " (width and height must not be 0)"
-                         : " (width and height must be positive; top-down files are not read)"));
-
-    out.channels = h.biBitCount / 8;
-    out.width = h.biWidth;
-    out.height = topDown ? -h.biHeight : h.biHeight;
-    const uint64_t width = static_cast<uint64_t>(out.width);
-    const uint64_t height = static_cast<uint64_t>(out.height);
-    const uint64_t rowBytes = uint64_t(out.channels) * width; // < 2^34
-    const uint64_t fileRowBytes = (rowBytes + 3) & ~uint64_t(3);
-    // rowBytes < 2^34 and height < 2^31: the product fits into 64 bits.
-    const uint64_t arrayBytes = rowBytes * height;
-    const uint64_t neededInFile = uint64_t(offBits) + fileRowBytes * (height - 1) + rowBytes;
-    if (neededInFile > fileSize)
-        fail(err::InputPastEnd, path,
-             "the file holds " + std::to_string(fileSize) + " bytes but its " + std::to_string(width) + " x " +
-                 std::to_string(height) + " pixels need " + std::to_string(neededInFile));
-    if (arrayBytes > static_cast<uint64_t>(PTRDIFF_MAX))
-        fail(err::OutOfMemory, path, "image too large for memory");
-
-    try {
-        out.pixels = PixelBuffer(static_cast<size_t>(arrayBytes), false);
-    } catch (const std::bad_alloc&) {
-        fail(err::OutOfMemory, path, "out of memory for " + std::to_string(arrayBytes) + " bytes of pixels");
-    }
-
-    if (fileRowBytes == rowBytes && !topDown) {
+// Puts the file's rows at their scan lines of `pixels`, without their padding.
+void readRows(int fd, const std::string& path, const BmpLayout& layout, uint8_t* pixels) {
+    const off_t first = static_cast<off_t>(layout.pixelOffset);
+    if (layout.fileRowBytes == layout.rowBytes && !layout.topDown) {
         // Unpadded bottom-up rows lie in the file exactly as the array wants them: one read.
-        readExactly(file.fd(), path, out.pixels.data(), static_cast<size_t>(arrayBytes), static_cast<off_t>(offBits));
-        return out;
+        readExactly(fd, path, pixels, static_cast<size_t>(layout.arrayBytes), first);
+        return;
     }
     // Padded or top-down rows: read runs of rows into a small buffer, drop the padding
     // and put each row at its scan line.
-    const size_t rowsPerChunk = std::max<size_t>(1, (size_t(1) << 20) / fileRowBytes);
+    const uint64_t height = static_cast<uint64_t>(layout.height);
+    const size_t rowsPerChunk = std::max<size_t>(1, (size_t(1) << 20) / layout.fileRowBytes);
     std::vector<uint8_t> chunk;
     try {
-        chunk.resize(rowsPerChunk * fileRowBytes);
+        chunk.resize(rowsPerChunk * layout.fileRowBytes);
     } catch (const std::bad_alloc&) {
         fail(err::OutOfMemory, path, "out of memory for the read buffer");
     }
     for (uint64_t r = 0; r < height; r += rowsPerChunk) {
         const uint64_t rows = std::min<uint64_t>(rowsPerChunk, height - r);
         // The last row of the file may lack its padding.
-        const uint64_t bytes = fileRowBytes * (rows - 1) + rowBytes;
-        readExactly(file.fd(), path, chunk.data(), static_cast<size_t>(bytes),
-                    static_cast<off_t>(offBits + r * fileRowBytes));
+        const uint64_t bytes = layout.fileRowBytes * (rows - 1) + layout.rowBytes;
+        readExactly(fd, path, chunk.data(), static_cast<size_t>(bytes),
+                    first + static_cast<off_t>(r * layout.fileRowBytes));
         for (uint64_t i = 0; i < rows; ++i) {
-            const uint64_t scan = topDown ? height - 1 - (r + i) : r + i;
-            std::memcpy(out.pixels.data() + scan * rowBytes, chunk.data() + i * fileRowBytes,
-                        static_cast<size_t>(rowBytes));
+            const uint64_t scan = layout.topDown ? height - 1 - (r + i) : r + i;
+            std::memcpy(pixels + scan * layout.rowBytes, chunk.data() + i * layout.fileRowBytes,
+                        static_cast<size_t>(layout.rowBytes));
         }
     }
+}
+
+} // namespace
+
+LoadedBmp ReadBmpFile(const std::string& path, BmpForms forms) {
+    const ReadableFile file(path);
+    refuseWhatCannotBeRead(file, path);
+    const uint64_t fileSize = file.size();
+    uint8_t head[kBmpHeaderBytes] = {};
+    const size_t headBytes = static_cast<size_t>(std::min<uint64_t>(fileSize, kBmpHeaderBytes));
+    readExactly(file.fd(), path, head, headBytes, 0);
+    const BmpLayout layout = ParseBmpHeaders({head, headBytes}, fileSize, forms, path);
+
+    LoadedBmp out{};
+    out.header = layout.header;
+    out.channels = layout.channels;
+    out.width = layout.width;
+    out.height = layout.height;
+    try {
+        out.pixels = PixelBuffer(static_cast<size_t>(layout.arrayBytes), false);
+    } catch (const std::bad_alloc&) {
+        fail(err::OutOfMemory, path, "out of memory for " + std::to_string(layout.arrayBytes) + " bytes of pixels");
+    }
+    readRows(file.fd(), path, layout, out.pixels.data());
     return out;
 }
 

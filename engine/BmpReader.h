@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BitmapRecords.h"
+#include "BmpHeaders.h"
 #include "PixelBuffer.h"
 
 #include <string>
@@ -16,16 +17,10 @@ struct LoadedBmp {
     PixelBuffer pixels; // channels x width x height bytes
 };
 
-enum class BmpForms {
-    Rendering, // 24-bit bottom-up only: what the host writes and the engine loads
-    AnyRgb,    // 24- or 32-bit, bottom-up or top-down (a top-down file is turned over)
-};
-
 // Reads the file or throws AutomationError: 53 missing or not a regular file (a FIFO,
-// a device: refused without waiting), 75 a folder or not readable, 321 not a BMP
-// of the accepted forms (signature, header size, offset, bit count, compression),
-// 9 a width or height of 0 or less (a top-down file in the rendering form), 62 shorter
-// than its pixels, 7 too large. Honours bfOffBits and the file's row padding.
+// a device: refused without waiting), 75 a folder or not readable, the errors of
+// ParseBmpHeaders for its headers (321, 62, 9, 7), 62 shorter than its pixels, 7 out of
+// memory. Honours bfOffBits and the file's row padding.
 LoadedBmp ReadBmpFile(const std::string& path, BmpForms forms = BmpForms::Rendering);
 
 } // namespace engine

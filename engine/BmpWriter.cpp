@@ -1,7 +1,7 @@
 #include "BmpWriter.h"
 
 #include "AtomicFile.h"
-#include "BitmapRecords.h"
+#include "BmpHeaders.h"
 #include "platform/automation/AutomationError.h"
 
 #include <algorithm>
@@ -15,25 +15,7 @@ namespace err = automation::err;
 
 namespace {
 
-constexpr size_t kHeaderBytes = 54;
 constexpr size_t kChunkBytes = 1 << 20; // converted rows are written a megabyte at a time
-
-void putHeader(uint8_t* out, int32_t width, int32_t height, uint32_t imageBytes) {
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42; // "BM"
-    file.bfSize = static_cast<int32_t>(imageBytes + kHeaderBytes);
-    file.bfOffBits = static_cast<int32_t>(kHeaderBytes);
-    BITMAPINFOHEADER info{};
-    info.biSize = 40;
-    info.biWidth = width;
-    info.biHeight = height; // positive: bottom-up
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biCompression = 0;
-    info.biSizeImage = static_cast<int32_t>(imageBytes);
-    std::memcpy(out, &file, sizeof file);
-    std::memcpy(out + sizeof file, &info, sizeof info);
-}
 
 // One file row from one scan line of the array.
 void convertRow(const uint8_t* in, int channels, int32_t width, uint8_t* out, size_t fileRow) {
@@ -56,24 +38,23 @@ void WriteBmpFile(const std::string& path, const BottomUpPixels& image) {
         throw AutomationError(err::SubscriptOutOfRange,
                               "Subscript out of range: there is no image to write to '" + path + "'");
     const size_t rowBytes = static_cast<size_t>(image.width) * 3;
-    const size_t fileRow = (rowBytes + 3) & ~size_t(3);
-    const uint64_t imageBytes = uint64_t(fileRow) * uint64_t(image.height);
-    if (imageBytes + kHeaderBytes > uint64_t(INT32_MAX))
+    const size_t fileRow = static_cast<size_t>(Bmp24RowBytes(image.width));
+    const uint64_t imageBytes = Bmp24ImageBytes(image.width, image.height);
+    if (imageBytes + kBmpHeaderBytes > uint64_t(INT32_MAX))
         throw AutomationError(err::Overflow, "Overflow: an image of " + std::to_string(image.width) + " x " +
                                                  std::to_string(image.height) + " pixels is too large for '" + path +
                                                  "' as a BMP file");
-    uint8_t header[kHeaderBytes];
-    putHeader(header, image.width, image.height, static_cast<uint32_t>(imageBytes));
+    const auto header = Bmp24Headers(image.width, image.height);
 
     AtomicFile file(path);
     if (image.channels == 3 && fileRow == rowBytes) {
         // The array's scan lines already are the file's rows: header and pixels go out
         // in one call, without a copy.
-        const iovec parts[2] = {{header, kHeaderBytes},
+        const iovec parts[2] = {{const_cast<uint8_t*>(header.data()), header.size()},
                                 {const_cast<uint8_t*>(image.bits), static_cast<size_t>(imageBytes)}};
         file.writev(parts, 2);
     } else {
-        file.write(header, kHeaderBytes);
+        file.write(header.data(), header.size());
         const size_t inRow = static_cast<size_t>(image.width) * static_cast<size_t>(image.channels);
         const size_t rowsPerChunk = std::max<size_t>(1, kChunkBytes / fileRow);
         std::vector<uint8_t> chunk(rowsPerChunk * fileRow);

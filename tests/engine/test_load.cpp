@@ -111,18 +111,11 @@ TEST(SetBitmap2, BrokenFilesFailWithTheirNumberAndLeaveTheObjectAsItWas) {
             return o;
         };
     };
+    // Each fault of the headers, with its reason, is a case of test_bmp_headers.cpp;
+    // these come from files, as a load meets them.
     const Case cases[] = {
         {"no BM signature", with([](BmpOptions& o) { o.signature[0] = 'X'; }), 321},
-        {"8 bits per pixel", with([](BmpOptions& o) { o.bitCount = 8; }), 321},
-        {"32 bits per pixel", with([](BmpOptions& o) { o.bitCount = 32; }), 321},
         {"compressed", with([](BmpOptions& o) { o.compression = 1; }), 321},
-        {"core header of 12 bytes", with([](BmpOptions& o) { o.infoSize = 12; }), 321},
-        {"offset inside the headers", with([](BmpOptions& o) {
-             o.offBits = 40;
-             o.infoSize = 40;
-         }),
-         321},
-        {"info header longer than the offset allows", with([](BmpOptions& o) { o.infoSize = 56; }), 321},
         {"top-down", with([](BmpOptions& o) { o.topDown = true; }), 9},
         {"pixels cut short", with([](BmpOptions& o) { o.truncateTo = 54 + 12 + 5; }), 62},
         {"headers cut short", with([](BmpOptions& o) { o.truncateTo = 30; }), 62},
@@ -154,8 +147,6 @@ TEST(SetBitmap2, SizesAndPathsThatCannotBeLoaded) {
         return dir.file("h.bmp");
     };
     clsBitmap b;
-    EXPECT_EQ(errorNumberOf([&] { b.SetBitmap2(header(0, 5)); }), 9) << "zero width";
-    EXPECT_EQ(errorNumberOf([&] { b.SetBitmap2(header(5, -0)); }), 9) << "zero height";
     EXPECT_EQ(errorNumberOf([&] { b.SetBitmap2(header(2147483647, 2147483647)); }), 62)
         << "a size larger than the file, checked before allocating";
     EXPECT_EQ(errorNumberOf([&] { b.SetBitmap2(dir.file("missing.bmp")); }), 53);
@@ -290,13 +281,7 @@ TEST(SetBitmap2, WhatIsNoRegularFileFailsAtOnceAndEveryMessageNamesTheFile) {
         EXPECT_FALSE(fifo.readerWaited()) << "a reader opened the FIFO and waited";
         EXPECT_FALSE(b.isLoaded());
     }
-    BmpOptions negativeInfo;
-    negativeInfo.infoSize = -16;
-    writeFile(dir.file("info.bmp"), makeBmp(4, 2, patterned, negativeInfo));
     clsBitmap b;
-    const auto [number, message] = failure([&] { b.SetBitmap2(dir.file("info.bmp")); });
-    EXPECT_EQ(number, 321);
-    EXPECT_NE(message.find("info header of 4294967280 bytes"), std::string::npos) << "an unsigned field: " << message;
     // Names are bytes; one that is no UTF-8 is shown escaped, not as a replacement character.
     const std::string odd = dir.file("m\xFFissing\x01.bmp");
     EXPECT_NE(failure([&] { b.SetBitmap2(odd); }).second.find("m\\xFFissing\\x01.bmp':"), std::string::npos)
