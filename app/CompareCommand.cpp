@@ -75,6 +75,9 @@ constexpr const char* kRenderingsPrefix = "tavrello-compare-";
 // side by side never share Compare.base.bmp.
 class RenderingsFolder {
 public:
+    RenderingsFolder() = default;
+    RenderingsFolder(const RenderingsFolder&) = delete;
+    RenderingsFolder& operator=(const RenderingsFolder&) = delete;
     bool make(const std::optional<std::string>& given, std::string& whyNot) {
         if (given) {
             path_ = *given;
@@ -143,7 +146,7 @@ comparison::RunResult asRun(const host::addin::ComparisonOutcome& outcome, const
 // Prints the summary or the JSON of a run on standard output; the text of the design's
 // message it ended with, empty when none.
 std::string printRun(const comparison::RunResult& run, bool json) {
-    const std::string message = run.messageId != 0 ? messageText(run.messageId) : std::string();
+    std::string message = run.messageId != 0 ? messageText(run.messageId) : std::string();
     if (json)
         printJson(comparison::summaryJson(run, message));
     else
@@ -481,8 +484,8 @@ ExitCode reportSheets(const comparison::RunResult& run, bool json, const Outputs
 
 // ---- run: every sheet of both drawings through comparison/ ----
 
-// The run's PNG pictures and PDF report as each pair is compared; what could not be
-// written is collected in `notWritten`, and each file written in `written`.
+// The run's PNG pictures and PDF report as each pair is compared; each file written is
+// collected in written(), and the reasons of what could not be written in notWritten().
 class PairOutputs {
 public:
     PairOutputs(const Outputs& outputs, const comparison::RunRequest& request) : outputs_(outputs) {
@@ -491,7 +494,7 @@ public:
         try {
             report_ = std::make_unique<comparison::ReportWriter>(outputs.report, request.drawing1, request.drawing2);
         } catch (const std::exception& e) {
-            notWritten.push_back(e.what());
+            notWritten_.emplace_back(e.what());
         }
     }
 
@@ -500,12 +503,12 @@ public:
             if (!outputs_.png.empty()) {
                 const std::string path = comparison::pngPathFor(outputs_.png, pair, pixels.singleSet);
                 comparison::writeDifferencePng(path, pixels);
-                written.push_back(path);
+                written_.push_back(path);
             }
             if (report_)
                 report_->addPair(pair, pixels);
         } catch (const std::exception& e) {
-            notWritten.push_back(e.what());
+            notWritten_.emplace_back(e.what());
         }
     }
 
@@ -524,15 +527,17 @@ public:
                     report_->addNote(p.sheet1->name + " <-> " + p.sheet2->name, "Not compared: " + p.error);
             }
             report_->finish();
-            written.push_back(report_->path());
+            written_.push_back(report_->path());
         } catch (const std::exception& e) {
-            notWritten.push_back(e.what());
+            notWritten_.emplace_back(e.what());
         }
     }
 
-    std::vector<std::string> written, notWritten;
+    const std::vector<std::string>& written() const { return written_; }
+    const std::vector<std::string>& notWritten() const { return notWritten_; }
 
 private:
+    std::vector<std::string> written_, notWritten_;
     const Outputs& outputs_;
     std::unique_ptr<comparison::ReportWriter> report_;
 };
@@ -588,8 +593,8 @@ ExitCode compareSheets(comparison::RunRequest request, const std::optional<int>&
     };
     comparison::RunResult run = runWithHost(request);
     extra.finish(run);
-    run.filesWritten.insert(run.filesWritten.end(), extra.written.begin(), extra.written.end());
-    return reportSheets(run, json, outputs, extra.notWritten);
+    run.filesWritten.insert(run.filesWritten.end(), extra.written().begin(), extra.written().end());
+    return reportSheets(run, json, outputs, extra.notWritten());
 }
 
 // The folders the run writes to hold nothing but complete files afterwards, also after

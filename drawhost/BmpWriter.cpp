@@ -73,7 +73,7 @@ void writeFile(engine::AtomicFile& file, const RowSource& rows) {
     const auto header = engine::Bmp24Headers(rows.width, rows.height, kPixelsPerMeter);
     file.write(header.data(), header.size());
 
-    const size_t rowBytes = static_cast<size_t>(engine::Bmp24RowBytes(rows.width));
+    const auto rowBytes = static_cast<size_t>(engine::Bmp24RowBytes(rows.width));
     std::vector<uint8_t> whiteRow(rowBytes, 0xFF);
     for (size_t i = static_cast<size_t>(rows.width) * 3; i < rowBytes; ++i)
         whiteRow[i] = 0;
@@ -85,7 +85,7 @@ void writeFile(engine::AtomicFile& file, const RowSource& rows) {
         for (int32_t y = top + count - 1; y >= top; --y) {
             packFileRow(rows, y, whiteRow, block.data() + filled * rowBytes);
             if (++filled == rowsPerBlock || y == top) {
-                const uint64_t scanFromBottom = static_cast<uint64_t>(rows.height - 1 - firstInBlock);
+                const auto scanFromBottom = static_cast<uint64_t>(rows.height - 1 - firstInBlock);
                 file.writeAt(engine::kBmpHeaderBytes + scanFromBottom * rowBytes, block.data(), filled * rowBytes);
                 filled = 0;
                 firstInBlock = y - 1;

@@ -68,11 +68,11 @@ BmpLayout ParseBmpHeaders(std::span<const uint8_t> head, uint64_t fileSize, BmpF
     out.channels = h.biBitCount / 8;
     out.width = h.biWidth;
     out.height = out.topDown ? -h.biHeight : h.biHeight;
-    const uint64_t width = static_cast<uint64_t>(out.width);
-    const uint64_t height = static_cast<uint64_t>(out.height);
-    out.rowBytes = uint64_t(out.channels) * width; // < 2^34
+    const auto width = static_cast<uint64_t>(out.width);
+    const auto height = static_cast<uint64_t>(out.height);
+    out.rowBytes = uint64_t(out.channels) * width; // at most 4 (2^31 - 1) < 2^33
     out.fileRowBytes = (out.rowBytes + 3) & ~uint64_t(3);
-    // rowBytes < 2^34 and height < 2^31: the product fits into 64 bits.
+    // rowBytes < 2^33 and height < 2^31: the product, and the sum below, fit into 64 bits.
     out.arrayBytes = out.rowBytes * height;
     // The last row of the file may lack its padding.
     const uint64_t neededInFile = uint64_t(out.pixelOffset) + out.fileRowBytes * (height - 1) + out.rowBytes;
