@@ -8,6 +8,7 @@
 
 #include "host/modResources.h"
 #include "platform/automation/DifferenceList.h"
+#include "platform/controls/HasScreen.h"
 #include "viewer/frmPixViewer.h"
 
 #include <QString>
@@ -76,6 +77,7 @@ ComparisonOutcome Application::runComparison(const ComparisonRequest& request,
         window->txtDraw1Text->SetText(QString::fromStdString(request.Filename1));
         window->txtDraw2Text->SetText(QString::fromStdString(request.Filename2));
         window->ResolutionOverride = request.resolution;
+        window->Headless = request.headless.value_or(!controls::HasScreen());
         window->Show();
         int32_t options = request.Options;
         std::string results = request.Results;

@@ -16,6 +16,10 @@ struct ComparisonRequest {
     // A resolution step 1..8 for this run instead of the stored "Resolution" setting,
     // which is then neither read nor written.
     std::optional<int32_t> resolution;
+    // No screen shows the window (see frmPixViewer::Headless): no pane is drawn and the
+    // files are written straight from the arrays, with the same result. Unset: when the
+    // platform has no screen (controls::HasScreen).
+    std::optional<bool> headless;
 };
 
 // What an automated comparison did.

@@ -43,7 +43,13 @@ void clsBitmap::CreateBMP(const Variant& PixBox, const std::string& sFileNameDif
     box.Image();
     // The file holds the whole image, written from the array: what the borderless box
     // now shows, pixel for pixel, whatever border the caller's box may have.
-    WriteBmpFile(sFileNameDiffBMP, {pixels_.data(), width_, height_, channels_});
+    writeBmpFromArray(sFileNameDiffBMP);
+}
+
+void clsBitmap::writeBmpFromArray(const std::string& path) const {
+    if (!isLoaded())
+        notLoaded("write");
+    WriteBmpFile(path, {pixels_.data(), width_, height_, channels_});
 }
 
 void clsBitmap::convertThroughScratchBox(const std::string& bmpPath, const std::string& outPath, const char* method) {

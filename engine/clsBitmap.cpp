@@ -4,6 +4,7 @@
 #include "platform/automation/AutomationError.h"
 #include "platform/gdi/Gdi.h"
 
+#include <cstring>
 #include <new>
 
 namespace engine {
@@ -173,6 +174,36 @@ bool clsBitmap::SetBitmap2(const std::string& BitmapName) {
     lastAdditions_.reset();
     lastRemovals_.reset();
     return true;
+}
+
+void clsBitmap::loadCopyOf(const clsBitmap& source) {
+    if (!source.isLoaded())
+        throw AutomationError(err::SubscriptOutOfRange,
+                              "Subscript out of range: the bitmap to copy has no pixels (it was never loaded)");
+    if (&source == this)
+        return;
+    PixelBuffer pixels;
+    try {
+        pixels = PixelBuffer(source.pixels_.size(), false);
+    } catch (const std::bad_alloc&) {
+        throw AutomationError(err::OutOfMemory, "Out of memory for a copy of a " + std::to_string(source.width_) +
+                                                    " x " + std::to_string(source.height_) + " bitmap");
+    }
+    std::memcpy(pixels.data(), source.pixels_.data(), source.pixels_.size());
+    const gdi::HDC dc = gdi::CreateCompatibleDC(0);
+    const gdi::HBITMAP placeholder = gdi::CreateCompatibleBitmap(dc, 1, 1);
+    gdi::DeleteObject(gdi::SelectObject(dc, placeholder));
+
+    releaseHandles();
+    imageDC_ = static_cast<int32_t>(dc);
+    bmpSource_ = static_cast<int32_t>(placeholder);
+    bmInfo_.BMIHeader = source.bmInfo_.BMIHeader;
+    width_ = source.width_;
+    height_ = source.height_;
+    channels_ = source.channels_;
+    pixels_ = std::move(pixels);
+    lastAdditions_.reset();
+    lastRemovals_.reset();
 }
 
 } // namespace engine

@@ -41,6 +41,11 @@ public:
     // --- loading
     bool SetBitmap(int32_t NewBitmap, int16_t maxWidth = 0, int16_t maxHeight = 0);
     bool SetBitmap2(const std::string& BitmapName);
+    // What SetBitmap2 of the file `source` was loaded from leaves, without reading the
+    // file again: a copy of its array and header, a device context of its own. Error 9
+    // when `source` holds no pixels, error 7 when the copy can't be had; a failure
+    // leaves the object as it was.
+    void loadCopyOf(const clsBitmap& source);
 
     // --- comparison: called on the receiver; blanks it to white and hands back the
     // lists. The lists of the last Compare stay with the receiver as well.
@@ -74,6 +79,9 @@ public:
     void CreateBMP(const automation::Variant& PixBox, const std::string& sFileNameDiffBMP);
     void SaveCompare(const std::string& CompareFileName, const automation::Variant& PixBox);
     void LoadPicWithImage(const automation::Variant& PixBox);
+    // The file CreateBMP writes, straight from the array, with no picture box: for a
+    // save that nobody watches. Error 9 when the object holds no pixels.
+    void writeBmpFromArray(const std::string& path) const;
 
     // --- engine-side access for the fast paths (no bounds checks)
     bool isLoaded() const { return channels_ != 0; }

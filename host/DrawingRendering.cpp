@@ -164,7 +164,8 @@ bool RenderAndCompare(const std::string& path1, const std::string& path2, const 
     try {
         bmpDraw1.SetBitmap2(baseFile);
         bmpDraw2.SetBitmap2(currentFile);
-        bmpCompare.SetBitmap2(currentFile);
+        // The same file once more: a copy of what was just read.
+        bmpCompare.loadCopyOf(bmpDraw2);
         CompareArrayNew = automation::emptyDifferenceList();
         CompareArrayBL = automation::emptyDifferenceList();
         automation::Variant add = automation::Variant::fromInt32(AddColor);

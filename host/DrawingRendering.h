@@ -43,7 +43,8 @@ bool RenderDrawing(HostApplication& host, const std::string& path, const std::st
 
 // Renders drawing 1 into ResultsFolder/Compare.base.bmp and drawing 2 into
 // ResultsFolder/Compare.current.bmp through HostApp (or a host started for the run and
-// ended again on every path), loads them into the three bitmaps and compares them:
+// ended again on every path), loads them into the three bitmaps (each file read once:
+// bmpCompare gets a copy of bmpDraw2) and compares them:
 // bmpCompare.Compare(bmpDraw2, bmpDraw1, ...). `detached` 1 renders drawing 1 twice,
 // the second time after a rebuild, and closes it at the end. True when both drawings
 // were rendered and the comparison ran; otherwise `failureReason` (optional) tells why:

@@ -71,6 +71,8 @@ void frmPixViewer::ResetImage(BitmapRef& oBitmap, int16_t& iView) {
 
 void frmPixViewer::DisplayPane(BitmapRef& bitmap, int16_t index) {
     checkPane(index);
+    if (Headless)
+        return;
     Pix[index]->ClearPicture();
     if (ZoomAreaMode) {
         DisplayZoomedPane(bitmap, ULX, ULY, SrcWidth, SrcHeight, index, false);
@@ -80,6 +82,8 @@ void frmPixViewer::DisplayPane(BitmapRef& bitmap, int16_t index) {
 }
 
 void frmPixViewer::displayWhole(BitmapRef& bitmap, int16_t index) {
+    if (Headless)
+        return;
     ResetImage(bitmap, index);
     const double w = paneWidthPx(index), h = paneHeightPx(index);
     Variant zoom = Variant::fromDouble(ZoomFactor);
@@ -100,6 +104,8 @@ void frmPixViewer::displayWhole(BitmapRef& bitmap, int16_t index) {
 void frmPixViewer::DisplayZoomedPane(BitmapRef& bitmap, int32_t& ulx, int32_t& uly, int32_t& srcWidth,
                                      int32_t& srcHeight, int16_t index, bool keepZoom) {
     checkPane(index);
+    if (Headless)
+        return;
     const ViewRect rect{ulx, uly, srcWidth, srcHeight};
     PaneView view;
     if (keepZoom) {

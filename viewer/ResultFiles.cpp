@@ -118,7 +118,11 @@ void frmPixViewer::writeResultSet(const std::string& baseName, bool byUser) {
         const std::string path = baseName + suffix;
         if (!bitmap || !bitmap->isLoaded())
             throw std::runtime_error("no picture to write to " + path + ": nothing has been compared");
-        bitmap->CreateBMP(box, set.stage(path));
+        // The same file either way; only a box someone may look at is sized and drawn.
+        if (Headless)
+            bitmap->writeBmpFromArray(set.stage(path));
+        else
+            bitmap->CreateBMP(box, set.stage(path));
     };
     write(bmpDraw1, kOriginalSuffix);
     write(bmpDraw2, kRevisedSuffix);

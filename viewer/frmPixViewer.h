@@ -106,6 +106,12 @@ public:
     // When set, RunCompare uses this resolution step (1..8) instead of reading the
     // "Resolution" setting, and the setting is neither read nor written.
     std::optional<int32_t> ResolutionOverride;
+    // No screen shows this window (the automated comparison on the offscreen platform,
+    // a server without a display): the panes are never drawn (DisplayPane,
+    // DisplayZoomedPane and the overlay's redraw of pane 0 do nothing) and SaveResults
+    // writes the files straight from the arrays, leaving PixSave as it is. The lists,
+    // colours and files are those of a shown window. Set before the commands run.
+    bool Headless = false;
     // The rendering size of a "Resolution" setting (see Resolution.h).
     static void ResolutionToSize(const std::string& setting, int16_t& width, int16_t& height);
     // The message for drawing paths that name no existing file.

@@ -351,3 +351,34 @@ TEST(LoadImageA, LoadsEveryRgbFormAsABitmapThatSetBitmapAdopts) {
     EXPECT_EQ(engine::LoadImageA(dir.file("bad.bmp")), 0u);
     EXPECT_EQ(engine::LoadImageA(dir.file("missing.bmp")), 0u);
 }
+
+// A copy of a loaded object is what loading its file again gives, without the file:
+// the array, the header, handles of its own; an empty source changes nothing.
+TEST(LoadCopyOf, GivesWhatSetBitmap2OfTheSameFileGives) {
+    TempDir dir;
+    const std::string path = dir.file("p.bmp");
+    writeFile(path, makeBmp(7, 5, patterned));
+    clsBitmap source, loaded, copy;
+    ASSERT_TRUE(source.SetBitmap2(path));
+    ASSERT_TRUE(loaded.SetBitmap2(path));
+    writeFile(path, makeBmp(3, 3, patterned)); // the copy never reads the file
+    copy.loadCopyOf(source);
+    EXPECT_EQ(copy.Width(), loaded.Width());
+    EXPECT_EQ(copy.Height(), loaded.Height());
+    EXPECT_EQ(copy.channels(), loaded.channels());
+    const engine::BITMAPINFO a = copy.BMInfo(), b = loaded.BMInfo();
+    EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
+    EXPECT_EQ(0, std::memcmp(copy.bits(), loaded.bits(), loaded.rowBytes() * size_t(loaded.Height())));
+    EXPECT_NE(copy.ImageDC(), 0);
+    EXPECT_NE(copy.ImageDC(), source.ImageDC());
+    EXPECT_NE(copy.BMPSource(), source.BMPSource());
+    copy.setArray3DVal(1, 1, 1, 0x5A);
+    EXPECT_NE(source.Array3DVal(1, 1, 1), 0x5A) << "the arrays are apart";
+
+    clsBitmap empty;
+    EXPECT_EQ(errorNumberOf([&] { copy.loadCopyOf(empty); }), 9);
+    EXPECT_EQ(copy.Width(), 7) << "a failed copy leaves the object as it was";
+    const size_t handles = gdi::LiveHandleCount();
+    copy.loadCopyOf(source);
+    EXPECT_EQ(gdi::LiveHandleCount(), handles) << "the earlier handles are let go";
+}

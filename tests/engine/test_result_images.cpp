@@ -191,7 +191,12 @@ TEST(ResultImages, CreateBmpWritesEveryPixelExactlyAndSizesTheBox) {
         EXPECT_EQ(box->Height(), 15.0 * h) << c.name;
         EXPECT_EQ(boxBytes(*box), colourBytes(c.image)) << c.name << ": the box shows the image";
         EXPECT_EQ(box->refreshCount(), 1) << c.name;
+        // The save that no box shows writes the same file.
+        c.image.writeBmpFromArray(path + ".unboxed");
+        EXPECT_EQ(readAll(path + ".unboxed"), file) << c.name;
     }
+    EXPECT_EQ(errorOf([&] { clsBitmap().writeBmpFromArray(dir.file("empty.BMP")); }), 9);
+    EXPECT_FALSE(fs::exists(dir.file("empty.BMP")));
     // White stays exactly white and the overlay colours exact (x 3, y 1 is an addition).
     clsBitmap back;
     back.SetBitmap2(dir.file("difference image.BMP"));

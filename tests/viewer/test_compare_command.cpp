@@ -157,6 +157,45 @@ TEST_F(CommandTest, SuccessfulCompareChecksBothBoxesAndDrawsEveryShownPane) {
     }
 }
 
+// A window no screen shows compares and saves as a shown one, but draws no pane and
+// stretches no picture into PixSave: each box stays as Load left it.
+TEST_F(CommandTest, AHeadlessWindowDrawsNoPaneAndSizesNoBoxForItsFiles) {
+    const std::string d1 = drawing("a.pdf", kPlan1), d2 = drawing("b.pdf", kPlan2);
+    std::vector<std::string> shownFiles;
+    for (const bool headless : {false, true}) {
+        SCOPED_TRACE(headless ? "headless" : "shown");
+        viewer::frmPixViewer& w = load();
+        w.Headless = headless;
+        const QImage paneBefore = w.Pix[1]->image().copy();
+        const double saveWidth = w.PixSave->Width(), saveHeight = w.PixSave->Height();
+        w.txtDraw1Disp->SetText(QString::fromStdString(d1));
+        w.txtDraw2Disp->SetText(QString::fromStdString(d2));
+        w.RunCompare(0);
+        ASSERT_TRUE(w.outcome.compared) << w.outcome.failureReason;
+        const std::string base = results.file(headless ? "headless" : "shown");
+        w.SaveResults(base);
+        ASSERT_EQ(w.outcome.filesWritten.size(), 3u) << w.outcome.saveFailureReason;
+        EXPECT_EQ(pixelOf(*w.bmpCompare, 5, 5), rgb(0, 255, 0)) << "the overlays are painted either way";
+        for (int pane = 0; pane < 3; ++pane)
+            EXPECT_EQ(blank(w.Pix[pane]->image()), headless) << "pane " << pane;
+        if (headless) {
+            EXPECT_EQ(w.Pix[1]->image(), paneBefore);
+            EXPECT_EQ(w.PixSave->Width(), saveWidth);
+            EXPECT_EQ(w.PixSave->Height(), saveHeight);
+        } else {
+            EXPECT_EQ(w.PixSave->Width(), w.PixSave->ScaleX(8, 3, 1)) << "CreateBMP sized the box to the image";
+        }
+        std::vector<std::string> bytes;
+        for (const std::string& file : w.outcome.filesWritten)
+            bytes.push_back(testsupport::readFileBytes(file));
+        if (headless)
+            EXPECT_EQ(bytes, shownFiles) << "the three files, byte for byte";
+        else
+            shownFiles = bytes;
+        window.reset();
+    }
+}
+
 TEST_F(CommandTest, FailedRenderingReleasesTheBitmapsAndSaysWhy) {
     viewer::frmPixViewer& w = load();
     w.txtDraw1Disp->SetText(QString::fromStdString(drawing("a.pdf", kPlan1)));

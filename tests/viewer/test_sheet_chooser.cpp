@@ -66,7 +66,7 @@ TEST_F(SheetChooserTest, TheChosenPairIsComparedByTheNextCompareAndNeverByCompar
 
     // CompareDrawings meanwhile compares the current sheets of freshly opened drawings.
     auto app = std::make_shared<host::addin::Application>();
-    host::addin::ComparisonRequest request{kA, kB, results.file("job"), 0, 1};
+    host::addin::ComparisonRequest request{kA, kB, results.file("job"), 0, 1, std::nullopt};
     const host::addin::ComparisonOutcome out = app->runComparison(request);
     ASSERT_EQ(out.filesWritten.size(), 3u) << out.failureReason;
     engine::clsBitmap automated;
