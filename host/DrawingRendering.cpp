@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <malloc.h>
 #include <sys/stat.h>
 
 namespace host {
@@ -156,6 +157,12 @@ bool RenderAndCompare(const std::string& path1, const std::string& path2, const 
         }
     }
     app.reset();
+#ifdef __GLIBC__
+    // What a host in this process freed after rendering goes back to the system before
+    // the three pictures are loaded: glibc keeps freed blocks below its mmap threshold,
+    // which the renderer's large buffers raise, and they would count on top of them.
+    ::malloc_trim(0);
+#endif
     if (!rendered) {
         setReason(failureReason, reason);
         return false;
