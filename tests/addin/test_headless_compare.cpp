@@ -94,7 +94,10 @@ protected:
         return seen;
     }
 
-    std::map<std::string, std::vector<uint8_t>> pictures;
+    void addPicture(const std::string& drawing) { pictures[drawing] = rendering(drawing); }
+
+private:
+    std::map<std::string, std::vector<uint8_t>> pictures; // what the scripted host renders, by drawing
 };
 
 TEST_F(HeadlessCompare, WritesWhatAWindowOnTheScreenWritesWithoutDrawingIt) {
@@ -102,8 +105,8 @@ TEST_F(HeadlessCompare, WritesWhatAWindowOnTheScreenWritesWithoutDrawingIt) {
         SCOPED_TRACE(format);
         const std::string d1 = sample((std::string("bracket_A.") + format).c_str());
         const std::string d2 = sample((std::string("bracket_B.") + format).c_str());
-        pictures[d1] = rendering(d1);
-        pictures[d2] = rendering(d2);
+        addPicture(d1);
+        addPicture(d2);
 
         const Seen shown = run(d1, d2, false, std::string("shown.") + format);
         // The offscreen platform has no screen: the routine's own choice is headless.

@@ -170,7 +170,7 @@ TEST_F(CommandTest, AHeadlessWindowDrawsNoPaneAndSizesNoBoxForItsFiles) {
         const double saveWidth = w.PixSave->Width(), saveHeight = w.PixSave->Height();
         w.txtDraw1Disp->SetText(QString::fromStdString(d1));
         w.txtDraw2Disp->SetText(QString::fromStdString(d2));
-        w.RunCompare(0);
+        w.RunCompare(false);
         ASSERT_TRUE(w.outcome.compared) << w.outcome.failureReason;
         const std::string base = results.file(headless ? "headless" : "shown");
         w.SaveResults(base);
