@@ -8,6 +8,7 @@
 #include "platform/gdi/Gdi.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMoveEvent>
@@ -20,8 +21,19 @@
 
 namespace controls {
 
+namespace {
+
+// Arms the minimum size after the first show. A posted event takes the queued call's place in
+// the event queue without a slot object, which the static analyser takes for a leak.
+QEvent::Type armMinimumEvent() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+} // namespace
+
 QColor ColorFromColorref(uint32_t colorref) {
-    return QColor(int(colorref & 0xFF), int((colorref >> 8) & 0xFF), int((colorref >> 16) & 0xFF));
+    return {int(colorref & 0xFF), int((colorref >> 8) & 0xFF), int((colorref >> 16) & 0xFF)};
 }
 
 uint32_t ColorrefFromColor(const QColor& color) {
@@ -29,7 +41,7 @@ uint32_t ColorrefFromColor(const QColor& color) {
 }
 
 Form::Form(const QString& designName, double designWidthTwips, double designHeightTwips)
-    : QWidget(nullptr), menuBar_(new QMenuBar(this)), client_(new QWidget(this)) {
+    : QWidget(nullptr), menuBar_(new QMenuBar(this)), client_(new QWidget(this)), hWnd_(gdi::RegisterWindow(this)) {
     setObjectName(designName);
     setFont(DesignFont());
     font_ = ui::StdFont::fromQFont(DesignFont());
@@ -40,7 +52,6 @@ Form::Form(const QString& designName, double designWidthTwips, double designHeig
     client_->setObjectName(designName + QStringLiteral("_client"));
     client_->setAutoFillBackground(true);
     SetBackColor(backColor_);
-    hWnd_ = gdi::RegisterWindow(this);
     detail::registerWidget(hWnd_, this);
     resize(TwipsToPixelsX(designWidthTwips), TwipsToPixelsY(designHeightTwips));
     placeChildren();
@@ -234,14 +245,18 @@ void Form::showEvent(QShowEvent* event) {
         shownOnce_ = true;
         placeChildren();
         raiseResizeIfChanged(true);
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                minimumArmed_ = true;
-                applyMinimumSize();
-            },
-            Qt::QueuedConnection);
+        // From the next turn of the event loop, so that sizes set right after Show stand.
+        QCoreApplication::postEvent(this, new QEvent(armMinimumEvent()));
     }
+}
+
+void Form::customEvent(QEvent* event) {
+    if (event->type() != armMinimumEvent()) {
+        QWidget::customEvent(event);
+        return;
+    }
+    minimumArmed_ = true;
+    applyMinimumSize();
 }
 
 void Form::closeEvent(QCloseEvent* event) {

@@ -79,6 +79,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void customEvent(QEvent* event) override;
 
 private:
     gdi::PixelView pixels() override { return {}; }

@@ -8,28 +8,26 @@
 
 namespace controls {
 
-MenuItem::MenuItem(QMenuBar* bar, const QString& designName, const QString& caption) : QObject(bar) {
+MenuItem::MenuItem(QMenuBar* bar, const QString& designName, const QString& caption)
+    : QObject(bar), menu_(new QMenu(caption, bar)), action_(bar->addMenu(menu_)) {
     setObjectName(designName);
-    menu_ = new QMenu(caption, bar);
     menu_->setObjectName(designName);
     menu_->setFont(DesignFont());
-    action_ = bar->addMenu(menu_);
     action_->setObjectName(designName);
 }
 
-MenuItem::MenuItem(QMenu* parentMenu, const QString& designName, const QString& caption) : QObject(parentMenu) {
+MenuItem::MenuItem(QMenu* parentMenu, const QString& designName, const QString& caption)
+    : QObject(parentMenu), action_(parentMenu->addAction(caption)) {
     setObjectName(designName);
-    action_ = parentMenu->addAction(caption);
     action_->setObjectName(designName);
     connectTrigger();
 }
 
-MenuItem::MenuItem(QMenu* parentMenu, const QString& designName, QMenu* submenu) : QObject(parentMenu) {
+MenuItem::MenuItem(QMenu* parentMenu, const QString& designName, QMenu* submenu)
+    : QObject(parentMenu), menu_(submenu), action_(parentMenu->addMenu(menu_)) {
     setObjectName(designName);
-    menu_ = submenu;
     menu_->setObjectName(designName);
     menu_->setFont(DesignFont());
-    action_ = parentMenu->addMenu(menu_);
     action_->setObjectName(designName);
 }
 
