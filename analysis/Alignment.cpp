@@ -315,6 +315,14 @@ ANALYSIS_INLINE void widenByOne(uint64_t* r, int64_t words) {
     }
 }
 
+// The pixels set in one of rows x and y but not the other, within `inside`.
+ANALYSIS_INLINE int64_t differingWithin(const uint64_t* x, const uint64_t* y, const uint64_t* inside, int64_t words) {
+    int64_t n = 0;
+    for (int64_t i = 0; i < words; ++i)
+        n += std::popcount((x[i] ^ y[i]) & inside[i]);
+    return n;
+}
+
 ANALYSIS_INLINE CheckCounts checkBody(const InkMask& a, const InkMask& b, Shift s, int32_t step) {
     const auto words = static_cast<int64_t>(a.wordsPerRow());
     const int32_t w = a.width(), h = a.height();
@@ -340,8 +348,7 @@ ANALYSIS_INLINE CheckCounts checkBody(const InkMask& a, const InkMask& b, Shift 
     for (int32_t y = y0 + std::min(step / 2, (y1 - y0 - 1) / 2); y < y1; y += step) {
         const uint64_t* r1 = a.row(y);
         const uint64_t* b0 = b.row(y);
-        for (int64_t i = 0; i < words; ++i)
-            c.exact += std::popcount((r1[i] ^ b0[i]) & inside[i]);
+        c.exact += differingWithin(r1, b0, inside.data(), words);
         for (int k = 0; k < 3; ++k)
             movedRow(y - 1 + k, moved[k]);
         const uint64_t* up = y > 0 ? a.row(y - 1) : nullptr;

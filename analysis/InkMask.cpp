@@ -79,7 +79,7 @@ inline bool inkAt(const uint8_t* p) {
 template <int C> ANALYSIS_INLINE uint64_t nonWhiteBytes(const uint8_t* p) {
     const __m128i ones = _mm_set1_epi8(-1);
     uint64_t white = 0;
-    for (int k = 0; k < C; ++k) {
+    for (ptrdiff_t k = 0; k < C; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
         white |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ones)))) << (16 * k);
     }
@@ -90,8 +90,8 @@ template <int C> ANALYSIS_INLINE uint64_t nonWhiteBytes(const uint8_t* p) {
 // the bytes costs one instruction a load, so blank paper goes at the speed of memory.
 template <int C> ANALYSIS_INLINE bool allWhite64(const uint8_t* p) {
     __m128i acc = _mm_set1_epi8(-1);
-    for (int k = 0; k < 4 * C; ++k)
-        acc = _mm_and_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)));
+    for (int k = 0; k < 4 * C; ++k, p += 16)
+        acc = _mm_and_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     if constexpr (C == 4)
         acc = _mm_or_si128(acc, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_set1_epi8(-1))) == 0xFFFF;
@@ -102,17 +102,18 @@ template <int C> ANALYSIS_INLINE bool allWhite64(const uint8_t* p) {
 // worked out whole, without a branch a block: a drawing's lines put ink into most
 // words, each into a block or two, in no order a branch predictor could follow.
 template <int C, bool Pext> ANALYSIS_INLINE void inkOfRowBody(const uint8_t* p, int32_t n, uint64_t* out) {
+    constexpr ptrdiff_t kPixelBytes = C;
     int32_t x = 0;
 #ifdef __SSE2__
-    for (; x + 64 <= n; x += 64, p += 64 * C) {
+    for (; x + 64 <= n; x += 64, p += 64 * kPixelBytes) {
         if (allWhite64<C>(p))
             continue;
         uint64_t word = 0;
-        for (int b = 0; b < 4; ++b)
-            word |= inkOfSixteen<C, Pext>(nonWhiteBytes<C>(p + 16 * C * b)) << (16 * b);
+        for (ptrdiff_t b = 0; b < 4; ++b)
+            word |= inkOfSixteen<C, Pext>(nonWhiteBytes<C>(p + 16 * kPixelBytes * b)) << (16 * b);
         out[x / kWordBits] = word;
     }
-    for (; x + 16 <= n; x += 16, p += 16 * C)
+    for (; x + 16 <= n; x += 16, p += 16 * kPixelBytes)
         out[x / kWordBits] |= inkOfSixteen<C, Pext>(nonWhiteBytes<C>(p)) << (x % kWordBits);
 #endif
     for (; x < n; ++x, p += C)
@@ -184,9 +185,57 @@ template <int32_t Factor> ANALYSIS_INLINE void putCompacted(uint64_t* out, size_
     out[at / kWordBits] |= compactWord(combined, Factor) << (at % kWordBits);
 }
 
+// --- dilating: a set dilated by c and then ORed with itself moved by +-s (s <= c + 1) is
+// dilated by c + s, so log2(n) passes reach n.
+
+// Row r ORed with itself moved left and right by s < 64 bits, each word with the bits
+// that cross in from its neighbours.
+ANALYSIS_INLINE void orMovedWithinWords(uint64_t* r, int64_t words, int32_t s) {
+    uint64_t previous = 0;
+    for (int64_t i = 0; i < words; ++i) {
+        const uint64_t a = r[i];
+        const uint64_t next = i + 1 < words ? r[i + 1] : 0;
+        r[i] = a | a << s | previous >> (kWordBits - s) | a >> s | next << (kWordBits - s);
+        previous = a;
+    }
+}
+
+// The same for s of 64 bits or more, through two moved copies of the row.
+void orMovedByWords(uint64_t* r, int64_t words, int32_t s, uint64_t* left, uint64_t* right) {
+    readMoved(r, left, words, s);
+    readMoved(r, right, words, -static_cast<int64_t>(s));
+    for (int64_t i = 0; i < words; ++i)
+        r[i] |= left[i] | right[i];
+}
+
+// Row r dilated by n across; `left` and `right` are scratch rows of `words` words.
+void dilateAcross(uint64_t* r, int64_t words, int32_t n, uint64_t* left, uint64_t* right) {
+    for (int32_t covered = 0; covered < n;) {
+        const int32_t s = std::min(covered + 1, n - covered);
+        if (s < kWordBits)
+            orMovedWithinWords(r, words, s);
+        else
+            orMovedByWords(r, words, s, left, right);
+        covered += s;
+    }
+}
+
+// out = mid | up | down, where up or down is null beyond the top or bottom of the mask.
+ANALYSIS_INLINE void orRows(uint64_t* out, const uint64_t* mid, const uint64_t* up, const uint64_t* down,
+                            size_t words) {
+    if (up && down) {
+        for (size_t i = 0; i < words; ++i)
+            out[i] = mid[i] | up[i] | down[i];
+        return;
+    }
+    const uint64_t* other = up ? up : down;
+    for (size_t i = 0; i < words; ++i)
+        out[i] = mid[i] | (other ? other[i] : 0);
+}
+
 } // namespace
 
-InkMask::InkMask(int32_t width, int32_t height) : width_(width), height_(height), words_(0) {
+InkMask::InkMask(int32_t width, int32_t height) : width_(width), height_(height) {
     if (width < 0 || height < 0)
         throw AnalysisError(err::InvalidCall,
                             "Invalid procedure call: an ink mask of " + sizeText(width, height) + " pixels");
@@ -255,52 +304,19 @@ InkMask InkMask::dilated(int32_t n) const {
     InkMask across = *this;
     if (n == 0 || words_ == 0 || height_ == 0)
         return across;
-    const auto words = static_cast<int64_t>(words_);
-
-    // Across each row: a set dilated by c and then ORed with itself moved by +-s (s <= c
-    // + 1) is dilated by c + s, so log2(n) passes reach n.
+    // Across each row, then down the columns: the square is separable.
     std::vector<uint64_t> left(words_), right(words_);
-    for (int32_t y = 0; y < height_; ++y) {
-        uint64_t* r = across.mutableRow(y);
-        for (int32_t covered = 0; covered < n;) {
-            const int32_t s = std::min(covered + 1, n - covered);
-            if (s < kWordBits) {
-                uint64_t previous = 0;
-                for (int64_t i = 0; i < words; ++i) {
-                    const uint64_t a = r[i];
-                    const uint64_t next = i + 1 < words ? r[i + 1] : 0;
-                    r[i] = a | a << s | previous >> (kWordBits - s) | a >> s | next << (kWordBits - s);
-                    previous = a;
-                }
-            } else {
-                readMoved(r, left.data(), words, s);
-                readMoved(r, right.data(), words, -static_cast<int64_t>(s));
-                for (int64_t i = 0; i < words; ++i)
-                    r[i] |= left[i] | right[i];
-            }
-            covered += s;
-        }
-    }
+    for (int32_t y = 0; y < height_; ++y)
+        dilateAcross(across.mutableRow(y), static_cast<int64_t>(words_), n, left.data(), right.data());
     across.clearPadding();
 
     // Down the columns, the same doubling over whole rows.
     InkMask a = std::move(across), b(width_, height_);
     for (int32_t covered = 0; covered < n;) {
         const int32_t s = std::min(covered + 1, n - covered);
-        for (int32_t y = 0; y < height_; ++y) {
-            uint64_t* out = b.mutableRow(y);
-            const uint64_t* mid = a.row(y);
-            const uint64_t* up = y - s >= 0 ? a.row(y - s) : nullptr;
-            const uint64_t* down = y + s < height_ ? a.row(y + s) : nullptr;
-            if (up && down) {
-                for (size_t i = 0; i < words_; ++i)
-                    out[i] = mid[i] | up[i] | down[i];
-            } else {
-                const uint64_t* other = up ? up : down;
-                for (size_t i = 0; i < words_; ++i)
-                    out[i] = mid[i] | (other ? other[i] : 0);
-            }
-        }
+        for (int32_t y = 0; y < height_; ++y)
+            orRows(b.mutableRow(y), a.row(y), y - s >= 0 ? a.row(y - s) : nullptr,
+                   y + s < height_ ? a.row(y + s) : nullptr, words_);
         std::swap(a, b);
         covered += s;
     }

@@ -97,7 +97,7 @@ public:
             if (regionOf[root] < 0) {
                 regionOf[root] = static_cast<int32_t>(out.size());
                 out.push_back({r.x0, r.y, 0, 0, 0, 0});
-                bottomRight.push_back({r.x1, r.y});
+                bottomRight.emplace_back(r.x1, r.y);
             }
             const auto i = static_cast<size_t>(regionOf[root]);
             Region& g = out[i];

@@ -85,7 +85,8 @@ bool BuiltInDocument::ActivateSheet(const std::string& name) {
     return true;
 }
 
-bool BuiltInDocument::SelectByID(const std::string& name, const std::string& type, double, double, double) {
+bool BuiltInDocument::SelectByID(const std::string& name, const std::string& type, double /*x*/, double /*y*/,
+                                 double /*z*/) {
     if (type != "SHEET" || !findSheet(name))
         return false;
     selected_ = name;
@@ -175,7 +176,7 @@ const automation::DispatchTable& BuiltInDocument::Table() {
     return table;
 }
 
-Variant BuiltInDocument::invoke(int32_t dispid, automation::InvokeKind, std::vector<Variant>& args) {
+Variant BuiltInDocument::invoke(int32_t dispid, automation::InvokeKind /*kind*/, std::vector<Variant>& args) {
     member(Table(), dispid, args);
     switch (dispid) {
     case idGetPathName:

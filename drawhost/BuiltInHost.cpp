@@ -18,7 +18,7 @@ using namespace dispatch;
 
 BuiltInHost::BuiltInHost() : frame_(std::make_shared<BuiltInFrame>()) {}
 
-bool BuiltInHost::SetAddinCallbackInfo(int32_t, const std::shared_ptr<automation::DispatchObject>& addin,
+bool BuiltInHost::SetAddinCallbackInfo(int32_t /*moduleInstance*/, const std::shared_ptr<automation::DispatchObject>& addin,
                                        int32_t cookie) {
     addin_ = addin;
     cookie_ = cookie;
@@ -40,7 +40,7 @@ bool BuiltInHost::RemoveMenuItem(int32_t docType, const std::string& text, const
     return true;
 }
 
-Variant BuiltInHost::GetUserPreference(int32_t) const {
+Variant BuiltInHost::GetUserPreference(int32_t /*preference*/) const {
     // 5009, whether the add-in should watch this process, is 0: the built-in host lives
     // inside Tavrello's own process. No other preference is kept.
     return Variant::fromInt32(0);

@@ -13,7 +13,7 @@ const automation::DispatchTable& BuiltInSheet::Table() {
     return table;
 }
 
-Variant BuiltInSheet::invoke(int32_t dispid, automation::InvokeKind, std::vector<Variant>& args) {
+Variant BuiltInSheet::invoke(int32_t dispid, automation::InvokeKind /*kind*/, std::vector<Variant>& args) {
     member(Table(), dispid, args);
     return Variant::fromString(name_);
 }
@@ -26,7 +26,7 @@ const automation::DispatchTable& BuiltInFrame::Table() {
     return table;
 }
 
-Variant BuiltInFrame::invoke(int32_t dispid, automation::InvokeKind, std::vector<Variant>& args) {
+Variant BuiltInFrame::invoke(int32_t dispid, automation::InvokeKind /*kind*/, std::vector<Variant>& args) {
     member(Table(), dispid, args);
     if (dispid == 1)
         return Variant::fromInt32(GetHWnd());

@@ -14,8 +14,8 @@ const automation::DispatchTable& NativeHostObject::dispatchTable() const {
     return table;
 }
 
-automation::Variant NativeHostObject::invoke(int32_t dispid, automation::InvokeKind,
-                                             std::vector<automation::Variant>&) {
+automation::Variant NativeHostObject::invoke(int32_t dispid, automation::InvokeKind /*kind*/,
+                                             std::vector<automation::Variant>& /*args*/) {
     throw AutomationError(err::ObjectDoesNotSupport, "Object doesn't support this property or method: dispatch id " +
                                                          std::to_string(dispid) +
                                                          " of a host that is called early-bound only");

@@ -69,7 +69,7 @@ bool HostIsAlive() {
     return sys::ProcessIsAlive(HostProcessId);
 }
 
-int32_t WatchdogTick(int32_t, int32_t, int32_t, int32_t) {
+int32_t WatchdogTick(int32_t /*window*/, int32_t /*message*/, int32_t /*timerId*/, int32_t /*time*/) {
     if (HostIsAlive())
         return 0;
     // Ends this very process whatever OwnProcessId says: a stale or wrong id must never

@@ -18,7 +18,7 @@ void ClassRegistry::unregisterClass(const std::string& progId) {
 }
 
 bool ClassRegistry::isRegistered(const std::string& progId) const {
-    return factories_.count(progId) != 0;
+    return factories_.contains(progId);
 }
 
 std::shared_ptr<DispatchObject> ClassRegistry::create(const std::string& progId) const {

@@ -24,7 +24,7 @@ Variant DifferenceList::element(int32_t i, int32_t j) const {
         throw AutomationError(err::SubscriptOutOfRange, "Subscript out of range: element (" + std::to_string(i) + ", " +
                                                             std::to_string(j) + ") is outside the difference list");
     if (j == 0 || entries_.empty())
-        return Variant();
+        return {};
     const DifferenceEntry& e = entries_[static_cast<size_t>(i) - 1];
     return Variant::fromInt16(j == 1 ? e.x : e.y);
 }

@@ -110,7 +110,7 @@ std::string Variant::toString() const {
     case VarType::Double: {
         char buf[64];
         auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, std::get<double>(value_));
-        return std::string(buf, ptr);
+        return {buf, ptr};
     }
     case VarType::Array:
     case VarType::Object:

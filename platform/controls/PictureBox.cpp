@@ -177,7 +177,7 @@ void PictureBox::fitImageToClient() {
                                               "Out of memory for picture box '" + objectName().toStdString() + "' of " +
                                                   std::to_string(w) + " x " + std::to_string(h) + " pixels");
         const gdi::PixelView view = gdi::BitmapPixels(next);
-        nextImage = QImage(reinterpret_cast<uchar*>(view.pixels), view.width, view.height, view.stride * 4,
+        nextImage = QImage(reinterpret_cast<uchar*>(view.pixels), view.width, view.height, qsizetype{view.stride} * 4,
                            QImage::Format_RGB32);
         gdi::CopyTopLeft(view, gdi::BitmapPixels(bitmap_), bgrxOf(backColor_));
     }
@@ -195,7 +195,7 @@ void PictureBox::fitImageToClient() {
     update();
 }
 
-void PictureBox::paintEvent(QPaintEvent*) {
+void PictureBox::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     const int b = borderPx();
     if (b > 0) {

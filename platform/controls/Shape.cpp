@@ -16,7 +16,7 @@ void Shape::SetBackColor(uint32_t colorref) {
     update();
 }
 
-void Shape::paintEvent(QPaintEvent*) {
+void Shape::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.fillRect(rect(), ColorFromColorref(fillColor_));
 }

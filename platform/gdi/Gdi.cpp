@@ -46,7 +46,7 @@ struct HandleTable {
             next += 4;
             if (next < 0x00010000)
                 next = 0x00010004;
-        } while (objects.count(next) || windows.count(next));
+        } while (objects.contains(next) || windows.contains(next));
         return next;
     }
 };
@@ -99,11 +99,11 @@ Surface* surfaceOf(const DCObject& dc) {
 
 // Geometry of a DIB as handed to the transfers; rows are unpadded.
 struct DibLayout {
-    int32_t width;
-    int32_t height; // absolute
-    bool bottomUp;
-    int32_t bytesPerPixel;
-    size_t rowBytes;
+    int32_t width = 0;
+    int32_t height = 0; // absolute
+    bool bottomUp = false;
+    int32_t bytesPerPixel = 0;
+    size_t rowBytes = 0;
 
     // Byte offset of DIB scan line s counted from the bottom.
     size_t offsetOfScan(int32_t s) const {
@@ -274,7 +274,7 @@ void SetScreenSurface(Surface* surface) {
 
 HDC GetWindowDC(HWND window) {
     HandleTable& t = table();
-    if (window == 0 ? t.screen == nullptr : t.windows.count(window) == 0)
+    if (window == 0 ? t.screen == nullptr : !t.windows.contains(window))
         return 0;
     Surface* surface = window == 0 ? t.screen : t.windows.at(window).surface;
     if (!surface->acquire())
@@ -337,11 +337,11 @@ int32_t GetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, void* 
     DibLayout dib;
     if (!layoutOf(info, dib))
         return 0;
-    int64_t first = startScan;
-    int64_t last = std::min<int64_t>({int64_t(startScan) + scanLines, dib.height, b->height});
+    const int64_t first = startScan;
+    const auto last = std::min<int64_t>({int64_t(startScan) + scanLines, dib.height, b->height});
     if (first >= last)
         return 0;
-    const int32_t cols = std::min(dib.width, b->width);
+    const ptrdiff_t cols = std::min(dib.width, b->width);
     auto* out = static_cast<uint8_t*>(bits);
     for (int64_t s = first; s < last; ++s) {
         // DIB scan lines count from the bitmap's bottom row.
@@ -350,8 +350,8 @@ int32_t GetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, void* 
         if (dib.bytesPerPixel == 4) {
             std::memcpy(dst, src, static_cast<size_t>(cols) * 4);
         } else {
-            for (int32_t c = 0; c < cols; ++c) {
-                uint32_t p = src[c];
+            for (ptrdiff_t c = 0; c < cols; ++c) {
+                const uint32_t p = src[c];
                 dst[3 * c] = static_cast<uint8_t>(p);
                 dst[3 * c + 1] = static_cast<uint8_t>(p >> 8);
                 dst[3 * c + 2] = static_cast<uint8_t>(p >> 16);
@@ -368,23 +368,23 @@ int32_t SetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, const 
     DibLayout dib;
     if (!b || !bits || usage != DIB_RGB_COLORS || !layoutOf(info, dib))
         return 0;
-    int64_t first = startScan;
-    int64_t last = std::min<int64_t>({int64_t(startScan) + scanLines, dib.height, b->height});
+    const int64_t first = startScan;
+    const auto last = std::min<int64_t>({int64_t(startScan) + scanLines, dib.height, b->height});
     if (first >= last)
         return 0;
-    const int32_t cols = std::min(dib.width, b->width);
+    const ptrdiff_t cols = std::min(dib.width, b->width);
     const auto* in = static_cast<const uint8_t*>(bits);
     for (int64_t s = first; s < last; ++s) {
         uint32_t* dst = b->pixels.data() + static_cast<size_t>(b->height - 1 - s) * b->width;
         const uint8_t* src = in + dib.offsetOfScan(static_cast<int32_t>(s));
         if (dib.bytesPerPixel == 4) {
-            for (int32_t c = 0; c < cols; ++c) {
-                uint32_t p;
+            for (ptrdiff_t c = 0; c < cols; ++c) {
+                uint32_t p = 0;
                 std::memcpy(&p, src + 4 * c, 4);
                 dst[c] = p | 0xFF000000u;
             }
         } else {
-            for (int32_t c = 0; c < cols; ++c)
+            for (ptrdiff_t c = 0; c < cols; ++c)
                 dst[c] =
                     0xFF000000u | uint32_t(src[3 * c]) | uint32_t(src[3 * c + 1]) << 8 | uint32_t(src[3 * c + 2]) << 16;
         }

@@ -273,12 +273,30 @@ void combineRows(const SourceDib& src, int64_t scanFirst, int64_t scanEnd, size_
     }
 }
 
-// sums[first, end) = the sum of the same bytes of every scan line of the span, in one
-// pass that writes each sum once. Eight bytes at a time, as four 16-bit lanes of the
-// even bytes and four of the odd ones: a batch of 64 scan lines sums to at most
-// 64 x 255, which a lane holds.
-void sumRows(const SourceDib& src, int64_t scanFirst, int64_t scanEnd, size_t first, size_t end, uint32_t* sums) {
+// sums[k, k + 8) = the sums of the same eight bytes of the batch's scan lines, added to
+// what they hold unless `seed`; four 16-bit lanes of the even bytes and four of the odd
+// ones.
+inline void sumEight(const uint8_t* const* rows, int64_t batch, size_t k, bool seed, uint32_t* sums) {
     constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+    uint64_t even = 0, odd = 0;
+    for (int64_t r = 0; r < batch; ++r) {
+        const uint64_t w = load64(rows[r] + k);
+        even += w & kLow;
+        odd += (w >> 8) & kLow;
+    }
+    uint32_t* at = sums + k;
+    for (size_t lane = 0; lane < 4; ++lane, at += 2) {
+        const uint32_t e = static_cast<uint32_t>(even >> (16 * lane)) & 0xFFFF;
+        const uint32_t o = static_cast<uint32_t>(odd >> (16 * lane)) & 0xFFFF;
+        at[0] = seed ? e : at[0] + e;
+        at[1] = seed ? o : at[1] + o;
+    }
+}
+
+// sums[first, end) = the sum of the same bytes of every scan line of the span, in one
+// pass that writes each sum once. Eight bytes at a time (sumEight): a batch of 64 scan
+// lines sums to at most 64 x 255, which a lane holds.
+void sumRows(const SourceDib& src, int64_t scanFirst, int64_t scanEnd, size_t first, size_t end, uint32_t* sums) {
     const uint8_t* rows[64];
     const int64_t count = scanEnd - scanFirst;
     for (int64_t done = 0; done < count;) {
@@ -287,20 +305,8 @@ void sumRows(const SourceDib& src, int64_t scanFirst, int64_t scanEnd, size_t fi
             rows[r] = src.scan(scanFirst + done + r);
         const bool seed = done == 0;
         size_t k = first;
-        for (; k + 8 <= end; k += 8) {
-            uint64_t even = 0, odd = 0;
-            for (int64_t r = 0; r < batch; ++r) {
-                const uint64_t w = load64(rows[r] + k);
-                even += w & kLow;
-                odd += (w >> 8) & kLow;
-            }
-            for (int lane = 0; lane < 4; ++lane) {
-                const uint32_t e = static_cast<uint32_t>(even >> (16 * lane)) & 0xFFFF;
-                const uint32_t o = static_cast<uint32_t>(odd >> (16 * lane)) & 0xFFFF;
-                sums[k + 2 * lane] = seed ? e : sums[k + 2 * lane] + e;
-                sums[k + 2 * lane + 1] = seed ? o : sums[k + 2 * lane + 1] + o;
-            }
-        }
+        for (; k + 8 <= end; k += 8)
+            sumEight(rows, batch, k, seed, sums);
         for (; k < end; ++k) {
             uint32_t v = seed ? 0 : sums[k];
             for (int64_t r = 0; r < batch; ++r)
@@ -331,9 +337,71 @@ template <int Bpp> void writeIdentity(const uint8_t* in, int32_t count, uint32_t
     }
 }
 
+// Columns that map one to one are contiguous on both sides: a plain conversion of the
+// row, which points at source column 0.
+template <int Bpp> void writeIdentityColumns(const uint8_t* row, const Scratch& s, uint32_t* out) {
+    const Column& c = s.columns.front();
+    writeIdentity<Bpp>(row + static_cast<size_t>(c.begin) * Bpp, static_cast<int32_t>(s.columns.size()), out + c.destX);
+}
+
+// What the destination rows of one call share.
+struct RowJob {
+    int32_t mode = 0;
+    bool identityColumns = false;
+    // Bytes [byteFirst, byteEnd) of a source row are all that any column reads, so the
+    // row combine touches nothing else.
+    size_t byteFirst = 0;
+    size_t byteEnd = 0;
+};
+
+// BLACKONWHITE and WHITEONBLACK: the span's scan lines combined, then the columns.
+template <int Bpp>
+void drawLogicalRow(const SourceDib& src, Scratch& s, const RowJob& job, int64_t scanFirst, int64_t scanEnd,
+                    uint32_t* out) {
+    const bool orRows = job.mode == WHITEONBLACK;
+    const uint8_t* row = src.scan(scanFirst);
+    if (scanEnd - scanFirst > 1) {
+        if (orRows)
+            combineRows<false>(src, scanFirst, scanEnd, job.byteFirst, job.byteEnd, s.combined.data());
+        else
+            combineRows<true>(src, scanFirst, scanEnd, job.byteFirst, job.byteEnd, s.combined.data());
+        row = s.combined.data();
+    }
+    if (job.identityColumns)
+        writeIdentityColumns<Bpp>(row, s, out);
+    else if (orRows)
+        writeLogical<Bpp, false>(row, src.width, s, out);
+    else
+        writeLogical<Bpp, true>(row, src.width, s, out);
+}
+
+// One destination row from the source scan lines [scanFirst, scanEnd), counted from the
+// bottom.
+template <int Bpp>
+void drawRow(const SourceDib& src, Scratch& s, const RowJob& job, int64_t scanFirst, int64_t scanEnd, uint32_t* out) {
+    const uint8_t* first = src.scan(scanFirst);
+    if (job.identityColumns && scanEnd - scanFirst == 1) {
+        // One source pixel per destination pixel: every mode shows it as it is.
+        writeIdentityColumns<Bpp>(first, s, out);
+        return;
+    }
+    if (job.mode == HALFTONE) {
+        sumRows(src, scanFirst, scanEnd, job.byteFirst, job.byteEnd, s.sums.data());
+        writeAverage<Bpp>(s.sums.data(), scanEnd - scanFirst, s.columns, out, s.average);
+        return;
+    }
+    if (job.mode == COLORONCOLOR) {
+        if (job.identityColumns)
+            writeIdentityColumns<Bpp>(first, s, out);
+        else
+            writeFirst<Bpp>(first, s.columns, out);
+        return;
+    }
+    drawLogicalRow<Bpp>(src, s, job, scanFirst, scanEnd, out);
+}
+
 // Draws every destination row of the clipped rectangle. Source columns
-// [sourceColumnFirst, sourceColumnEnd) are all that any column reads, so the row
-// combine touches nothing else.
+// [sourceColumnFirst, sourceColumnEnd) are all that any column reads.
 // Returns how many destination rows were drawn.
 template <int Bpp>
 int32_t drawRows(const SourceDib& src, const PixelView& dst, int32_t mode, int32_t yDest, int32_t destHeight,
@@ -342,8 +410,8 @@ int32_t drawRows(const SourceDib& src, const PixelView& dst, int32_t mode, int32
     Scratch& s = scratch();
     if (mode != HALFTONE && mode != COLORONCOLOR && !identityColumns)
         buildTaps<Bpp>(s, src.width);
-    const size_t byteFirst = static_cast<size_t>(sourceColumnFirst) * Bpp;
-    const size_t byteEnd = static_cast<size_t>(sourceColumnEnd) * Bpp;
+    const RowJob job{mode, identityColumns, static_cast<size_t>(sourceColumnFirst) * Bpp,
+                     static_cast<size_t>(sourceColumnEnd) * Bpp};
     const int32_t rowFirst = std::max(0, -yDest);
     const int32_t rowEnd = static_cast<int32_t>(std::min<int64_t>(destHeight, int64_t(dst.height) - yDest));
     int32_t drawn = 0;
@@ -360,47 +428,8 @@ int32_t drawRows(const SourceDib& src, const PixelView& dst, int32_t mode, int32
         const int64_t scanEnd = std::min<int64_t>(ySrc + span.end, src.height);
         if (scanFirst >= scanEnd)
             continue; // outside the image: the destination keeps its pixels
-        uint32_t* out = dst.row(yDest + rowPane);
+        drawRow<Bpp>(src, s, job, scanFirst, scanEnd, dst.row(yDest + rowPane));
         ++drawn;
-        const uint8_t* first = src.scan(scanFirst);
-        if (identityColumns && scanEnd - scanFirst == 1) {
-            // One source pixel per destination pixel: every mode shows it as it is.
-            const Column& c = s.columns.front();
-            writeIdentity<Bpp>(first + static_cast<size_t>(c.begin) * Bpp, static_cast<int32_t>(s.columns.size()),
-                               out + c.destX);
-            continue;
-        }
-        if (mode == HALFTONE) {
-            sumRows(src, scanFirst, scanEnd, byteFirst, byteEnd, s.sums.data());
-            writeAverage<Bpp>(s.sums.data(), scanEnd - scanFirst, s.columns, out, s.average);
-            continue;
-        }
-        if (mode == COLORONCOLOR) {
-            if (identityColumns)
-                writeIdentity<Bpp>(first + static_cast<size_t>(s.columns.front().begin) * Bpp,
-                                   static_cast<int32_t>(s.columns.size()), out + s.columns.front().destX);
-            else
-                writeFirst<Bpp>(first, s.columns, out);
-            continue;
-        }
-        const uint8_t* row = first;
-        if (scanEnd - scanFirst > 1) {
-            if (mode == WHITEONBLACK)
-                combineRows<false>(src, scanFirst, scanEnd, byteFirst, byteEnd, s.combined.data());
-            else
-                combineRows<true>(src, scanFirst, scanEnd, byteFirst, byteEnd, s.combined.data());
-            row = s.combined.data();
-        }
-        if (identityColumns) {
-            const Column& c = s.columns.front();
-            writeIdentity<Bpp>(row + static_cast<size_t>(c.begin) * Bpp, static_cast<int32_t>(s.columns.size()),
-                               out + c.destX);
-            continue;
-        }
-        if (mode == WHITEONBLACK)
-            writeLogical<Bpp, false>(row, src.width, s, out);
-        else
-            writeLogical<Bpp, true>(row, src.width, s, out);
     }
     return drawn;
 }

@@ -10,7 +10,7 @@ namespace {
 
 QSettings openStore(const std::string& application) {
     const QString app = QString::fromStdString(application);
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, app, app);
+    return {QSettings::IniFormat, QSettings::UserScope, app, app};
 }
 
 QString keyPath(const std::string& section, const std::string& key) {

@@ -13,7 +13,7 @@ namespace sys {
 namespace {
 
 // A table holds at most 65535 texts; anything this large is not one.
-constexpr off_t kMaxTableBytes = 64 * 1024 * 1024;
+constexpr off_t kMaxTableBytes = off_t{64} * 1024 * 1024;
 
 std::string unescape(std::string_view raw, const std::string& file, int line) {
     std::string text;
@@ -112,8 +112,13 @@ StringTable StringTable::load(const std::string& path) {
         throw StringTableError(path, 0, std::string("cannot open: ") + std::strerror(errno));
     struct Closer {
         int fd;
+        explicit Closer(int open) : fd(open) {}
+        Closer(const Closer&) = delete;
+        Closer& operator=(const Closer&) = delete;
+        Closer(Closer&&) = delete;
+        Closer& operator=(Closer&&) = delete;
         ~Closer() { ::close(fd); }
-    } closer{fd};
+    } const closer(fd);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw StringTableError(path, 0, "not a regular file");
     if (st.st_size > kMaxTableBytes)

@@ -16,7 +16,7 @@ namespace ui {
 namespace {
 
 QColor colorFromRef(uint32_t colorRef) {
-    return QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
+    return {int(colorRef & 0xFF), int((colorRef >> 8) & 0xFF), int((colorRef >> 16) & 0xFF)};
 }
 
 uint32_t refFromColor(const QColor& c) {
@@ -29,6 +29,130 @@ QString oneLine(QString text) {
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
+}
+
+DialogResponse headlessResponse(const DialogRequest& request) {
+    if (request.kind == DialogKind::Message) {
+        const QString title = request.title.isEmpty() ? QStringLiteral("Tavrello") : request.title;
+        const QByteArray line = (title + ": " + oneLine(request.text)).toUtf8();
+        std::fprintf(stderr, "%s\n", line.constData());
+        std::fflush(stderr);
+        DialogResponse ok;
+        return ok;
+    }
+    return DialogResponse::cancel();
+}
+
+// The dialog of a request, with a typed pointer to it where its result needs one.
+struct OpenDialog {
+    std::unique_ptr<QDialog> dialog;
+    bool message = false;
+    QColorDialog* colorDialog = nullptr;
+    QFileDialog* fileDialog = nullptr;
+};
+
+std::unique_ptr<QMessageBox> messageBoxFor(const DialogRequest& request) {
+    auto box = std::make_unique<QMessageBox>(request.owner);
+    box->setWindowTitle(request.title.isEmpty() ? QStringLiteral("Tavrello") : request.title);
+    box->setText(request.text);
+    box->setIcon(QMessageBox::NoIcon);
+    box->setStandardButtons(QMessageBox::Ok);
+    return box;
+}
+
+// A scripted dialog is Qt's own, whatever the platform would show, so that it can be answered.
+std::unique_ptr<QColorDialog> colorDialogFor(const DialogRequest& request, bool scripted) {
+    // Every call starts from sixteen black custom colours that are not kept.
+    for (int i = 0; i < QColorDialog::customCount(); ++i)
+        QColorDialog::setCustomColor(i, QColor(0, 0, 0));
+    auto dlg = std::make_unique<QColorDialog>(colorFromRef(request.colorRef), request.owner);
+    if (!request.title.isEmpty())
+        dlg->setWindowTitle(request.title);
+    if (scripted)
+        dlg->setOption(QColorDialog::DontUseNativeDialog);
+    return dlg;
+}
+
+void startIn(QFileDialog& dialog, const QString& initialPath) {
+    if (initialPath.isEmpty())
+        return;
+    if (QFileInfo(initialPath).isDir())
+        dialog.setDirectory(initialPath);
+    else
+        dialog.selectFile(initialPath);
+}
+
+std::unique_ptr<QFileDialog> fileDialogFor(const DialogRequest& request, bool scripted) {
+    auto dlg = std::make_unique<QFileDialog>(request.owner, request.title);
+    const bool save = request.kind == DialogKind::SaveFile;
+    dlg->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg->setFileMode(save || !request.existingOnly ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The result files are replaced without a question, as the save command expects.
+    dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (scripted)
+        dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    const QStringList filters = qtNameFilters(request.filter);
+    if (!filters.isEmpty())
+        dlg->setNameFilters(filters);
+    if (!request.defaultSuffix.isEmpty())
+        dlg->setDefaultSuffix(request.defaultSuffix);
+    startIn(*dlg, request.initialPath);
+    return dlg;
+}
+
+OpenDialog dialogFor(const DialogRequest& request, bool scripted) {
+    OpenDialog open;
+    switch (request.kind) {
+    case DialogKind::Message:
+        open.dialog = messageBoxFor(request);
+        open.message = true;
+        break;
+    case DialogKind::Color: {
+        auto dlg = colorDialogFor(request, scripted);
+        open.colorDialog = dlg.get();
+        open.dialog = std::move(dlg);
+        break;
+    }
+    case DialogKind::OpenFile:
+    case DialogKind::SaveFile: {
+        auto dlg = fileDialogFor(request, scripted);
+        open.fileDialog = dlg.get();
+        open.dialog = std::move(dlg);
+        break;
+    }
+    }
+    return open;
+}
+
+// A scripted answer arrives through the dialog's own modal loop, once it is shown, just as a
+// user's click would; `answer` holds it from then on.
+void answerOnceShown(const OpenDialog& open, const DialogRequest& request, const DialogService::Responder& responder,
+                     std::optional<DialogResponse>& answer) {
+    QDialog* target = open.dialog.get();
+    QColorDialog* colorDialog = open.colorDialog;
+    QTimer::singleShot(0, target, [&request, &answer, target, colorDialog, r = responder]() {
+        answer = r(request, *target);
+        if (colorDialog && answer->colorRef)
+            colorDialog->setCurrentColor(colorFromRef(*answer->colorRef));
+        // done() rather than accept(): the file dialog would check the name and could
+        // open a box of its own.
+        target->done(answer->accept ? QDialog::Accepted : QDialog::Rejected);
+    });
+}
+
+DialogResponse resultOf(const OpenDialog& open, bool accepted, const std::optional<DialogResponse>& answer) {
+    DialogResponse result;
+    result.accept = accepted || open.message;
+    if (open.colorDialog && accepted)
+        result.colorRef = refFromColor(open.colorDialog->currentColor());
+    if (open.fileDialog && accepted) {
+        if (answer)
+            result.path = answer->path;
+        else if (!open.fileDialog->selectedFiles().isEmpty())
+            result.path = open.fileDialog->selectedFiles().constFirst();
+        result.accept = !result.path.isEmpty();
+    }
+    return result;
 }
 
 } // namespace
@@ -139,113 +263,17 @@ QString DialogService::getSaveFileName(const DialogRequest& request) {
 DialogResponse DialogService::run(const DialogRequest& request) {
     if (observer_)
         observer_(request);
-    return headless() ? runHeadless(request) : runInteractive(request);
-}
-
-DialogResponse DialogService::runHeadless(const DialogRequest& request) const {
-    if (request.kind == DialogKind::Message) {
-        const QString title = request.title.isEmpty() ? QStringLiteral("Tavrello") : request.title;
-        const QByteArray line = (title + ": " + oneLine(request.text)).toUtf8();
-        std::fprintf(stderr, "%s\n", line.constData());
-        std::fflush(stderr);
-        DialogResponse ok;
-        return ok;
-    }
-    return DialogResponse::cancel();
+    return headless() ? headlessResponse(request) : runInteractive(request);
 }
 
 DialogResponse DialogService::runInteractive(const DialogRequest& request) {
-    std::optional<Responder> responder = takeResponder();
-
-    std::unique_ptr<QDialog> dialog;
-    QMessageBox* messageBox = nullptr;
-    QColorDialog* colorDialog = nullptr;
-    QFileDialog* fileDialog = nullptr;
-
-    switch (request.kind) {
-    case DialogKind::Message: {
-        auto box = std::make_unique<QMessageBox>(request.owner);
-        box->setWindowTitle(request.title.isEmpty() ? QStringLiteral("Tavrello") : request.title);
-        box->setText(request.text);
-        box->setIcon(QMessageBox::NoIcon);
-        box->setStandardButtons(QMessageBox::Ok);
-        messageBox = box.get();
-        dialog = std::move(box);
-        break;
-    }
-    case DialogKind::Color: {
-        // Every call starts from sixteen black custom colours that are not kept.
-        for (int i = 0; i < QColorDialog::customCount(); ++i)
-            QColorDialog::setCustomColor(i, QColor(0, 0, 0));
-        auto dlg = std::make_unique<QColorDialog>(colorFromRef(request.colorRef), request.owner);
-        if (!request.title.isEmpty())
-            dlg->setWindowTitle(request.title);
-        if (responder)
-            dlg->setOption(QColorDialog::DontUseNativeDialog);
-        colorDialog = dlg.get();
-        dialog = std::move(dlg);
-        break;
-    }
-    case DialogKind::OpenFile:
-    case DialogKind::SaveFile: {
-        auto dlg = std::make_unique<QFileDialog>(request.owner, request.title);
-        const bool save = request.kind == DialogKind::SaveFile;
-        dlg->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dlg->setFileMode(save || !request.existingOnly ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        // The result files are replaced without a question, as the save command expects.
-        dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
-        if (responder)
-            dlg->setOption(QFileDialog::DontUseNativeDialog, true);
-        const QStringList filters = qtNameFilters(request.filter);
-        if (!filters.isEmpty())
-            dlg->setNameFilters(filters);
-        if (!request.defaultSuffix.isEmpty())
-            dlg->setDefaultSuffix(request.defaultSuffix);
-        if (!request.initialPath.isEmpty()) {
-            QFileInfo info(request.initialPath);
-            if (info.isDir())
-                dlg->setDirectory(request.initialPath);
-            else
-                dlg->selectFile(request.initialPath);
-        }
-        fileDialog = dlg.get();
-        dialog = std::move(dlg);
-        break;
-    }
-    }
-
-    // A scripted answer arrives through the dialog's own modal loop, once it is shown,
-    // just as a user's click would.
-    DialogResponse scripted;
-    bool answered = false;
-    if (responder) {
-        QDialog* target = dialog.get();
-        QTimer::singleShot(0, target, [&, target, r = *responder]() {
-            scripted = r(request, *target);
-            answered = true;
-            if (colorDialog && scripted.colorRef)
-                colorDialog->setCurrentColor(colorFromRef(*scripted.colorRef));
-            // done() rather than accept(): the file dialog would check the name and could
-            // open a box of its own.
-            target->done(scripted.accept ? QDialog::Accepted : QDialog::Rejected);
-        });
-    }
-
-    const int code = dialog->exec();
-    const bool accepted = code == QDialog::Accepted;
-
-    DialogResponse result;
-    result.accept = accepted || messageBox != nullptr;
-    if (colorDialog && accepted)
-        result.colorRef = refFromColor(colorDialog->currentColor());
-    if (fileDialog && accepted) {
-        if (answered)
-            result.path = scripted.path;
-        else if (!fileDialog->selectedFiles().isEmpty())
-            result.path = fileDialog->selectedFiles().constFirst();
-        result.accept = !result.path.isEmpty();
-    }
-    return result;
+    const std::optional<Responder> responder = takeResponder();
+    const OpenDialog open = dialogFor(request, responder.has_value());
+    std::optional<DialogResponse> answer;
+    if (responder)
+        answerOnceShown(open, request, *responder, answer);
+    const bool accepted = open.dialog->exec() == QDialog::Accepted;
+    return resultOf(open, accepted, answer);
 }
 
 } // namespace ui

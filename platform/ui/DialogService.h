@@ -102,7 +102,6 @@ public:
 
 private:
     DialogService() = default;
-    DialogResponse runHeadless(const DialogRequest& request) const;
     DialogResponse runInteractive(const DialogRequest& request);
     std::optional<Responder> takeResponder();
 

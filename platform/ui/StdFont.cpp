@@ -15,7 +15,7 @@ namespace {
 
 } // namespace
 
-StdFont::StdFont(std::string name, double sizePoints, int16_t charset) {
+StdFont::StdFont(const std::string& name, double sizePoints, int16_t charset) {
     setName(name);
     setSize(sizePoints);
     setCharset(charset);

@@ -19,7 +19,7 @@ public:
     static constexpr int32_t InvalidPropertyValue = 380;
 
     StdFont() = default;
-    StdFont(std::string name, double sizePoints, int16_t charset = 0);
+    StdFont(const std::string& name, double sizePoints, int16_t charset = 0);
     // Face and size of a Qt font, charset 0 (ANSI), as a control's design font.
     static StdFont fromQFont(const QFont& font);
 
