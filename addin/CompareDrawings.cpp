@@ -56,6 +56,8 @@ public:
     }
     UnloadAtEnd(const UnloadAtEnd&) = delete;
     UnloadAtEnd& operator=(const UnloadAtEnd&) = delete;
+    UnloadAtEnd(UnloadAtEnd&&) = delete;
+    UnloadAtEnd& operator=(UnloadAtEnd&&) = delete;
 
 private:
     std::shared_ptr<viewer::frmPixViewer> window_;

@@ -18,8 +18,8 @@ using namespace dispatch;
 
 BuiltInHost::BuiltInHost() : frame_(std::make_shared<BuiltInFrame>()) {}
 
-bool BuiltInHost::SetAddinCallbackInfo(int32_t /*moduleInstance*/, const std::shared_ptr<automation::DispatchObject>& addin,
-                                       int32_t cookie) {
+bool BuiltInHost::SetAddinCallbackInfo(int32_t /*moduleInstance*/,
+                                       const std::shared_ptr<automation::DispatchObject>& addin, int32_t cookie) {
     addin_ = addin;
     cookie_ = cookie;
     return true;
@@ -154,7 +154,7 @@ std::string BuiltInHost::GetOpenFileName(const std::string& title, const std::st
         offered = "Drawings (" + patterns + ")|" + pipePatterns + "|All files (*)|*";
     }
     const OpenFileDialog dialog = currentFileDialog();
-    const std::string path = dialog ? dialog(title, initialFile, offered) : std::string();
+    std::string path = dialog ? dialog(title, initialFile, offered) : std::string();
     const size_t slash = path.rfind('/');
     displayName = path.empty() ? std::string() : slash == std::string::npos ? path : path.substr(slash + 1);
     return path;

@@ -124,8 +124,12 @@ private:
         if (fit.scale <= 0)
             return p;
         // The page's pixel size as Poppler rounds it; centred, and clipped to the raster.
+        // Poppler's output device truncates size + 0.5, and the centring must agree with
+        // it to the pixel, so lround is not the same here.
+        // NOLINTBEGIN(bugprone-incorrect-roundings)
         const auto imgW = static_cast<int32_t>(sheet.info.width * fit.scale + 0.5);
         const auto imgH = static_cast<int32_t>(sheet.info.height * fit.scale + 0.5);
+        // NOLINTEND(bugprone-incorrect-roundings)
         p.left = std::max<int32_t>(0, (width - imgW) / 2);
         p.top = std::max<int32_t>(0, (height - imgH) / 2);
         const int32_t srcX = std::max<int32_t>(0, (imgW - width) / 2);
@@ -160,7 +164,7 @@ private:
             poppler::image img = renderer.render_page(page.get(), dpi, dpi, srcX, srcY + bandTop, p.copyW, bandRows);
             if (!img.is_valid() || img.width() < p.copyW || img.height() < bandRows)
                 throw DrawingError(errc::RenderFailed, "Poppler could not render page \"" + sheet.info.name + "\"");
-            p.bands[b] = std::move(img);
+            p.bands[b] = img; // shares the pixels: a Poppler image counts its references
         });
         return p;
     }
@@ -185,7 +189,7 @@ void nameSheets(std::vector<PdfSheet>& sheets, const std::vector<std::string>& l
         std::string name = labelled ? labels[i] : "Sheet" + std::to_string(i + 1);
         sheets[i].info.nameMadeUp = !labelled;
         std::string unique = name;
-        for (int n = 2; used.count(unique); ++n)
+        for (int n = 2; used.contains(unique); ++n)
             unique = name + " (" + std::to_string(n) + ")";
         used.insert(unique);
         sheets[i].info.name = unique;

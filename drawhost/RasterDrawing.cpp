@@ -71,8 +71,9 @@ std::unique_ptr<Drawing> openRasterDrawing(const std::string& path) {
     reader.setAutoTransform(true);
     // Qt's own limit (128 MB) would refuse ordinary scans: a 7000 x 5000 sheet at one
     // bit per pixel is a 30 KB file. The picture is held as 32-bit pixels, so the
-    // limit is the largest picture the host draws at that depth.
-    reader.setAllocationLimit(static_cast<int>((BuiltInDocument::kMaxPixels * 4) >> 20));
+    // limit (one for every reader of the process) is the largest picture the host
+    // draws at that depth.
+    QImageReader::setAllocationLimit(static_cast<int>((BuiltInDocument::kMaxPixels * 4) >> 20));
     const QSize size = reader.size();
     if (size.isValid() && int64_t(size.width()) * size.height() > BuiltInDocument::kMaxPixels)
         throw DrawingError(errc::OutOfMemory, path + " is a picture of " + std::to_string(size.width()) + " x " +

@@ -55,7 +55,7 @@ std::string earlierFallback(const std::string& base, const std::string& name) {
     }
     std::sort(found.begin(), found.end());
     for (const std::string& entryName : found) {
-        const std::string folder = base + "/" + entryName;
+        std::string folder = base + "/" + entryName;
         struct stat st {};
         // Ours and closed already: nothing is changed in a folder that is not.
         if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0)
@@ -76,7 +76,7 @@ std::string resultsFolderFromEnvironment(std::string* whyNot) {
 
 std::string privateRenderingsFolder(const std::string& base, std::string* whyNot) {
     const std::string name = "tavrello-" + std::to_string(getuid());
-    const std::string folder = base + "/" + name;
+    std::string folder = base + "/" + name;
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return fail(whyNot, "cannot create the renderings folder " + folder + ": " + std::strerror(errno));
     const std::string blocked = whyNotOurs(folder);

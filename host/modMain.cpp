@@ -41,6 +41,8 @@ public:
     }
     HostWindowDisabled(const HostWindowDisabled&) = delete;
     HostWindowDisabled& operator=(const HostWindowDisabled&) = delete;
+    HostWindowDisabled(HostWindowDisabled&&) = delete;
+    HostWindowDisabled& operator=(HostWindowDisabled&&) = delete;
 
 private:
     std::shared_ptr<HostFrame> frame_;

@@ -207,6 +207,8 @@ public:
     ~ModuleGuard() { sys::FreeLibrary(handle_); }
     ModuleGuard(const ModuleGuard&) = delete;
     ModuleGuard& operator=(const ModuleGuard&) = delete;
+    ModuleGuard(ModuleGuard&&) = delete;
+    ModuleGuard& operator=(ModuleGuard&&) = delete;
 
 private:
     sys::ModuleHandle handle_;
@@ -233,6 +235,7 @@ bool fail(std::string why) {
 const std::vector<uint32_t>& stringIds() {
     static const std::vector<uint32_t> ids = [] {
         std::vector<uint32_t> v;
+        v.reserve(kSlots.size());
         for (const StringSlot& s : kSlots)
             v.push_back(s.id);
         return v;

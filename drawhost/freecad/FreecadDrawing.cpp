@@ -221,7 +221,7 @@ std::unique_ptr<Drawing> openFreecadDrawing(const std::string& path, bool recomp
         throw DrawingError(errc::NoSheets, path + " has no TechDraw pages");
     auto font = std::make_shared<const dxf::FontSet>();
     std::vector<FreecadPage> pages;
-    for (const QJsonValue& record : records)
+    for (const auto& record : records)
         pages.push_back(readPage(record.toObject(), run.folder(), path, *font));
     const int current = result.value("current").toInt();
     return std::make_unique<FreecadDrawing>(

@@ -152,6 +152,66 @@ std::string seconds(std::chrono::milliseconds limit) {
     return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
+// The child's side of the fork, which runs the program. What keeps it from running
+// reaches the parent as an errno on `reportFd`.
+[[noreturn]] void execInFolder(const std::string& folder, const std::string& logPath, char* const argv[],
+                               char* const envp[], pid_t parent, int reportFd) {
+    // A group of its own, so that a kill reaches whatever FreeCAD started; and death
+    // with the thread that waits for it, so that a killed Tavrello leaves no FreeCAD.
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &dfl, nullptr);
+    int e = 0;
+    if (::chdir(folder.c_str()) != 0)
+        e = errno;
+    const int in = e ? -1 : ::open("/dev/null", O_RDONLY);
+    const int out = e ? -1 : ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!e && (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0))
+        e = errno;
+    if (!e) {
+        ::execve(argv[0], argv, envp);
+        e = errno;
+    }
+    [[maybe_unused]] const ssize_t n = ::write(reportFd, &e, sizeof e);
+    ::_exit(127);
+}
+
+// The errno with which the child failed to start the program, or 0 once the program
+// runs (the pipe closes on exec without a word).
+int childStartError(int reportFd) {
+    int childErrno = 0;
+    ssize_t got = 0;
+    do
+        got = ::read(reportFd, &childErrno, sizeof childErrno);
+    while (got < 0 && errno == EINTR);
+    return got == sizeof childErrno ? childErrno : 0;
+}
+
+// Waits for the child until `limit` has passed, then kills its group; true when it
+// was killed for the time.
+bool waitWithin(pid_t pid, std::chrono::milliseconds limit, int& status) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR))
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(-pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 } // namespace
 
 std::string findFreecadProgram() {
@@ -161,7 +221,7 @@ std::string findFreecadProgram() {
         for (std::string dir; std::getline(dirs, dir, ':');) {
             if (dir.empty() || dir[0] != '/')
                 continue; // a relative entry would make the working folder choose the program
-            const std::string candidate = dir + "/" + name;
+            std::string candidate = dir + "/" + name;
             if (isExecutable(candidate))
                 return candidate;
         }
@@ -218,61 +278,18 @@ std::string FreecadRun::run(const std::string& program, const std::string& scrip
         ::close(report[1]);
         throw DrawingError(errc::RenderFailed, "cannot start FreeCAD for " + subject + ": " + std::strerror(e));
     }
-    if (pid == 0) {
-        // A group of its own, so that a kill reaches whatever FreeCAD started; and death
-        // with the thread that waits for it, so that a killed Tavrello leaves no FreeCAD.
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(127);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        ::sigaction(SIGPIPE, &dfl, nullptr);
-        int e = 0;
-        if (::chdir(folder_.c_str()) != 0)
-            e = errno;
-        const int in = e ? -1 : ::open("/dev/null", O_RDONLY);
-        const int out = e ? -1 : ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (!e && (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0))
-            e = errno;
-        if (!e) {
-            ::execve(programCopy.c_str(), argv, envp.data());
-            e = errno;
-        }
-        [[maybe_unused]] ssize_t n = ::write(report[1], &e, sizeof e);
-        ::_exit(127);
-    }
+    if (pid == 0)
+        execInFolder(folder_, logPath, argv, envp.data(), parent, report[1]);
     ::close(report[1]);
-    int childErrno = 0;
-    ssize_t got;
-    do
-        got = ::read(report[0], &childErrno, sizeof childErrno);
-    while (got < 0 && errno == EINTR);
+    const int childErrno = childStartError(report[0]);
     ::close(report[0]);
 
     int status = 0;
-    bool timedOut = false;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR))
-            break;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            timedOut = true;
-            ::kill(-pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const bool timedOut = waitWithin(pid, limit, status);
     // What FreeCAD left running in its group ends with it.
     ::kill(-pid, SIGKILL);
 
-    if (got == sizeof childErrno && childErrno != 0)
+    if (childErrno != 0)
         throw DrawingError(errc::UnsupportedFormat,
                            "cannot start FreeCAD (" + program + ") for " + subject + ": " + std::strerror(childErrno));
     if (timedOut)
