@@ -29,6 +29,11 @@ struct SourceDib {
         const int64_t stored = bottomUp ? s : height - 1 - s;
         return bits + static_cast<size_t>(stored) * rowBytes;
     }
+    // Scan lines s to s + n - 1 into out[0, n).
+    void scans(int64_t s, int64_t n, const uint8_t** out) const {
+        for (int64_t r = 0; r < n; ++r)
+            out[r] = scan(s + r);
+    }
 };
 
 bool readSource(const void* bits, const BITMAPINFO* info, SourceDib& out) {
@@ -263,8 +268,7 @@ void combineRows(const SourceDib& src, int64_t scanFirst, int64_t scanEnd, size_
     const int64_t count = scanEnd - scanFirst;
     for (int64_t done = 0; done < count;) {
         const int n = static_cast<int>(std::min(kBatch, count - done));
-        for (int r = 0; r < n; ++r)
-            rows[r] = src.scan(scanFirst + done + r);
+        src.scans(scanFirst + done, n, rows);
         if (done == 0)
             combineBatch<And, true>(n, rows, first, end, acc);
         else
@@ -273,40 +277,33 @@ void combineRows(const SourceDib& src, int64_t scanFirst, int64_t scanEnd, size_
     }
 }
 
-// sums[k, k + 8) = the sums of the same eight bytes of the batch's scan lines, added to
-// what they hold unless `seed`; four 16-bit lanes of the even bytes and four of the odd
-// ones.
-inline void sumEight(const uint8_t* const* rows, int64_t batch, size_t k, bool seed, uint32_t* sums) {
-    constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
-    uint64_t even = 0, odd = 0;
-    for (int64_t r = 0; r < batch; ++r) {
-        const uint64_t w = load64(rows[r] + k);
-        even += w & kLow;
-        odd += (w >> 8) & kLow;
-    }
-    uint32_t* at = sums + k;
-    for (size_t lane = 0; lane < 4; ++lane, at += 2) {
-        const uint32_t e = static_cast<uint32_t>(even >> (16 * lane)) & 0xFFFF;
-        const uint32_t o = static_cast<uint32_t>(odd >> (16 * lane)) & 0xFFFF;
-        at[0] = seed ? e : at[0] + e;
-        at[1] = seed ? o : at[1] + o;
-    }
-}
-
 // sums[first, end) = the sum of the same bytes of every scan line of the span, in one
-// pass that writes each sum once. Eight bytes at a time (sumEight): a batch of 64 scan
-// lines sums to at most 64 x 255, which a lane holds.
+// pass that writes each sum once. Eight bytes at a time, as four 16-bit lanes of the
+// even bytes and four of the odd ones: a batch of 64 scan lines sums to at most
+// 64 x 255, which a lane holds.
 void sumRows(const SourceDib& src, int64_t scanFirst, int64_t scanEnd, size_t first, size_t end, uint32_t* sums) {
+    constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
     const uint8_t* rows[64];
     const int64_t count = scanEnd - scanFirst;
     for (int64_t done = 0; done < count;) {
         const int64_t batch = std::min<int64_t>(64, count - done);
-        for (int64_t r = 0; r < batch; ++r)
-            rows[r] = src.scan(scanFirst + done + r);
+        src.scans(scanFirst + done, batch, rows);
         const bool seed = done == 0;
         size_t k = first;
-        for (; k + 8 <= end; k += 8)
-            sumEight(rows, batch, k, seed, sums);
+        for (; k + 8 <= end; k += 8) {
+            uint64_t even = 0, odd = 0;
+            for (int64_t r = 0; r < batch; ++r) {
+                const uint64_t w = load64(rows[r] + k);
+                even += w & kLow;
+                odd += (w >> 8) & kLow;
+            }
+            for (size_t lane = 0; lane < 4; ++lane) {
+                const uint32_t e = static_cast<uint32_t>(even >> (16 * lane)) & 0xFFFF;
+                const uint32_t o = static_cast<uint32_t>(odd >> (16 * lane)) & 0xFFFF;
+                sums[k + 2 * lane] = seed ? e : sums[k + 2 * lane] + e;
+                sums[k + 2 * lane + 1] = seed ? o : sums[k + 2 * lane + 1] + o;
+            }
+        }
         for (; k < end; ++k) {
             uint32_t v = seed ? 0 : sums[k];
             for (int64_t r = 0; r < batch; ++r)
