@@ -184,10 +184,10 @@ AutomationServer::~AutomationServer() {
     if (registered_)
         connection_.unregisterObject(names::RootPath, QDBusConnection::UnregisterTree);
     // Sinks capture this server; cut them before the objects may outlive it.
-    for (auto it = objects_.begin(); it != objects_.end(); ++it)
-        if (it->sinkCookie != 0)
-            if (auto* events = eventSourceOf(it->object))
-                events->disconnectSink(it->sinkCookie);
+    for (const Entry& entry : objects_)
+        if (entry.sinkCookie != 0)
+            if (auto* events = eventSourceOf(entry.object))
+                events->disconnectSink(entry.sinkCookie);
 }
 
 bool AutomationServer::start(const QString& serviceName, QString* error) {
@@ -232,7 +232,7 @@ ObjectRef AutomationServer::refForPeer(const std::shared_ptr<automation::Dispatc
     return resolver.refFor(object);
 }
 
-bool AutomationServer::handleMessage(const QDBusMessage& message, const QDBusConnection&) {
+bool AutomationServer::handleMessage(const QDBusMessage& message, const QDBusConnection& /*connection*/) {
     if (message.type() != QDBusMessage::MethodCallMessage)
         return false;
     QDBusMessage reply = dispatch(message);
@@ -320,7 +320,7 @@ QDBusMessage AutomationServer::callFactory(const QDBusMessage& message) {
         }
     }
     auto object = automation::ClassRegistry::instance().create(progId.toStdString());
-    return message.createReply(QVariant::fromValue(QDBusObjectPath(exportObject(std::move(object), *exporter, owner))));
+    return message.createReply(QVariant::fromValue(QDBusObjectPath(exportObject(object, *exporter, owner))));
 }
 
 QDBusMessage AutomationServer::callObject(const QString& path, Entry& entry, const QDBusMessage& message) {
@@ -379,7 +379,7 @@ QDBusMessage AutomationServer::callTyped(Entry& entry, const ExportedMethod& met
 QDBusMessage AutomationServer::callInvoke(Entry& entry, const QDBusMessage& message) {
     expectSignature(message, QStringLiteral("iav"), QStringLiteral("Invoke"));
     const int32_t dispid = message.arguments().at(0).toInt();
-    const QVariantList wire = qdbus_cast<QVariantList>(message.arguments().at(1));
+    const auto wire = qdbus_cast<QVariantList>(message.arguments().at(1));
     const automation::DispatchMember* member = entry.object->dispatchTable().findById(dispid);
     if (!member)
         throw AutomationError(hresult::MemberNotFound,
@@ -426,7 +426,7 @@ QDBusMessage AutomationServer::callInvoke(Entry& entry, const QDBusMessage& mess
 
 QDBusMessage AutomationServer::callGetIDsOfNames(Entry& entry, const QDBusMessage& message) {
     expectSignature(message, QStringLiteral("as"), QStringLiteral("GetIDsOfNames"));
-    const QStringList requested = qdbus_cast<QStringList>(message.arguments().at(0));
+    const auto requested = qdbus_cast<QStringList>(message.arguments().at(0));
     if (requested.isEmpty())
         unknownName(QStringLiteral("(no name given)"));
     const automation::DispatchMember* member = entry.object->dispatchTable().findByName(requested[0].toStdString());
@@ -507,13 +507,13 @@ QDBusMessage AutomationServer::callProperties(Entry& entry, const QDBusMessage& 
     unknownName(names::PropertiesInterface + QLatin1Char('.') + member);
 }
 
-QString AutomationServer::exportObject(std::shared_ptr<automation::DispatchObject> object,
+QString AutomationServer::exportObject(const std::shared_ptr<automation::DispatchObject>& object,
                                        const ClassExporter& exporter, const QString& owner) {
-    const QString path = names::RootPath + QLatin1Char('/') + exporter.pathSegment() + QLatin1Char('/') +
-                         QString::number(nextObjectNumber_++);
+    QString path = names::RootPath + QLatin1Char('/') + exporter.pathSegment() + QLatin1Char('/') +
+                   QString::number(nextObjectNumber_++);
     Entry entry{object, &exporter, owner, 0};
     if (auto* events = eventSourceOf(object)) {
-        const QString iface = exporter.dbusInterface();
+        const QString& iface = exporter.dbusInterface();
         entry.sinkCookie = events->connectSink(
             [this, path, iface, owner](const automation::DispatchMember& event, const std::vector<Variant>& args) {
                 QDBusMessage signal = QDBusMessage::createSignal(path, iface, QString::fromStdString(event.name));
@@ -524,7 +524,7 @@ QString AutomationServer::exportObject(std::shared_ptr<automation::DispatchObjec
             });
     }
     pathOf_.insert(object.get(), path);
-    objects_.insert(path, std::move(entry));
+    objects_.insert(path, entry);
     countChanged();
     return path;
 }

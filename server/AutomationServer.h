@@ -84,7 +84,7 @@ private:
     QDBusMessage callProperties(Entry& entry, const QDBusMessage& message);
 
     // Registers `object` under a new path owned by `owner`; returns the path.
-    QString exportObject(std::shared_ptr<automation::DispatchObject> object, const ClassExporter& exporter,
+    QString exportObject(const std::shared_ptr<automation::DispatchObject>& object, const ClassExporter& exporter,
                          const QString& owner);
     void releaseObject(const QString& path);
     void releaseAllOf(const QString& owner);

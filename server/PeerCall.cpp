@@ -50,9 +50,11 @@ public:
         if (auto* app = QCoreApplication::instance())
             app->removeEventFilter(this);
     }
+    Q_DISABLE_COPY_MOVE(InputBlocker)
+
     // A close from the window system is the user's close button; a close by code (a
     // window unloaded by a call) goes through.
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
         return isUserInput(event->type()) || (event->type() == QEvent::Close && event->spontaneous());
     }
 };

@@ -49,8 +49,8 @@ std::vector<automation::DispatchMember> membersOf(const ClassExporter* face) {
 // proxies.
 class PeerResolver final : public ObjectResolver {
 public:
-    PeerResolver(const QDBusConnection& bus, RemoteObject::ExportLocal exportLocal, QString resultInterface)
-        : bus_(bus), exportLocal_(std::move(exportLocal)), resultInterface_(std::move(resultInterface)) {}
+    PeerResolver(QDBusConnection bus, RemoteObject::ExportLocal exportLocal, QString resultInterface)
+        : bus_(std::move(bus)), exportLocal_(std::move(exportLocal)), resultInterface_(std::move(resultInterface)) {}
 
     std::shared_ptr<automation::DispatchObject> resolve(const ObjectRef& ref) override {
         return std::make_shared<RemoteObject>(bus_, ref.busName, ref.path.path(), hostFaceByInterface(resultInterface_),

@@ -38,7 +38,7 @@ Variant differenceListFrom(const DifferencePairs& pairs) {
 
 Variant objectFrom(const ObjectRef& ref, ObjectResolver& resolver) {
     if (ref.isNothing())
-        return Variant();
+        return {};
     return Variant::fromObject(resolver.resolve(ref));
 }
 
@@ -50,7 +50,7 @@ Variant fromStructured(const QDBusArgument& arg, ObjectResolver& resolver) {
         return differenceListFrom(qdbus_cast<DifferencePairs>(arg));
     if (sig == QLatin1String("av")) {
         if (qdbus_cast<QVariantList>(arg).isEmpty())
-            return Variant();
+            return {};
         typeMismatch(QStringLiteral("a non-empty av is no automation value (an empty one is Empty)"));
     }
     typeMismatch(QStringLiteral("the D-Bus type %1 is no automation value").arg(sig));
@@ -85,7 +85,7 @@ Variant variantFromDBus(const QVariant& inner, ObjectResolver& resolver) {
     }
     case QMetaType::QVariantList:
         if (inner.toList().isEmpty())
-            return Variant();
+            return {};
         typeMismatch(QStringLiteral("a non-empty av is no automation value (an empty one is Empty)"));
     default:
         break;
@@ -122,19 +122,19 @@ DifferencePairs differencePairsOf(const Variant& list) {
 QVariant variantToDBus(const Variant& value, ObjectResolver& resolver) {
     switch (value.type()) {
     case automation::VarType::Empty:
-        return QVariant(QVariantList{});
+        return QVariant::fromValue(QVariantList{});
     case automation::VarType::Byte:
         return QVariant::fromValue<uchar>(static_cast<uchar>(value.toInt32()));
     case automation::VarType::Int16:
         return QVariant::fromValue<short>(value.toInt16());
     case automation::VarType::Int32:
-        return QVariant(value.toInt32());
+        return QVariant::fromValue<int32_t>(value.toInt32());
     case automation::VarType::Double:
-        return QVariant(value.toDouble());
+        return QVariant::fromValue<double>(value.toDouble());
     case automation::VarType::Bool:
-        return QVariant(value.toBool());
+        return QVariant::fromValue<bool>(value.toBool());
     case automation::VarType::String:
-        return QVariant(QString::fromStdString(value.toString()));
+        return QVariant::fromValue(QString::fromStdString(value.toString()));
     case automation::VarType::Array:
         return QVariant::fromValue(differencePairsOf(value));
     case automation::VarType::Object:
@@ -162,7 +162,7 @@ Variant argumentFromDBus(WireType type, const QVariant& wire, ObjectResolver& re
 QVariant argumentToDBus(WireType type, const Variant& value, ObjectResolver& resolver) {
     switch (type) {
     case WireType::Bool:
-        return QVariant(value.toBool());
+        return QVariant::fromValue<bool>(value.toBool());
     case WireType::Byte: {
         int32_t v = value.toInt32();
         if (v < 0 || v > 255)
@@ -172,11 +172,11 @@ QVariant argumentToDBus(WireType type, const Variant& value, ObjectResolver& res
     case WireType::Int16:
         return QVariant::fromValue<short>(value.toInt16());
     case WireType::Int32:
-        return QVariant(value.toInt32());
+        return QVariant::fromValue<int32_t>(value.toInt32());
     case WireType::Double:
-        return QVariant(value.toDouble());
+        return QVariant::fromValue<double>(value.toDouble());
     case WireType::String:
-        return QVariant(QString::fromStdString(value.toString()));
+        return QVariant::fromValue(QString::fromStdString(value.toString()));
     case WireType::Variant:
     case WireType::PictureBox:
         return QVariant::fromValue(QDBusVariant(variantToDBus(value, resolver)));

@@ -50,9 +50,10 @@ QDBusArgument& operator<<(QDBusArgument& a, const BitmapInfoRecord& v) {
 }
 
 const QDBusArgument& operator>>(const QDBusArgument& a, BitmapInfoRecord& v) {
-    qint32 size, width, height, compression, sizeImage, xPels, yPels, clrUsed, clrImportant;
-    qint16 planes, bitCount;
-    uchar blue, green, red, reserved;
+    qint32 size = 0, width = 0, height = 0, compression = 0, sizeImage = 0, xPels = 0, yPels = 0, clrUsed = 0,
+           clrImportant = 0;
+    qint16 planes = 0, bitCount = 0;
+    uchar blue = 0, green = 0, red = 0, reserved = 0;
     a.beginStructure();
     a.beginStructure();
     a >> size >> width >> height >> planes >> bitCount >> compression >> sizeImage >> xPels >> yPels >> clrUsed >>
