@@ -174,129 +174,201 @@ void splitOption(const QString& argument, QString& name, std::optional<QString>&
     value = eq < 0 ? std::nullopt : std::optional<QString>(argument.mid(eq + 1));
 }
 
-bool parseArguments(const QStringList& arguments, Arguments& a, std::string& why) {
-    std::optional<std::map<std::string, bool>> compare;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == "--") {
-            for (++i; i < arguments.size(); ++i)
-                a.positional.push_back(arguments[i].toStdString());
-            break;
-        }
-        if (argument == "-h" || argument == "--help") {
-            a.help = true;
-            continue;
-        }
-        if (!argument.startsWith("--") || argument.size() == 2) {
-            if (argument.startsWith('-') && argument.size() > 1) {
-                why = "unknown option '" + argument.toStdString() + "'";
-                return false;
-            }
-            a.positional.push_back(argument.toStdString());
-            continue;
-        }
-        QString name;
-        std::optional<QString> inlineValue;
-        splitOption(argument, name, inlineValue);
-        // The option's value: after '=' or the next argument.
-        const auto value = [&](QString& into) {
-            if (inlineValue) {
-                into = *inlineValue;
+// Why `--png=...` and `--report=...` take no value, after "--NAME takes no value".
+std::string ownOutputOfEachPair(const QString& name) {
+    if (name == "png")
+        return ": each pair writes its own, DIR/<base>.png";
+    if (name == "report")
+        return ": each pair writes its own, DIR/<base>.pdf";
+    return {};
+}
+
+// compare's options that a batch refuses, and why (after "--NAME").
+const std::map<QString, const char*>& refusedOptions() {
+    static const std::map<QString, const char*> refused = {
+        {"show", " opens a window per pair; a batch runs without windows"},
+        {"renderings", " would have every pair render into one folder; each pair renders into a private folder of "
+                       "its own"},
+        {"detached", " compares one drawing with itself; give the pair twice in a list"},
+    };
+    return refused;
+}
+
+// Reads the arguments in their order into `a`; false with the reason in `why` at the
+// first one that is wrong.
+class ArgumentReader {
+public:
+    ArgumentReader(const QStringList& arguments, Arguments& a, std::string& why)
+        : arguments_(arguments), a_(a), why_(why) {}
+
+    bool read() {
+        while (next_ < arguments_.size()) {
+            const QString& argument = arguments_[next_++];
+            if (argument == "--") {
+                takeTheRestAsPositional();
                 return true;
             }
-            if (i + 1 >= arguments.size()) {
-                why = "--" + name.toStdString() + " wants a value";
+            if (!readArgument(argument))
                 return false;
-            }
-            into = arguments[++i];
+        }
+        return true;
+    }
+
+private:
+    using OptionReader = bool (ArgumentReader::*)();
+
+    bool fail(std::string why) {
+        why_ = std::move(why);
+        return false;
+    }
+
+    void takeTheRestAsPositional() {
+        for (; next_ < arguments_.size(); ++next_)
+            a_.positional.push_back(arguments_[next_].toStdString());
+    }
+
+    bool readArgument(const QString& argument) {
+        if (argument == "-h" || argument == "--help") {
+            a_.help = true;
             return true;
-        };
-        QString v;
+        }
+        if (!argument.startsWith("--") || argument.size() == 2) {
+            if (argument.startsWith('-') && argument.size() > 1)
+                return fail("unknown option '" + argument.toStdString() + "'");
+            a_.positional.push_back(argument.toStdString());
+            return true;
+        }
+        splitOption(argument, name_, inlineValue_);
+        return readOption(argument);
+    }
+
+    bool readOption(const QString& argument) {
         static const std::map<QString, bool Arguments::*> flags = {
             {"json", &Arguments::json},      {"csv", &Arguments::csv},
             {"dry-run", &Arguments::dryRun}, {"git", &Arguments::git},
             {"merge", &Arguments::merge},    {"png", &Arguments::png},
             {"report", &Arguments::report},  {"exit-zero", &Arguments::exitZero},
         };
-        if (const auto flag = flags.find(name); flag != flags.end()) {
-            if (inlineValue) {
-                why = "--" + name.toStdString() + " takes no value" +
-                      (name == "png" || name == "report"
-                           ? std::string(": each pair writes its own, DIR/<base>") + (name == "png" ? ".png" : ".pdf")
-                           : std::string());
-                return false;
-            }
-            a.*(flag->second) = true;
-        } else if (name == "results") {
-            if (!value(v))
-                return false;
-            a.results = v.toStdString();
-        } else if (name == "jobs") {
-            if (!value(v))
-                return false;
-            if (!parseWhole(v, a.jobs) || a.jobs < 1 || a.jobs > kMaxJobs) {
-                why = "--jobs wants a whole number from 1 to " + std::to_string(kMaxJobs) + ", got '" +
-                      v.toStdString() + "'";
-                return false;
-            }
-        } else if (name == "shard") {
-            if (!value(v))
-                return false;
-            const QStringList parts = v.split('/');
-            if (parts.size() != 2 || !parseWhole(parts[0], a.shardK) || !parseWhole(parts[1], a.shardN) ||
-                a.shardN < 1 || a.shardK < 1 || a.shardK > a.shardN) {
-                why = "--shard wants K/N with 1 <= K <= N, got '" + v.toStdString() + "'";
-                return false;
-            }
-            a.sharded = true;
-        } else if (name == "timeout") {
-            if (!value(v))
-                return false;
-            bool ok = false;
-            a.timeoutSeconds = v.toDouble(&ok);
-            if (!ok || !(a.timeoutSeconds > 0)) {
-                why = "--timeout wants a number of seconds above 0, got '" + v.toStdString() + "'";
-                return false;
-            }
-        } else if (name == "show" || name == "renderings" || name == "detached") {
-            why = "--" + name.toStdString() +
-                  (name == "show"         ? " opens a window per pair; a batch runs without windows"
-                   : name == "renderings" ? " would have every pair render into one folder; each pair renders "
-                                            "into a private folder of its own"
-                                          : " compares one drawing with itself; give the pair twice in a list");
-            return false;
-        } else {
-            // Every other option is compare's: --sheet and --resolution, and whatever
-            // compare takes besides. Whether it takes a value is compare's to say.
-            if (name == "sheet" || name == "resolution") {
-                if (!value(v))
-                    return false;
-                a.passThrough << "--" + name << v;
-                continue;
-            }
-            if (inlineValue) {
-                a.passThrough << argument;
-                continue;
-            }
-            if (!compare) {
-                compare = compareOptions(compareProgram(), why);
-                if (!compare)
-                    return false;
-            }
-            const auto known = compare->find(name.toStdString());
-            if (known == compare->end() || name == "help" || name == "help-all") {
-                why = "unknown option '--" + name.toStdString() + "' (neither batch nor compare has it)";
-                return false;
-            }
-            a.passThrough << argument;
-            if (known->second) {
-                if (!value(v))
-                    return false;
-                a.passThrough << v;
-            }
-        }
+        static const std::map<QString, OptionReader> withValues = {
+            {"results", &ArgumentReader::readResults},    {"jobs", &ArgumentReader::readJobs},
+            {"shard", &ArgumentReader::readShard},        {"timeout", &ArgumentReader::readTimeout},
+            {"sheet", &ArgumentReader::passWithItsValue}, {"resolution", &ArgumentReader::passWithItsValue},
+        };
+        if (const auto flag = flags.find(name_); flag != flags.end())
+            return readFlag(flag->second);
+        if (const auto option = withValues.find(name_); option != withValues.end())
+            return (this->*option->second)();
+        if (const auto refused = refusedOptions().find(name_); refused != refusedOptions().end())
+            return fail("--" + name_.toStdString() + refused->second);
+        return passToCompare(argument);
     }
-    return true;
+
+    // The option's value: after '=' or the next argument.
+    bool value(QString& into) {
+        if (inlineValue_) {
+            into = *inlineValue_;
+            return true;
+        }
+        if (next_ >= arguments_.size())
+            return fail("--" + name_.toStdString() + " wants a value");
+        into = arguments_[next_++];
+        return true;
+    }
+
+    bool readFlag(bool Arguments::*flag) {
+        if (inlineValue_)
+            return fail("--" + name_.toStdString() + " takes no value" + ownOutputOfEachPair(name_));
+        a_.*flag = true;
+        return true;
+    }
+
+    bool readResults() {
+        QString v;
+        if (!value(v))
+            return false;
+        a_.results = v.toStdString();
+        return true;
+    }
+
+    bool readJobs() {
+        QString v;
+        if (!value(v))
+            return false;
+        if (!parseWhole(v, a_.jobs) || a_.jobs < 1 || a_.jobs > kMaxJobs)
+            return fail("--jobs wants a whole number from 1 to " + std::to_string(kMaxJobs) + ", got '" +
+                        v.toStdString() + "'");
+        return true;
+    }
+
+    bool readShard() {
+        QString v;
+        if (!value(v))
+            return false;
+        const QStringList parts = v.split('/');
+        if (parts.size() != 2 || !parseWhole(parts[0], a_.shardK) || !parseWhole(parts[1], a_.shardN) ||
+            a_.shardN < 1 || a_.shardK < 1 || a_.shardK > a_.shardN)
+            return fail("--shard wants K/N with 1 <= K <= N, got '" + v.toStdString() + "'");
+        a_.sharded = true;
+        return true;
+    }
+
+    bool readTimeout() {
+        QString v;
+        if (!value(v))
+            return false;
+        bool ok = false;
+        a_.timeoutSeconds = v.toDouble(&ok);
+        if (!ok || !(a_.timeoutSeconds > 0))
+            return fail("--timeout wants a number of seconds above 0, got '" + v.toStdString() + "'");
+        return true;
+    }
+
+    // --sheet and --resolution: compare's, known here so that compare need not be asked.
+    bool passWithItsValue() {
+        QString v;
+        if (!value(v))
+            return false;
+        a_.passThrough << "--" + name_ << v;
+        return true;
+    }
+
+    // Every other option is compare's: --dpi, --align and whatever compare takes
+    // besides. Whether it takes a value is compare's to say, asked once.
+    bool passToCompare(const QString& argument) {
+        if (inlineValue_) {
+            a_.passThrough << argument;
+            return true;
+        }
+        if (!compare_) {
+            compare_ = compareOptions(compareProgram(), why_);
+            if (!compare_)
+                return false;
+        }
+        const auto known = compare_->find(name_.toStdString());
+        if (known == compare_->end() || name_ == "help" || name_ == "help-all")
+            return fail("unknown option '--" + name_.toStdString() + "' (neither batch nor compare has it)");
+        a_.passThrough << argument;
+        if (!known->second)
+            return true;
+        QString v;
+        if (!value(v))
+            return false;
+        a_.passThrough << v;
+        return true;
+    }
+
+    const QStringList& arguments_;
+    qsizetype next_ = 1; // the argument read next; the first is the command's name
+    Arguments& a_;
+    std::string& why_;
+    // The option being read: its name and the value after '=', if any.
+    QString name_;
+    std::optional<QString> inlineValue_;
+    std::optional<std::map<std::string, bool>> compare_; // compare's options, once asked
+};
+
+bool parseArguments(const QStringList& arguments, Arguments& a, std::string& why) {
+    return ArgumentReader(arguments, a, why).read();
 }
 
 // ---- the input ----
@@ -330,12 +402,11 @@ std::string trimmedLine(const std::string& s) {
     return t;
 }
 
-// The drawings that changed between two commits of the work tree around the current
-// folder, limited to `paths` (relative to the current folder, as git takes them).
-bool gitInput(const std::string& rev1, const std::string& rev2, const std::vector<std::string>& paths, Input& in,
-              std::string& why) {
+// The repository's top folder around `here` and the commits that `rev1` and `rev2`
+// name, into `in`.
+bool gitCommits(const std::string& here, const std::string& rev1, const std::string& rev2, Input& in,
+                std::string& why) {
     ChildResult r;
-    const std::string here = QDir::currentPath().toStdString();
     if (!gitRun(here, {"rev-parse", "--show-toplevel"}, r, why)) {
         why = "--git needs a git work tree around the current folder: " + why;
         return false;
@@ -348,38 +419,43 @@ bool gitInput(const std::string& rev1, const std::string& rev2, const std::vecto
         }
         *commit = trimmedLine(r.out);
     }
-    QStringList diff{"diff", "--raw", "-z", "--no-renames", "--no-abbrev", q(in.commit1), q(in.commit2), "--"};
-    for (const std::string& p : paths)
-        diff << q(p);
-    if (!gitRun(here, diff, r, why))
-        return false;
+    return true;
+}
 
-    // Records ":MODE1 MODE2 SHA1 SHA2 STATUS\0PATH\0"; a mode of 100xxx is a file (a
-    // link or a submodule is not a drawing).
-    struct Changed {
-        std::string path;
-        bool in1, in2;
-    };
-    std::vector<Changed> changed;
-    const std::string& out = r.out;
+// A drawing that differs between the two commits, and in which of them it is a file.
+struct ChangedDrawing {
+    std::string path;
+    bool in1 = false, in2 = false;
+};
+
+// The drawings of `git diff --raw -z`, sorted by path. Its records are ":MODE1 MODE2
+// SHA1 SHA2 STATUS\0PATH\0"; a mode of 100xxx is a file (a link or a submodule is not
+// a drawing).
+std::vector<ChangedDrawing> changedDrawings(const std::string& out) {
+    std::vector<ChangedDrawing> changed;
     for (size_t at = 0; at < out.size();) {
         const size_t headEnd = out.find('\0', at);
         if (headEnd == std::string::npos)
             break;
-        const size_t pathEnd = out.find('\0', headEnd + 1);
+        const size_t pathEnd = std::min(out.find('\0', headEnd + 1), out.size());
         const std::string head = out.substr(at, headEnd - at);
-        const std::string path =
-            out.substr(headEnd + 1, (pathEnd == std::string::npos ? out.size() : pathEnd) - headEnd - 1);
-        at = pathEnd == std::string::npos ? out.size() : pathEnd + 1;
+        const std::string path = out.substr(headEnd + 1, pathEnd - headEnd - 1);
+        at = pathEnd + 1;
         if (head.size() < 15 || head[0] != ':' || !comparison::isDrawingFile(path))
             continue;
         const bool file1 = head.compare(1, 3, "100") == 0, file2 = head.compare(8, 3, "100") == 0;
         if (file1 || file2)
             changed.push_back({path, file1, file2});
     }
-    std::sort(changed.begin(), changed.end(), [](const Changed& a, const Changed& b) { return a.path < b.path; });
+    std::sort(changed.begin(), changed.end(),
+              [](const ChangedDrawing& a, const ChangedDrawing& b) { return a.path < b.path; });
+    return changed;
+}
 
-    for (const Changed& c : changed) {
+// An item per changed drawing: labelled REV:PATH, keyed COMMIT:PATH.
+void addGitItems(const std::vector<ChangedDrawing>& changed, const std::string& rev1, const std::string& rev2,
+                 Input& in) {
+    for (const ChangedDrawing& c : changed) {
         BatchItem item;
         item.item = in.list.items.size() + 1;
         item.derivedFrom = c.path;
@@ -395,10 +471,26 @@ bool gitInput(const std::string& rev1, const std::string& rev2, const std::vecto
         in.gitPaths2.push_back(c.in2 ? c.path : std::string());
         in.list.items.push_back(std::move(item));
     }
-    comparison::assignBases(in.list);
+}
+
+// The drawings that changed between two commits of the work tree around the current
+// folder, limited to `paths` (relative to the current folder, as git takes them).
+bool gitInput(const std::string& rev1, const std::string& rev2, const std::vector<std::string>& paths, Input& in,
+              std::string& why) {
+    const std::string here = QDir::currentPath().toStdString();
+    if (!gitCommits(here, rev1, rev2, in, why))
+        return false;
+    QStringList diff{"diff", "--raw", "-z", "--no-renames", "--no-abbrev", q(in.commit1), q(in.commit2), "--"};
     QJsonArray pathList;
-    for (const std::string& p : paths)
+    for (const std::string& p : paths) {
+        diff << q(p);
         pathList.append(q(p));
+    }
+    ChildResult r;
+    if (!gitRun(here, diff, r, why))
+        return false;
+    addGitItems(changedDrawings(r.out), rev1, rev2, in);
+    comparison::assignBases(in.list);
     in.kind = "git";
     in.source = QJsonObject{{"repository", q(in.top)},  {"rev1", q(rev1)},          {"rev2", q(rev2)},
                             {"commit1", q(in.commit1)}, {"commit2", q(in.commit2)}, {"paths", pathList}};
@@ -454,6 +546,11 @@ bool readInput(const Arguments& a, const std::string& resultsDir, Input& in, std
 // renderings behind.
 class PrivateFolder {
 public:
+    PrivateFolder() = default;
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder(PrivateFolder&&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(PrivateFolder&&) = delete;
     bool make(std::string& why) {
         const std::string parent = host::resultsFolderFromEnvironment(&why);
         if (parent.empty())
@@ -515,8 +612,8 @@ bool isUtf8(const std::string& s) {
 // estimated from the bytes of the drawings done, since the largest pairs go first.
 class ProgressBar {
 public:
-    ProgressBar(size_t total, uint64_t totalBytes) : total_(total), totalBytes_(totalBytes) {
-        shown_ = ::isatty(STDERR_FILENO) == 1;
+    ProgressBar(size_t total, uint64_t totalBytes)
+        : total_(total), totalBytes_(totalBytes), shown_(::isatty(STDERR_FILENO) == 1) {
         clock_.start();
     }
     void done(uint64_t bytes, bool failed) {
@@ -555,7 +652,7 @@ public:
                      left.c_str());
         std::fflush(stderr);
     }
-    void finish() {
+    void finish() const {
         if (shown_)
             std::fputs("\r\x1b[K", stderr);
     }
@@ -618,7 +715,7 @@ BatchOutcome outcomeOf(int exit, const std::string& out, const std::string& err,
 }
 
 struct Running {
-    BatchItem* item;
+    BatchItem* item = nullptr;
     std::unique_ptr<QProcess> process;
     QElapsedTimer clock;
     bool timedOut = false;
@@ -635,7 +732,7 @@ public:
         writeEnd() = pipe_[1];
         struct sigaction action {};
         action.sa_handler = [](int signal) {
-            const unsigned char byte = static_cast<unsigned char>(signal);
+            const auto byte = static_cast<unsigned char>(signal);
             [[maybe_unused]] const ssize_t n = ::write(writeEnd(), &byte, 1);
         };
         sigemptyset(&action.sa_mask);
@@ -643,6 +740,10 @@ public:
             ::sigaction(kSignals[i], &action, &former_[i]);
         notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
     }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals(StopSignals&&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+    StopSignals& operator=(StopSignals&&) = delete;
     ~StopSignals() {
         if (!notifier_)
             return;
@@ -774,7 +875,12 @@ private:
     // end in a few seconds is killed.
     static void stop(QProcess* p) {
         p->terminate();
-        QTimer::singleShot(kGraceMs, p, [p] { p->kill(); });
+        // Owned by the process, so it goes with it (QTimer::singleShot with a functor
+        // reads as a leak to the analyzer of scripts/check-tidy).
+        auto* grace = new QTimer(p);
+        grace->setSingleShot(true);
+        QObject::connect(grace, &QTimer::timeout, p, &QProcess::kill);
+        grace->start(kGraceMs);
     }
 
     // On SIGINT, SIGTERM or SIGHUP: no further pair starts, the running ones are
@@ -1014,7 +1120,7 @@ bool runShard(const Arguments& a, const Input& in, const std::vector<BatchItem*>
     std::vector<BatchItem*> toRun;
     uint64_t totalBytes = 0;
     for (BatchItem* item : items) {
-        if (run.outcomes.count(item->item))
+        if (run.outcomes.contains(item->item))
             continue;
         if (!item->paired()) {
             run.outcomes[item->item] = {statusOf(ExitCode::Different), {}, {}};
@@ -1035,7 +1141,7 @@ QJsonObject shardSummary(const Arguments& a, const Input& in, const std::vector<
                          const std::string& resultsDir, ShardRun& run) {
     QJsonArray rows;
     for (const BatchItem* item : mine)
-        for (const QJsonValue& row : comparison::batchRows(*item, run.outcomes[item->item]))
+        for (const auto& row : comparison::batchRows(*item, run.outcomes[item->item]))
             rows.append(row);
     const QJsonArray shards{QJsonObject{{"shard", a.shardK},
                                         {"of", a.shardN},
