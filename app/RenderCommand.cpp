@@ -16,6 +16,7 @@
 #include "host/HostState.h"
 #include "host/LateBoundHost.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/system/ErrorGuard.h"
 #include "platform/system/LocalFileName.h"
 
 #include <QCommandLineParser>
@@ -30,6 +31,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
@@ -108,7 +110,9 @@ public:
             std::filesystem::remove_all(path_, ignored);
     }
     ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder(ScratchFolder&&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(ScratchFolder&&) = delete;
 
     const std::string& path() const { return path_; }
 
@@ -158,110 +162,164 @@ void reportSkipped(const std::map<std::string, int64_t>& skipped) {
     std::fprintf(stderr, "tavrello render: the picture leaves out %s (entities it cannot draw)\n", list.c_str());
 }
 
-ExitCode render(const QStringList& arguments) {
+// render's command line, laid out by Qt's parser as every command's is.
+struct RenderCommandLine {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Renders the current sheet of a drawing (PDF, SVG, DXF, PNG, JPEG, TIFF, BMP, GIF) as a\n"
-        "24-bit BMP or an RGB PNG (by the suffix of OUT), fitted and centred into the pixel\n"
-        "size with white around it, exactly as a comparison renders it.\n\n"
-        "Exit codes: 0 written, 2 error (the reason on standard error).");
-    parser.addHelpOption();
-    parser.addPositionalArgument("DRAWING", "the drawing file");
-    QCommandLineOption size("size", "The picture's size in pixels, e.g. 4500x3375.", "WxH");
-    QCommandLineOption resolution(
-        "resolution", "A resolution step as in the viewer's options: 1 = 1000x750 up to 8 = 4500x3375.", "1..8");
-    QCommandLineOption sheet(
+    QCommandLineOption size{"size", "The picture's size in pixels, e.g. 4500x3375.", "WxH"};
+    QCommandLineOption resolution{
+        "resolution", "A resolution step as in the viewer's options: 1 = 1000x750 up to 8 = 4500x3375.", "1..8"};
+    QCommandLineOption sheet{
         "sheet", "The sheet to render, by name or 1-based index (default: the one current when the drawing opens).",
-        "NAME");
-    QCommandLineOption output(QStringList{"o", "output"}, "The file to write: a .bmp or a .png.", "OUT");
-    parser.addOptions({size, resolution, sheet, output});
-    if (!parser.parse(arguments))
-        return fail(parser.errorText().toStdString());
-    if (parser.isSet("help")) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return ExitCode::Ok;
+        "NAME"};
+    QCommandLineOption output{QStringList{"o", "output"}, "The file to write: a .bmp or a .png.", "OUT"};
+
+    RenderCommandLine() {
+        parser.setApplicationDescription(
+            "Renders the current sheet of a drawing (PDF, SVG, DXF, PNG, JPEG, TIFF, BMP, GIF) as a\n"
+            "24-bit BMP or an RGB PNG (by the suffix of OUT), fitted and centred into the pixel\n"
+            "size with white around it, exactly as a comparison renders it.\n\n"
+            "Exit codes: 0 written, 2 error (the reason on standard error).");
+        parser.addHelpOption();
+        parser.addPositionalArgument("DRAWING", "the drawing file");
+        parser.addOptions({size, resolution, sheet, output});
     }
+};
+
+// What one render does, from its command line.
+struct RenderRequest {
+    std::string path, outPath; // absolute
+    OutputFormat format = OutputFormat::Unknown;
+    int16_t width = 0, height = 0;
+    std::optional<std::string> sheet;
+};
+
+// The picture's size from --size or --resolution; the reason when neither or both are
+// given or the one given is wrong, else empty.
+std::string readPictureSize(const RenderCommandLine& line, RenderRequest& request) {
+    const QCommandLineParser& parser = line.parser;
+    if (parser.isSet(line.size) == parser.isSet(line.resolution))
+        return "give exactly one of --size WxH and --resolution 1..8";
+    if (parser.isSet(line.size)) {
+        if (!parseSize(parser.value(line.size), request.width, request.height))
+            return "--size wants WIDTHxHEIGHT with both from 1 to 32767, got '" +
+                   parser.value(line.size).toStdString() + "'";
+        return {};
+    }
+    bool ok = false;
+    const int step = parser.value(line.resolution).toInt(&ok);
+    if (!ok || step < 1 || step > 8)
+        return "--resolution wants a whole number from 1 to 8, got '" + parser.value(line.resolution).toStdString() +
+               "'";
+    request.width = widthForResolution(step);
+    request.height = static_cast<int16_t>(request.width * 3 / 4);
+    return {};
+}
+
+// The request the command line makes; the reason when it makes none, else empty.
+std::string readRequest(const RenderCommandLine& line, RenderRequest& request) {
+    const QCommandLineParser& parser = line.parser;
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1)
-        return fail("expected one DRAWING, got " + std::to_string(files.size()) + " argument(s)");
-    if (!parser.isSet(output))
-        return fail("no output file: give -o OUT.bmp or -o OUT.png");
-    const OutputFormat format = formatOfOutput(parser.value(output));
-    if (format == OutputFormat::Unknown)
-        return fail("cannot write '" + parser.value(output).toStdString() +
-                    "': render writes .bmp and .png files, and the suffix names neither");
-    if (parser.isSet(size) == parser.isSet(resolution))
-        return fail("give exactly one of --size WxH and --resolution 1..8");
+        return "expected one DRAWING, got " + std::to_string(files.size()) + " argument(s)";
+    if (!parser.isSet(line.output))
+        return "no output file: give -o OUT.bmp or -o OUT.png";
+    request.format = formatOfOutput(parser.value(line.output));
+    if (request.format == OutputFormat::Unknown)
+        return "cannot write '" + parser.value(line.output).toStdString() +
+               "': render writes .bmp and .png files, and the suffix names neither";
+    if (std::string why = readPictureSize(line, request); !why.empty())
+        return why;
+    request.path = absolute(files[0]);
+    request.outPath = absolute(parser.value(line.output));
+    if (parser.isSet(line.sheet))
+        request.sheet = parser.value(line.sheet).toStdString();
+    return {};
+}
 
-    int16_t width = 0, height = 0;
-    if (parser.isSet(size)) {
-        if (!parseSize(parser.value(size), width, height))
-            return fail("--size wants WIDTHxHEIGHT with both from 1 to 32767, got '" +
-                        parser.value(size).toStdString() + "'");
-    } else {
-        bool ok = false;
-        const int step = parser.value(resolution).toInt(&ok);
-        if (!ok || step < 1 || step > 8)
-            return fail("--resolution wants a whole number from 1 to 8, got '" +
-                        parser.value(resolution).toStdString() + "'");
-        width = widthForResolution(step);
-        height = static_cast<int16_t>(width * 3 / 4);
-    }
-
-    const std::string path = absolute(files[0]);
-    const std::string outPath = absolute(parser.value(output));
-    const host::SplitPathResult outSplit = host::SplitPath(outPath);
+// Why the drawing cannot be read or the output not written, else empty.
+std::string checkFiles(const RenderRequest& request) {
+    const host::SplitPathResult outSplit = host::SplitPath(request.outPath);
     if (!host::PathExists(outSplit.folder.empty() ? "/" : outSplit.folder, 0))
-        return fail("the output folder " + outSplit.folder + " does not exist");
-    if (const engine::ReadableFile drawing(path); !drawing)
-        return fail(drawing.message(path));
+        return "the output folder " + outSplit.folder + " does not exist";
+    if (const engine::ReadableFile drawing(request.path); !drawing)
+        return drawing.message(request.path);
     struct stat in {
     }, out{};
-    if (::stat(path.c_str(), &in) == 0 && ::stat(outPath.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
-        in.st_ino == out.st_ino)
-        return fail("the output " + outPath + " is the drawing itself; it would be overwritten");
+    if (::stat(request.path.c_str(), &in) == 0 && ::stat(request.outPath.c_str(), &out) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        return "the output " + request.outPath + " is the drawing itself; it would be overwritten";
+    return {};
+}
 
+// Opens the drawing in `app` (or takes it when it is open already), goes to the sheet
+// asked for and writes the output; `skipped` gets what the picture leaves out.
+bool renderDocument(host::HostApplication& app, const RenderRequest& request, std::string& reason,
+                    std::map<std::string, int64_t>& skipped) {
+    const std::string& path = request.path;
+    int32_t errors = 0, warnings = 0;
+    auto doc = app.ActivateDoc2(host::SplitPath(path).file, 1, errors);
+    if (!doc || doc->GetPathName() != path)
+        doc = app.OpenDoc6(path, 3, 3, "", errors, warnings);
+    if (!doc) {
+        reason = app.LastErrorText();
+        if (reason.empty())
+            reason = "the host could not open " + path + " (error " + std::to_string(errors) + ")";
+        return false;
+    }
+    if (request.sheet && !activateSheet(*doc, *request.sheet)) {
+        reason = "the drawing has no sheet named '" + *request.sheet + "' ('tavrello sheets' lists them)";
+        app.CloseDoc(doc->GetTitle());
+        return false;
+    }
+    doc.reset();
+    skipped = skippedOf(app, path);
+    if (request.format == OutputFormat::Png)
+        return renderAsPng(app, path, request.outPath, request.width, request.height, &reason);
+    return host::RenderDrawing(app, path, host::SplitPath(path).file, request.outPath, request.width, request.height, 2,
+                               0, &reason);
+}
+
+// Renders with the host of this process, or with the built-in host started for this
+// render and ended after it.
+bool renderWithHost(const RenderRequest& request, std::string& reason, std::map<std::string, int64_t>& skipped) {
     if (!automation::ClassRegistry::instance().isRegistered(host::kHostProgId))
         drawhost::registerBuiltInHost();
     std::shared_ptr<host::HostApplication> app = host::HostApp;
     const bool startedHere = !app;
-    std::string reason;
     bool ok = false;
-    std::map<std::string, int64_t> skipped;
     try {
         if (startedHere)
             app = host::startHost();
-        int32_t errors = 0, warnings = 0;
-        auto doc = app->ActivateDoc2(host::SplitPath(path).file, 1, errors);
-        if (!doc || doc->GetPathName() != path)
-            doc = app->OpenDoc6(path, 3, 3, "", errors, warnings);
-        if (!doc) {
-            reason = app->LastErrorText();
-            if (reason.empty())
-                reason = "the host could not open " + path + " (error " + std::to_string(errors) + ")";
-        } else if (parser.isSet(sheet) && !activateSheet(*doc, parser.value(sheet).toStdString())) {
-            reason = "the drawing has no sheet named '" + parser.value(sheet).toStdString() +
-                     "' ('tavrello sheets' lists them)";
-            app->CloseDoc(doc->GetTitle());
-        } else {
-            doc.reset();
-            skipped = skippedOf(*app, path);
-            ok = format == OutputFormat::Png ? renderAsPng(*app, path, outPath, width, height, &reason)
-                                             : host::RenderDrawing(*app, path, host::SplitPath(path).file, outPath,
-                                                                   width, height, 2, 0, &reason);
-        }
+        ok = renderDocument(*app, request, reason, skipped);
     } catch (const std::exception& e) {
         reason = e.what();
     }
-    if (startedHere && app) {
-        try {
-            app->ExitApp();
-        } catch (...) {
-        }
+    // The picture is written, or its failure known, by now: a host that fails to end
+    // changes neither, so its error is logged and goes no further.
+    if (startedHere && app)
+        sys::guarded([&app] { app->ExitApp(); });
+    return ok;
+}
+
+ExitCode render(const QStringList& arguments) {
+    RenderCommandLine line;
+    if (!line.parser.parse(arguments))
+        return fail(line.parser.errorText().toStdString());
+    if (line.parser.isSet("help")) {
+        std::fputs(qPrintable(line.parser.helpText()), stdout);
+        return ExitCode::Ok;
     }
-    if (ok)
-        reportSkipped(skipped);
-    return ok ? ExitCode::Ok : fail(reason);
+    RenderRequest request;
+    if (const std::string why = readRequest(line, request); !why.empty())
+        return fail(why);
+    if (const std::string why = checkFiles(request); !why.empty())
+        return fail(why);
+    std::string reason;
+    std::map<std::string, int64_t> skipped;
+    if (!renderWithHost(request, reason, skipped))
+        return fail(reason);
+    reportSkipped(skipped);
+    return ExitCode::Ok;
 }
 
 const CommandRegistration registered("render", render);
