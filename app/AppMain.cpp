@@ -48,7 +48,7 @@ bool platformWithoutScreen() {
 
 // The offscreen platform reports what it cannot do (raise a window, the runtime
 // folder); for a run without windows that is noise on the user's standard error.
-void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message) {
     if (type == QtDebugMsg || type == QtInfoMsg)
         return;
     if (type == QtWarningMsg &&

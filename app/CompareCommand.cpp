@@ -22,6 +22,7 @@
 #include "host/modResources.h"
 
 #include "platform/automation/ClassRegistry.h"
+#include "platform/system/ErrorGuard.h"
 #include "platform/system/LocalFileName.h"
 #include "platform/system/SettingsStore.h"
 #include "viewer/Resolution.h"
@@ -77,7 +78,9 @@ class RenderingsFolder {
 public:
     RenderingsFolder() = default;
     RenderingsFolder(const RenderingsFolder&) = delete;
+    RenderingsFolder(RenderingsFolder&&) = delete;
     RenderingsFolder& operator=(const RenderingsFolder&) = delete;
+    RenderingsFolder& operator=(RenderingsFolder&&) = delete;
     bool make(const std::optional<std::string>& given, std::string& whyNot) {
         if (given) {
             path_ = *given;
@@ -553,12 +556,10 @@ comparison::RunResult runWithHost(const comparison::RunRequest& request) {
         run.messageId = comparison::kMsgCompareFailed;
         run.reason = std::string("cannot start the drawing host: ") + e.what();
     }
-    if (app) {
-        try {
-            app->ExitApp();
-        } catch (...) {
-        }
-    }
+    // The comparison is done by now: a host that fails to end changes nothing of its
+    // result, so its error is logged and goes no further.
+    if (app)
+        sys::guarded([&app] { app->ExitApp(); });
     return run;
 }
 

@@ -32,7 +32,7 @@ std::string position(const Entries& list) {
 
 QJsonValue firstOf(const Entries& list) {
     if (list.empty())
-        return QJsonValue();
+        return {};
     return QJsonArray{list.front().x, list.front().y};
 }
 

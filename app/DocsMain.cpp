@@ -204,7 +204,7 @@ QString manPage(const std::vector<CommandHelp>& commands, const std::map<QString
          ".I $XDG_CONFIG_HOME/Tavrello/Tavrello.ini\n"
          "The viewer's options (\\fI~/.config\\fR when XDG_CONFIG_HOME is not set).\n"
          ".TP\n";
-    m += "\\fI" + path("programs") + "/tavrello\\-draw\\fR, \\fI" + path("programs") +
+    m += "\\fI" + path("programs") + R"(/tavrello\-draw\fR, \fI)" + path("programs") +
          "/tavrello\\-app\\fR\n"
          "The programs \\fBtavrello\\fR hands each command to: the commands without windows,\n"
          "and those with windows or the bus. Called by their own names they run the same\n"

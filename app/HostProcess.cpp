@@ -48,7 +48,7 @@ const automation::DispatchTable& HostFrameObject::Table() {
     return table;
 }
 
-Variant HostFrameObject::invoke(int32_t dispid, InvokeKind, std::vector<Variant>& args) {
+Variant HostFrameObject::invoke(int32_t dispid, InvokeKind /*kind*/, std::vector<Variant>& args) {
     if (dispid == 1)
         return Variant::fromInt32(static_cast<int32_t>(window_.winId()));
     if (dispid == 2 && args.size() == 1) {

@@ -56,7 +56,10 @@ void holdEachMessage(int holdMs) {
     dialogs.setHeadless(false);
     dialogs.setResponder([holdMs](const ui::DialogRequest&, QDialog&) {
         QEventLoop held;
-        QTimer::singleShot(holdMs, &held, &QEventLoop::quit);
+        QTimer hold;
+        hold.setSingleShot(true);
+        QObject::connect(&hold, &QTimer::timeout, &held, &QEventLoop::quit);
+        hold.start(holdMs);
         held.exec();
         return ui::DialogResponse{};
     });
@@ -118,8 +121,8 @@ ExitCode serve(const QStringList& arguments) {
         }
         holdEachMessage(holdMs);
     }
-    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        gui->setQuitOnLastWindowClosed(false); // windows count in the lifetime rule instead
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setQuitOnLastWindowClosed(false); // windows count in the lifetime rule instead
 
     engine::registerEngineClasses();
     server::registerClsBitmapExporter();

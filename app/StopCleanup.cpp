@@ -20,7 +20,7 @@ std::mutex named;
 std::vector<std::string> ownedFolders, watchedFolders;
 
 void onStop(int signal) {
-    const unsigned char byte = static_cast<unsigned char>(signal);
+    const auto byte = static_cast<unsigned char>(signal);
     // The only thing done here: tell the waiting thread which signal came.
     [[maybe_unused]] const ssize_t n = ::write(wakeFd, &byte, 1);
 }
