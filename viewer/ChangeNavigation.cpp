@@ -12,7 +12,7 @@ namespace {
 // An extent of `want` pixels centred on `centre`, kept inside 0..limit.
 std::pair<int32_t, int32_t> placeExtent(double centre, int32_t want, int32_t limit) {
     const int32_t extent = std::clamp(want, 1, std::max(1, limit));
-    const int32_t start = static_cast<int32_t>(std::lround(centre - extent / 2.0));
+    const auto start = static_cast<int32_t>(std::lround(centre - extent / 2.0));
     return {std::clamp(start, 0, std::max(0, limit - extent)), extent};
 }
 

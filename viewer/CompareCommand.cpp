@@ -46,10 +46,38 @@ public:
     ~HourglassScope() { ui::SetScreenMousePointer(kDefaultPointer); }
     HourglassScope(const HourglassScope&) = delete;
     HourglassScope& operator=(const HourglassScope&) = delete;
+    HourglassScope(HourglassScope&&) = delete;
+    HourglassScope& operator=(HourglassScope&&) = delete;
 };
 
 std::string text(const controls::TextBox& box) {
     return box.Text().toStdString();
+}
+
+// The message for drawings that are no files, when there is one: a folder given for a
+// drawing is called one.
+struct FileMessage {
+    int32_t id;
+    const std::string& text;
+};
+
+FileMessage fileErrorMessage(bool valid1, bool valid2, bool folder1, bool folder2) {
+    if (!valid1 && !valid2)
+        return folder1 && folder2 ? FileMessage{kMsgBothAreFolders, host::resMsgBothAreFolders}
+                                  : FileMessage{kMsgNoDrawings, host::resMsgNoDrawings};
+    if (!valid1)
+        return folder1 ? FileMessage{kMsgDrawing1IsFolder, host::resMsgDrawing1IsFolder}
+                       : FileMessage{kMsgNoDrawing1, host::resMsgNoDrawing1};
+    return folder2 ? FileMessage{kMsgDrawing2IsFolder, host::resMsgDrawing2IsFolder}
+                   : FileMessage{kMsgNoDrawing2, host::resMsgNoDrawing2};
+}
+
+// Why a drawing path is no drawing file, for callers that show no message box.
+std::string whyNoDrawing(const char* which, const std::string& path, const engine::ReadableFile& file) {
+    if (path.empty())
+        return std::string(which) + ": no file given";
+    return std::string(which) + ": " +
+           (file ? engine::PrintableText(path) + " is not a drawing file" : file.message(path));
 }
 
 } // namespace
@@ -66,40 +94,19 @@ void frmPixViewer::showMessageId(int32_t id, const std::string& message) {
 }
 
 void frmPixViewer::ShowFileError(bool& bValid1, bool& bValid2) {
-    // A folder given for a drawing is called one, and the reason names each path that
-    // is no drawing file, for callers that show no message box.
+    if (bValid1 && bValid2)
+        return;
     const engine::ReadableFile file1(host::Drawing1Path), file2(host::Drawing2Path);
-    const bool folder1 = !bValid1 && file1.failure() == engine::ReadableFile::Failure::Folder;
-    const bool folder2 = !bValid2 && file2.failure() == engine::ReadableFile::Failure::Folder;
-    const auto why = [](const char* which, const std::string& path, const engine::ReadableFile& file) {
-        if (path.empty())
-            return std::string(which) + ": no file given";
-        return std::string(which) + ": " +
-               (file ? engine::PrintableText(path) + " is not a drawing file" : file.message(path));
-    };
     std::string reason;
     if (!bValid1)
-        reason = why("drawing 1", host::Drawing1Path, file1);
+        reason = whyNoDrawing("drawing 1", host::Drawing1Path, file1);
     if (!bValid2)
-        reason += (reason.empty() ? "" : "; ") + why("drawing 2", host::Drawing2Path, file2);
-    if (!bValid1 && !bValid2) {
-        if (folder1 && folder2)
-            showMessageId(kMsgBothAreFolders, host::resMsgBothAreFolders);
-        else
-            showMessageId(kMsgNoDrawings, host::resMsgNoDrawings);
-    } else if (!bValid1) {
-        if (folder1)
-            showMessageId(kMsgDrawing1IsFolder, host::resMsgDrawing1IsFolder);
-        else
-            showMessageId(kMsgNoDrawing1, host::resMsgNoDrawing1);
-    } else if (!bValid2) {
-        if (folder2)
-            showMessageId(kMsgDrawing2IsFolder, host::resMsgDrawing2IsFolder);
-        else
-            showMessageId(kMsgNoDrawing2, host::resMsgNoDrawing2);
-    }
-    if (!bValid1 || !bValid2)
-        outcome.failureReason = reason;
+        reason += (reason.empty() ? "" : "; ") + whyNoDrawing("drawing 2", host::Drawing2Path, file2);
+    const bool folder1 = !bValid1 && file1.failure() == engine::ReadableFile::Failure::Folder;
+    const bool folder2 = !bValid2 && file2.failure() == engine::ReadableFile::Failure::Folder;
+    const FileMessage message = fileErrorMessage(bValid1, bValid2, folder1, folder2);
+    showMessageId(message.id, message.text);
+    outcome.failureReason = reason;
 }
 
 void frmPixViewer::RunCompare(bool detached) {
@@ -112,15 +119,8 @@ void frmPixViewer::RunCompare(bool detached) {
 
     std::string whyNoFolder;
     host::ResultsFolder = host::resultsFolderFromEnvironment(&whyNoFolder);
-    host::Drawing1Path = text(*txtDraw1Text);
-    host::Drawing2Path = detached ? text(*txtDraw1Text) : text(*txtDraw2Text);
-    // A path typed into a visible box counts only while no browsed path is held.
-    if (host::Drawing1Path.empty() && !text(*txtDraw1Disp).empty())
-        host::Drawing1Path = text(*txtDraw1Disp);
-    if (host::Drawing2Path.empty() && !detached && !text(*txtDraw2Disp).empty())
-        host::Drawing2Path = text(*txtDraw2Disp);
-    if (host::Drawing2Path.empty() && detached && !text(*txtDraw1Disp).empty())
-        host::Drawing2Path = text(*txtDraw1Disp);
+    host::Drawing1Path = drawingPath(0, detached);
+    host::Drawing2Path = drawingPath(1, detached);
 
     SetZoomAreaMode(false);
 
@@ -134,81 +134,8 @@ void frmPixViewer::RunCompare(bool detached) {
     const bool ok3 = host::PathExists(host::ResultsFolder, 0);
 
     if (ok1 && ok2 && ok3) {
-        bmpDraw1.reset();
-        bmpDraw2.reset();
-        bmpCompare.reset();
-        for (BitmapRef& pane : bmpPane)
-            pane.reset();
-        // The rendering runs the host's event handling, where a call that closes this
-        // window can arrive: the unload releases the window's bitmaps and the window
-        // itself may go. The objects and results the rendering writes are therefore
-        // held here and handed to the window only while it is still there.
-        const BitmapRef draw1 = std::make_shared<engine::clsBitmap>();
-        const BitmapRef draw2 = std::make_shared<engine::clsBitmap>();
-        const BitmapRef compared = std::make_shared<engine::clsBitmap>();
-        bmpDraw1 = draw1;
-        bmpDraw2 = draw2;
-        bmpCompare = compared;
-        int32_t addColor = AddColor;
-        int32_t removeColor = RemoveColor;
-        automation::Variant additions = CompareArrayNew;
-        automation::Variant removals = CompareArrayBL;
-        std::string reason;
-        const QPointer<frmPixViewer> alive(this);
-
-        const bool ok = host::RenderAndCompare(host::Drawing1Path, host::Drawing2Path, host::ResultsFolder, width,
-                                               height, *draw1, *draw2, *compared, addColor, removeColor, additions,
-                                               removals, static_cast<int16_t>(detached), &reason);
-        if (!alive)
-            return; // a window that has gone shows nothing, whatever the rendering did
-        if (Unloading == 1) {
-            outcome.failureReason = "the viewer window was closed while the drawings were rendered";
-            return;
-        }
-        AddColor = addColor;
-        RemoveColor = removeColor;
-        CompareArrayNew = std::move(additions);
-        CompareArrayBL = std::move(removals);
-
-        if (ok) {
-            // The user's comparisons with the stored options (before the boxes paint
-            // the lists); the automated one stays exact.
-            if (userCompare_)
-                applyStoredOptions(comparedSheet_);
-            else
-                forgetRegions();
-            chkAdds->SetValue(1);
-            chkRemoves->SetValue(1);
-            if (!alive || Unloading == 1)
-                return;
-            try {
-                UpdateOverlay(chkAdds->Value() == 1, chkRemoves->Value() == 1);
-            } catch (const automation::AutomationError&) {
-                // The overlays are painted before pane 0 is redrawn at the old view, which
-                // fails for a pane that has never shown a bitmap (it has no size yet);
-                // the panes are drawn afresh right below.
-            }
-            bmpPane[0] = bmpCompare;
-            bmpPane[1] = bmpDraw1;
-            bmpPane[2] = bmpDraw2;
-            for (int16_t i = 0; i <= lastPane(); ++i) {
-                if (!alive || Unloading == 1)
-                    return;
-                DisplayPane(bmpPane[i], i);
-            }
-            outcome.compared = true;
-        } else {
-            bmpDraw1.reset();
-            bmpDraw2.reset();
-            bmpCompare.reset();
-            for (BitmapRef& pane : bmpPane)
-                pane.reset();
-            outcome.failureReason = reason;
-            // The host knows why; the user is told on a second line.
-            showMessageId(kMsgCompareFailed, reason.empty()
-                                                 ? host::resMsgCompareFailed
-                                                 : host::resMsgCompareFailed + "\n" + engine::PrintableText(reason));
-        }
+        if (!renderAndShow(width, height, detached))
+            return; // the window went or was closed meanwhile: nothing more to do
     } else if (!ok1 || !ok2) {
         bool valid1 = ok1, valid2 = ok2;
         ShowFileError(valid1, valid2);
@@ -223,12 +150,94 @@ void frmPixViewer::RunCompare(bool detached) {
     afterCompare(outcome.compared);
 }
 
+bool frmPixViewer::renderAndShow(int16_t width, int16_t height, bool detached) {
+    releaseBitmaps();
+    // The rendering runs the host's event handling, where a call that closes this
+    // window can arrive: the unload releases the window's bitmaps and the window
+    // itself may go. The objects and results the rendering writes are therefore
+    // held here and handed to the window only while it is still there.
+    const BitmapRef draw1 = std::make_shared<engine::clsBitmap>();
+    const BitmapRef draw2 = std::make_shared<engine::clsBitmap>();
+    const BitmapRef compared = std::make_shared<engine::clsBitmap>();
+    bmpDraw1 = draw1;
+    bmpDraw2 = draw2;
+    bmpCompare = compared;
+    int32_t addColor = AddColor;
+    int32_t removeColor = RemoveColor;
+    automation::Variant additions = CompareArrayNew;
+    automation::Variant removals = CompareArrayBL;
+    std::string reason;
+    const QPointer<frmPixViewer> alive(this);
+
+    const bool ok = host::RenderAndCompare(host::Drawing1Path, host::Drawing2Path, host::ResultsFolder, width, height,
+                                           *draw1, *draw2, *compared, addColor, removeColor, additions, removals,
+                                           static_cast<int16_t>(detached), &reason);
+    if (!alive)
+        return false; // a window that has gone shows nothing, whatever the rendering did
+    if (Unloading == 1) {
+        outcome.failureReason = "the viewer window was closed while the drawings were rendered";
+        return false;
+    }
+    AddColor = addColor;
+    RemoveColor = removeColor;
+    CompareArrayNew = std::move(additions);
+    CompareArrayBL = std::move(removals);
+
+    if (!ok) {
+        releaseBitmaps();
+        outcome.failureReason = reason;
+        // The host knows why; the user is told on a second line.
+        showMessageId(kMsgCompareFailed, reason.empty()
+                                             ? host::resMsgCompareFailed
+                                             : host::resMsgCompareFailed + "\n" + engine::PrintableText(reason));
+        return true;
+    }
+    return showComparison(alive);
+}
+
+bool frmPixViewer::showComparison(const QPointer<frmPixViewer>& alive) {
+    // The user's comparisons with the stored options (before the boxes paint the
+    // lists); the automated one stays exact.
+    if (userCompare_)
+        applyStoredOptions(comparedSheet_);
+    else
+        forgetRegions();
+    chkAdds->SetValue(1);
+    chkRemoves->SetValue(1);
+    if (!alive || Unloading == 1)
+        return false;
+    try {
+        UpdateOverlay(chkAdds->Value() == 1, chkRemoves->Value() == 1);
+    } catch (const automation::AutomationError&) {
+        // The overlays are painted before pane 0 is redrawn at the old view, which
+        // fails for a pane that has never shown a bitmap (it has no size yet); the
+        // panes are drawn afresh right below.
+    }
+    bmpPane[0] = bmpCompare;
+    bmpPane[1] = bmpDraw1;
+    bmpPane[2] = bmpDraw2;
+    for (int16_t i = 0; i <= lastPane(); ++i) {
+        if (!alive || Unloading == 1)
+            return false;
+        DisplayPane(bmpPane[i], i);
+    }
+    outcome.compared = true;
+    return true;
+}
+
 void frmPixViewer::remoteCompareDrawings(int32_t& Options, std::string& Results) {
     RunCompare((Options & 1) != 0);
     SaveResults(Results);
 }
 
 // ---- the paths
+
+std::string frmPixViewer::drawingPath(int which, bool detached) const {
+    // A path typed into a visible box counts only while no browsed path is held.
+    const controls::TextBox& full = which == 0 || detached ? *txtDraw1Text : *txtDraw2Text;
+    const controls::TextBox& shown = which == 0 || detached ? *txtDraw1Disp : *txtDraw2Disp;
+    return !text(full).empty() ? text(full) : text(shown);
+}
 
 void frmPixViewer::browseInto(controls::TextBox& display, controls::TextBox& fullPath, const std::string& title) {
     // Errors are ignored step by step: a failing step is skipped.
@@ -259,11 +268,15 @@ void frmPixViewer::cmdBrowserDraw2_Click() {
 }
 
 // Emptying a visible box forgets the path browsed for it.
+// Not const: it changes the window's own controls, which the window holds by pointer.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 void frmPixViewer::txtDraw1Disp_Change() {
     if (txtDraw1Disp->Text().isEmpty())
         txtDraw1Text->SetText({});
 }
 
+// Not const: it changes the window's own controls, which the window holds by pointer.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 void frmPixViewer::txtDraw2Disp_Change() {
     if (txtDraw2Disp->Text().isEmpty())
         txtDraw2Text->SetText({});

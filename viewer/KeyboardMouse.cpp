@@ -35,7 +35,7 @@ constexpr int kStepsPerNotch = 3;
 using sys::guarded;
 
 QKeySequence key(QKeyCombination code) {
-    return QKeySequence(code);
+    return {code};
 }
 
 } // namespace

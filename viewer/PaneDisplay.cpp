@@ -34,8 +34,8 @@ void checkPane(int index) {
 
 } // namespace
 
-int frmPixViewer::lastPane() const {
-    return std::min<int>(ViewNumber, 2);
+int16_t frmPixViewer::lastPane() const {
+    return std::min<int16_t>(ViewNumber, 2);
 }
 
 // Pane sizes as the single-precision pixel counts the display routines take.
@@ -145,6 +145,8 @@ struct frmPixViewer::Scratch {
     Scratch() = default;
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
+    Scratch(Scratch&&) = delete;
+    Scratch& operator=(Scratch&&) = delete;
     ~Scratch() {
         if (stock != 0)
             gdi::SelectObject(dc, stock);

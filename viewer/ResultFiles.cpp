@@ -76,6 +76,29 @@ BitmapRef loadResultFile(const std::string& path) {
     return bitmap;
 }
 
+// The colours an opened difference image was saved with, where it yields them.
+struct SavedColours {
+    std::optional<int32_t> add;
+    std::optional<int32_t> remove;
+};
+
+// Comparing again rebuilds the lists and blanks the difference image; the saved image
+// carries both classes, so the first added and removed pixels give back the colours it
+// was saved with. A class the image yields no colour for (no such difference, or a file
+// that is no difference image) keeps its colour: one equal to the background would
+// paint that class out of every later comparison.
+SavedColours compareAgain(engine::clsBitmap& compare, engine::clsBitmap& draw1, engine::clsBitmap& draw2,
+                          automation::Variant& additions, automation::Variant& removals) {
+    automation::Variant add, remove; // Empty unless Compare finds a colour
+    compare.Compare(&draw2, &draw1, add, remove, additions, removals, kWhite);
+    const auto taken = [](const automation::Variant& found) -> std::optional<int32_t> {
+        if (found.isEmpty() || (found.toInt32() & kWhite) == kWhite)
+            return std::nullopt;
+        return found.toInt32();
+    };
+    return {taken(add), taken(remove)};
+}
+
 // The result-file commands go on past a step that fails, as designed: each such step
 // stops its own error (and logs it).
 using sys::guarded;
@@ -190,48 +213,16 @@ void frmPixViewer::OpenResults() {
     const std::string path = pendingOpenPath_ ? *pendingOpenPath_ : modBrowseFolder::OpenFileDialog(kResultFilter);
     if (path.empty())
         return;
-    // The siblings are named from the chosen file without its last 12 characters,
-    // whatever they are.
-    const QString chosen = sys::QStringFromFileName(path);
-    if (chosen.size() > 12) {
-        const std::string baseName = sys::FileNameFromQString(chosen.chopped(12));
-        if (BitmapRef loaded = loadResultFile(baseName + kOriginalSuffix)) {
-            bmpDraw1 = loaded;
-            bmpPane[1] = bmpDraw1;
-        }
-        if (BitmapRef loaded = loadResultFile(baseName + kRevisedSuffix)) {
-            bmpDraw2 = loaded;
-            bmpPane[2] = bmpDraw2;
-        }
-    }
-    bool opened = false;
-    if (BitmapRef loaded = loadResultFile(path)) {
-        bmpCompare = loaded;
-        bmpPane[0] = bmpCompare;
-        opened = true;
-    }
+    const bool opened = loadResultSet(path);
 
-    // Comparing again rebuilds the lists and blanks the difference image; the saved
-    // image carries both classes, so the first added and removed pixels give back the
-    // colours it was saved with. A class the image yields no colour for (no such
-    // difference, or a file that is no difference image) keeps its colour: one equal
-    // to the background would paint that class out of every later comparison.
     bool compared = false;
-    std::optional<int32_t> addFound, removeFound;
+    SavedColours found;
     guarded([&] {
         if (!bmpCompare || !bmpDraw1 || !bmpDraw2)
             return;
-        automation::Variant add, remove; // Empty unless Compare finds a colour
-        bmpCompare->Compare(bmpDraw2.get(), bmpDraw1.get(), add, remove, CompareArrayNew, CompareArrayBL, kWhite);
-        const auto taken = [](const automation::Variant& found) -> std::optional<int32_t> {
-            if (found.isEmpty() || (found.toInt32() & kWhite) == kWhite)
-                return std::nullopt;
-            return found.toInt32();
-        };
-        addFound = taken(add);
-        removeFound = taken(remove);
-        AddColor = addFound.value_or(AddColor);
-        RemoveColor = removeFound.value_or(RemoveColor);
+        found = compareAgain(*bmpCompare, *bmpDraw1, *bmpDraw2, CompareArrayNew, CompareArrayBL);
+        AddColor = found.add.value_or(AddColor);
+        RemoveColor = found.remove.value_or(RemoveColor);
         compared = true;
     });
     if (!compared) {
@@ -240,10 +231,10 @@ void frmPixViewer::OpenResults() {
         CompareArrayBL = automation::emptyDifferenceList();
     }
     guarded([&] {
-        if (removeFound)
-            cmdBaselineColor->SetBackColor(static_cast<uint32_t>(*removeFound) & 0xFFFFFF);
-        if (addFound)
-            cmdNewColor->SetBackColor(static_cast<uint32_t>(*addFound) & 0xFFFFFF);
+        if (found.remove)
+            cmdBaselineColor->SetBackColor(static_cast<uint32_t>(*found.remove) & 0xFFFFFF);
+        if (found.add)
+            cmdNewColor->SetBackColor(static_cast<uint32_t>(*found.add) & 0xFFFFFF);
     });
     guarded([&] {
         ScrollRedraw = false;
@@ -265,6 +256,29 @@ void frmPixViewer::OpenResults() {
                 DisplayPane(bmpPane[i], i);
         });
     guarded([&] { afterOpenResults(path, opened); });
+}
+
+bool frmPixViewer::loadResultSet(const std::string& comparePath) {
+    // The siblings are named from the chosen file without its last 12 characters,
+    // whatever they are.
+    const QString chosen = sys::QStringFromFileName(comparePath);
+    if (chosen.size() > 12) {
+        const std::string baseName = sys::FileNameFromQString(chosen.chopped(12));
+        if (BitmapRef loaded = loadResultFile(baseName + kOriginalSuffix)) {
+            bmpDraw1 = loaded;
+            bmpPane[1] = bmpDraw1;
+        }
+        if (BitmapRef loaded = loadResultFile(baseName + kRevisedSuffix)) {
+            bmpDraw2 = loaded;
+            bmpPane[2] = bmpDraw2;
+        }
+    }
+    BitmapRef loaded = loadResultFile(comparePath);
+    if (!loaded)
+        return false;
+    bmpCompare = loaded;
+    bmpPane[0] = bmpCompare;
+    return true;
 }
 
 } // namespace viewer

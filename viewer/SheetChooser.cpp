@@ -38,12 +38,19 @@ QString q(const std::string& utf8) {
 // chooser; its handlers never let an error unwind through Qt.
 using sys::guarded;
 
-std::string text(const controls::TextBox& box) {
-    return box.Text().toStdString();
-}
-
 qint64 modifiedMs(const std::string& path) {
     return QFileInfo(q(path)).lastModified().toMSecsSinceEpoch();
+}
+
+// The size of sheet `name` as the host lists it (the last entry of that name); none
+// when the host gives it no size.
+std::optional<frmPixViewer::SheetExtent> extentOfSheet(const std::vector<host::SheetDescription>& sheets,
+                                                       const std::string& name) {
+    std::optional<frmPixViewer::SheetExtent> extent;
+    for (const host::SheetDescription& s : sheets)
+        if (s.name == name && s.width > 0 && s.height > 0)
+            extent = frmPixViewer::SheetExtent{s.width, s.height, s.units};
+    return extent;
 }
 
 // The connected host while the window's own is lent, put back afterwards unless a host
@@ -57,6 +64,8 @@ public:
     }
     LentHost(const LentHost&) = delete;
     LentHost& operator=(const LentHost&) = delete;
+    LentHost(LentHost&&) = delete;
+    LentHost& operator=(LentHost&&) = delete;
 
 private:
     std::shared_ptr<host::HostApplication> own_;
@@ -93,13 +102,6 @@ void frmPixViewer::createSheetChooser() {
     });
 }
 
-std::string frmPixViewer::drawingPath(int which, bool detached) const {
-    // As the compare command reads the boxes: a browsed path first, else a typed one.
-    const controls::TextBox& full = which == 0 || detached ? *txtDraw1Text : *txtDraw2Text;
-    const controls::TextBox& shown = which == 0 || detached ? *txtDraw1Disp : *txtDraw2Disp;
-    return !text(full).empty() ? text(full) : text(shown);
-}
-
 void frmPixViewer::RunUserCompare(bool detached) {
     const QPointer<frmPixViewer> alive(this);
     // A connected host decides what is current: no chooser, and the own host goes.
@@ -132,35 +134,35 @@ void frmPixViewer::prepareSheets() {
         ownHost_->setVisible(true);
     }
     comparedSheet_.reset();
-    for (int i = 0; i < 2; ++i) {
-        const std::string path = drawingPath(i, false);
-        std::optional<KeptDrawing>& kept = kept_[i];
-        // A drawing changed on disk since it was opened is read again, on its sheet.
-        std::string chosen;
-        if (kept && kept->path == path && kept->modified == modifiedMs(path))
-            continue;
-        if (kept && kept->path == path)
-            chosen = kept->current;
-        closeKept(i);
-        if (path.empty() || (i == 1 && kept_[0] && kept_[0]->path == path) || !host::PathExists(path, 1))
-            continue;
-        int32_t errors = 0, warnings = 0;
-        std::shared_ptr<host::HostDocument> doc = ownHost_->OpenDoc6(path, 3, 3, "", errors, warnings);
-        if (!doc)
-            continue; // the compare command reports it
-        KeptDrawing k{path, doc->GetTitle(), modifiedMs(path), doc, doc->GetSheetList(), {}};
-        if (!chosen.empty() && std::any_of(k.sheets.begin(), k.sheets.end(),
-                                           [&](const host::SheetDescription& s) { return s.name == chosen; }))
-            doc->ActivateSheet(chosen);
-        if (auto sheet = doc->GetCurrentSheet())
-            k.current = sheet->GetName();
-        kept = std::move(k);
-    }
-    if (kept_[0]) {
-        for (const host::SheetDescription& s : kept_[0]->sheets)
-            if (s.name == kept_[0]->current && s.width > 0 && s.height > 0)
-                comparedSheet_ = SheetExtent{s.width, s.height, s.units};
-    }
+    for (int i = 0; i < 2; ++i)
+        keepDrawing(i);
+    if (kept_[0])
+        comparedSheet_ = extentOfSheet(kept_[0]->sheets, kept_[0]->current);
+}
+
+void frmPixViewer::keepDrawing(int which) {
+    const std::string path = drawingPath(which, false);
+    std::optional<KeptDrawing>& kept = kept_[which];
+    // A drawing changed on disk since it was opened is read again, on its sheet.
+    std::string chosen;
+    if (kept && kept->path == path && kept->modified == modifiedMs(path))
+        return;
+    if (kept && kept->path == path)
+        chosen = kept->current;
+    closeKept(which);
+    if (path.empty() || (which == 1 && kept_[0] && kept_[0]->path == path) || !host::PathExists(path, 1))
+        return;
+    int32_t errors = 0, warnings = 0;
+    std::shared_ptr<host::HostDocument> doc = ownHost_->OpenDoc6(path, 3, 3, "", errors, warnings);
+    if (!doc)
+        return; // the compare command reports it
+    KeptDrawing k{path, doc->GetTitle(), modifiedMs(path), doc, doc->GetSheetList(), {}};
+    if (!chosen.empty() && std::any_of(k.sheets.begin(), k.sheets.end(),
+                                       [&](const host::SheetDescription& s) { return s.name == chosen; }))
+        doc->ActivateSheet(chosen);
+    if (auto sheet = doc->GetCurrentSheet())
+        k.current = sheet->GetName();
+    kept = std::move(k);
 }
 
 void frmPixViewer::showSheetChooser() {
@@ -225,6 +227,8 @@ std::optional<std::string> frmPixViewer::ChosenSheet(int which) const {
 
 // ---- the other sheet pairs of a run
 
+// Not const: it changes the window's own controls, which the window holds by pointer.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 void frmPixViewer::showRunSets(const std::string& comparePath) {
     cboRunSets->hide();
     std::optional<comparison::RunFileMatch> match;

@@ -150,6 +150,8 @@ void frmPixViewer::storeWindowSettings() {
 }
 
 // The design's lefts of drawing 2's group, less the shift of a wrapped header row.
+// Not const: it changes the window's own controls, which the window holds by pointer.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 void frmPixViewer::placeHeaderGroup2(double shiftLeftTwips) {
     lblBrowse2->SetLeft(6588 - shiftLeftTwips);
     txtDraw2Disp->SetLeft(6552 - shiftLeftTwips);

@@ -21,10 +21,12 @@ namespace {
 // ScrollRedraw is True again at the end of every zoom, also when a step fails.
 class NoRedrawScope {
 public:
-    explicit NoRedrawScope(bool& flag) : flag_(flag) { flag_ = false; }
+    explicit NoRedrawScope(bool& flag) : flag_(flag) { flag = false; }
     ~NoRedrawScope() { flag_ = true; }
     NoRedrawScope(const NoRedrawScope&) = delete;
     NoRedrawScope& operator=(const NoRedrawScope&) = delete;
+    NoRedrawScope(NoRedrawScope&&) = delete;
+    NoRedrawScope& operator=(NoRedrawScope&&) = delete;
 
 private:
     bool& flag_;

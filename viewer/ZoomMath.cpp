@@ -42,8 +42,7 @@ ZoomBox BandToBox(const ZoomBand& band, double paneHeightPx) {
     return box;
 }
 
-ZoomBox GrowBoxToPaneAspect(const ZoomBox& in, double paneWidthPx, double paneHeightPx) {
-    ZoomBox box = in;
+ZoomBox GrowBoxToPaneAspect(ZoomBox box, double paneWidthPx, double paneHeightPx) {
     const int16_t w = side16(int64_t(box.right) - box.left, "width");
     const int16_t h = side16(int64_t(box.top) - box.bottom, "height");
     if (h == 0 || paneHeightPx == 0)

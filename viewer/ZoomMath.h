@@ -37,7 +37,7 @@ ZoomBox BandToBox(const ZoomBand& band, double paneHeightPx);
 
 // Grows the box to the pane's aspect, equally on both sides of the direction that is
 // too short, and shifts that direction back into the pane.
-ZoomBox GrowBoxToPaneAspect(const ZoomBox& box, double paneWidthPx, double paneHeightPx);
+ZoomBox GrowBoxToPaneAspect(ZoomBox box, double paneWidthPx, double paneHeightPx);
 
 // The new view from the grown box, the old zoom factor (pane pixels per bitmap pixel)
 // and the old view's lower-left corner.

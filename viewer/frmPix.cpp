@@ -25,7 +25,7 @@ std::shared_ptr<picture::PictureBox> frmPix::SharedPicture3() {
         form = std::make_shared<frmPix>();
         form->Load();
     }
-    return std::shared_ptr<picture::PictureBox>(form, form->Picture3);
+    return {form, form->Picture3}; // the box lives as long as its form
 }
 
 bool frmPix::SharedLoaded() {

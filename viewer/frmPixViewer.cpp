@@ -371,17 +371,21 @@ void frmPixViewer::Form_Unload() {
     // that can't be written loses them; the unload is never cancelled.
     if (shownToUser_ && !automated_)
         storeWindowSettings();
-    bmpDraw1.reset();
-    bmpDraw2.reset();
-    bmpCompare.reset();
-    for (BitmapRef& pane : bmpPane)
-        pane.reset();
+    releaseBitmaps();
     releaseOwnHost();
     if (frmOptions) {
         guarded([this] { frmOptions->Unload(); });
         frmOptions.reset();
     }
     emit unloadmyform();
+}
+
+void frmPixViewer::releaseBitmaps() {
+    bmpDraw1.reset();
+    bmpDraw2.reset();
+    bmpCompare.reset();
+    for (BitmapRef& pane : bmpPane)
+        pane.reset();
 }
 
 void frmPixViewer::Form_Terminate() {

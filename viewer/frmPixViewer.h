@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
 #include <QSize>
 
 class QAction;
@@ -309,6 +310,8 @@ private:
     void createToolbar();
     void createMenus();
     void connectHandlers();
+    // Lets go of the drawings, the difference image and what the panes show.
+    void releaseBitmaps();
     void mnuShowdiff_Click();
     void mnuShowDraw1_Click();
     void mnuShowDraw2_Click();
@@ -323,8 +326,9 @@ private:
     void chkRemoves_Click();
     void cmdBaselineColor_Click();
     void cmdNewColor_Click();
-    // The last pane a loop over the panes reaches: `ViewNumber`, never past pane 2.
-    int lastPane() const;
+    // The last pane a loop over the panes reaches: `ViewNumber`, never past pane 2. Of
+    // the panes' own index type, so that a loop's counter and its bound agree.
+    int16_t lastPane() const;
     double paneWidthPx(int index) const;
     double paneHeightPx(int index) const;
     // A pane of the whole bitmap, fitted, without touching zoom-to-area mode.
@@ -334,7 +338,15 @@ private:
     using PaneDraw = std::function<void(engine::clsBitmap&, const automation::Variant& dc)>;
     void underlayPane(int16_t index, const BitmapRef& shown, const PaneDraw& draw);
 
-    // ---- CompareCommand.cpp: the drawing paths and the compare command's message
+    // ---- CompareCommand.cpp: the drawing paths, the compare command's steps and its
+    // message
+    // The path of drawing `which` (0, 1) as the compare command reads the boxes: a
+    // browsed path first, else a typed one.
+    std::string drawingPath(int which, bool detached) const;
+    // The rendering and its result shown. False when the window went or was closed
+    // meanwhile: the command then ends at once.
+    bool renderAndShow(int16_t width, int16_t height, bool detached);
+    bool showComparison(const QPointer<frmPixViewer>& alive);
     void cmdBrowserDraw1_Click();
     void cmdBrowserDraw2_Click();
     void browseInto(controls::TextBox& display, controls::TextBox& fullPath, const std::string& title);
@@ -382,6 +394,9 @@ private:
     // The three files (and the sidecar of a user's comparison with options) as one set.
     void writeResultSet(const std::string& baseName, bool byUser);
     void writeSidecar(const std::string& stagedPath) const;
+    // The three files of the set of `comparePath`, each where it can be read, in place
+    // of the bitmap it replaces; whether the difference image itself was read.
+    bool loadResultSet(const std::string& comparePath);
 
     // ---- WindowStatus.cpp
     void createStatusBar();
@@ -421,8 +436,9 @@ private:
 
     // ---- SheetChooser.cpp
     void createSheetChooser();
-    std::string drawingPath(int which, bool detached) const;
     void prepareSheets();
+    // Drawing `which` (0, 1) kept open in the own host, read again when it changed.
+    void keepDrawing(int which);
     void showSheetChooser();
     void chooseSheet(int which, int index);
     void closeKept(int which);

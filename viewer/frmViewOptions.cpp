@@ -150,6 +150,8 @@ ComparisonOptions frmViewOptions::Options() const {
     return o;
 }
 
+// Not const: it changes the dialog's own controls, which the dialog holds by pointer.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 void frmViewOptions::showToleranceValue() {
     lblToleranceValue->SetCaption(QString::number(ToleranceSlider->Value()));
 }

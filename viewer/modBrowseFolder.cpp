@@ -30,11 +30,13 @@ std::string runFileDialog(ui::DialogKind kind, const std::string& filter) {
 
 } // namespace
 
-std::string OpenFileDialog(const std::string& Filter, const std::string&, const std::string&, int32_t, int32_t) {
+std::string OpenFileDialog(const std::string& Filter, const std::string& /*DefaultExt*/,
+                           const std::string& /*InitialDir*/, int32_t /*Flags*/, int32_t /*OwnerWindow*/) {
     return runFileDialog(ui::DialogKind::OpenFile, Filter);
 }
 
-std::string SaveFileDialog(const std::string& Filter, const std::string&, const std::string&, int32_t, int32_t) {
+std::string SaveFileDialog(const std::string& Filter, const std::string& /*DefaultExt*/,
+                           const std::string& /*InitialDir*/, int32_t /*Flags*/, int32_t /*OwnerWindow*/) {
     return runFileDialog(ui::DialogKind::SaveFile, Filter);
 }
 
