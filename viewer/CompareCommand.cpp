@@ -54,7 +54,7 @@ std::string text(const controls::TextBox& box) {
     return box.Text().toStdString();
 }
 
-// The message for drawings that are no files, when there is one: a folder given for a
+// The message when one drawing or both are no drawing files: a folder given for a
 // drawing is called one.
 struct FileMessage {
     int32_t id;

@@ -246,7 +246,7 @@ void frmPixViewer::afterSaveResults(const std::string& comparePath) {
 
 // ---- recent result sets
 
-std::vector<std::string> frmPixViewer::RecentResults() const {
+std::vector<std::string> frmPixViewer::RecentResults() {
     std::vector<std::string> list;
     for (size_t i = 0; i < kRecentMax; ++i) {
         const std::string path = sys::SettingsStore::get(recentKey(i));

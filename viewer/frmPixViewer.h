@@ -197,8 +197,9 @@ public:
     void SwapDrawings();
     // Opens the result set of `comparePath` through the open command, without asking.
     void OpenResultSet(const std::string& comparePath);
-    // The recent result sets, newest first (stored as "RecentResult1" to "...8").
-    std::vector<std::string> RecentResults() const;
+    // The recent result sets, newest first (stored as "RecentResult1" to "...8"): the
+    // same for every window.
+    static std::vector<std::string> RecentResults();
 
     // ---- the state record, in its designed order. The viewer's commands (compare,
     // zoom, result files, options) read and write it directly.
