@@ -501,6 +501,10 @@ public:
         }
     }
 
+    // Whether anything reads the pixels after a pair's comparison; without it no
+    // rendering is kept for them.
+    bool wanted() const { return !outputs_.png.empty() || report_; }
+
     void add(const comparison::PairResult& pair, const comparison::PairPixels& pixels) {
         try {
             if (!outputs_.png.empty()) {
@@ -589,9 +593,10 @@ ExitCode compareSheets(comparison::RunRequest request, const std::optional<int>&
             std::fflush(stderr);
         };
     PairOutputs extra(outputs, request);
-    request.onCompared = [&](const comparison::PairResult& pair, const comparison::PairPixels& pixels) {
-        extra.add(pair, pixels);
-    };
+    if (extra.wanted())
+        request.onCompared = [&](const comparison::PairResult& pair, const comparison::PairPixels& pixels) {
+            extra.add(pair, pixels);
+        };
     comparison::RunResult run = runWithHost(request);
     extra.finish(run);
     run.filesWritten.insert(run.filesWritten.end(), extra.written().begin(), extra.written().end());
@@ -640,6 +645,7 @@ ExitCode runJob(const CompareJob& job) {
     request.detached = job.detached;
     request.resultsBase = job.base;
     request.renderingsFolder = folder.path();
+    request.renderingsKept = !folder.owned();
     request.sheet = job.sheet;
     request.dpi = job.dotsPerInch;
     request.analysis = job.analysis;

@@ -44,18 +44,20 @@ std::shared_ptr<engine::clsBitmap> PairComparison::loaded(Rendered& r) {
 }
 
 void PairComparison::run(Rendered& a, Rendered& b, const std::string& base, PairResult& r) {
-    if (a.bitmap.empty() || b.bitmap.empty()) {
+    if (!a.rendered || !b.rendered) {
         r.error = !a.seen.error.empty() ? a.seen.error : b.seen.error;
         return;
     }
     say(singleSet_ ? std::string("comparing ...") : "comparing " + a.seen.name + " with " + b.seen.name + " ...");
     bool writing = false;
     try {
-        const std::shared_ptr<engine::clsBitmap> draw1 = loaded(a);
-        const std::shared_ptr<engine::clsBitmap> draw2 = loaded(b);
-        // The ink of both, before drawing 2's picture takes the differences below.
-        const analysis::InkMask ink2 = analysis::InkMask::of(analysis::viewOf(*draw2));
-        const analysis::InkMask ink1 = analysis::InkMask::of(analysis::viewOf(*draw1), ink2.width(), ink2.height());
+        // Compare's rule on the two renderings' ink: the lists are Compare's, entry for
+        // entry, and its picture (the receiver, drawing 2's size, white where nothing
+        // differs) is made from them, so no rendering is needed again.
+        const analysis::InkMask& ink2 = b.ink;
+        const bool sameSize = a.ink.width() == ink2.width() && a.ink.height() == ink2.height();
+        const analysis::InkMask framed = sameSize ? analysis::InkMask() : a.ink.framed(ink2.width(), ink2.height());
+        const analysis::InkMask& ink1 = sameSize ? a.ink : framed;
         const int32_t range = analysis::shiftRange(ink2.width());
         std::optional<analysis::Outcome> remaining;
         if (request_.analysis.any()) {
@@ -63,68 +65,55 @@ void PairComparison::run(Rendered& a, Rendered& b, const std::string& base, Pair
             if (!remaining)
                 return;
         }
-        const bool writeSet = !request_.resultsBase.empty();
-        // Drawing 2 is written as rendered first: it then takes the differences
-        // itself, which Compare allows, so that no third copy is read or made.
-        engine::ResultSetCommit set;
-        // A set that can't be written is still compared, so the counts are known;
-        // nothing of it takes its place.
-        std::string notWritten;
-        if (writeSet) {
-            say(singleSet_ ? std::string("writing the result files ...")
-                           : "writing " + host::SplitPath(base).file + ".Compare.BMP ...");
-            try {
-                write(*draw1, set.stage(base + ".Original.BMP"));
-                write(*draw2, set.stage(base + ".Revised.BMP"));
-            } catch (const std::exception& e) {
-                notWritten = e.what();
-            }
-        }
-        engine::clsBitmap& compare = *draw2;
-        automation::Variant add = automation::Variant::fromInt32(0);
-        automation::Variant remove = automation::Variant::fromInt32(0);
-        automation::Variant added = automation::emptyDifferenceList();
-        automation::Variant removed = automation::emptyDifferenceList();
-        compare.Compare(draw2.get(), draw1.get(), add, remove, added, removed);
-        const int64_t exact = static_cast<int64_t>(compare.lastAdditions()->size() + compare.lastRemovals()->size());
+        analysis::Outcome exact = analysis::differences(ink1, ink2);
+        const int64_t exactCount = static_cast<int64_t>(exact.additions.size() + exact.removals.size());
         PairAnalysis& an = r.analysis;
         if (remaining) {
             // The Compare image shows what remains, in drawing 1's coordinates.
             an.filtered = true;
             an.additions = std::move(remaining->additions);
             an.removals = std::move(remaining->removals);
-            added = automation::makeDifferenceList(an.additions);
-            removed = automation::makeDifferenceList(an.removals);
         }
-        compare.OverlayAdded(kAddColor, added);
-        compare.OverlayRemoved(kRemoveColor, removed);
-        const std::vector<automation::DifferenceEntry>& additions =
-            an.filtered ? an.additions : compare.lastAdditions()->entries();
-        const std::vector<automation::DifferenceEntry>& removals =
-            an.filtered ? an.removals : compare.lastRemovals()->entries();
-        r.width = compare.Width();
-        r.height = compare.Height();
+        const std::vector<automation::DifferenceEntry>& additions = an.filtered ? an.additions : exact.additions;
+        const std::vector<automation::DifferenceEntry>& removals = an.filtered ? an.removals : exact.removals;
+        r.width = ink2.width();
+        r.height = ink2.height();
         r.additions = static_cast<int64_t>(additions.size());
         r.removals = static_cast<int64_t>(removals.size());
         r.compared = true;
         if (!request_.analysis.align)
-            an.suggestedShift = analysis::suggestShift(ink1, ink2, exact, range);
+            an.suggestedShift = analysis::suggestShift(ink1, ink2, exactCount, range);
         findRegions(additions, removals, a.sheet, r);
-        if (!notWritten.empty()) {
-            r.error = notWritten;
-            r.writeFailed = true;
+
+        if (!request_.resultsBase.empty()) {
+            say(singleSet_ ? std::string("writing the result files ...")
+                           : "writing " + host::SplitPath(base).file + ".Compare.BMP ...");
+            // A set that can't be written is still compared, so the counts are known;
+            // nothing of it takes its place.
+            engine::ResultSetCommit set;
+            std::string notWritten = stagedInto(set, a, base + ".Original.BMP");
+            if (notWritten.empty())
+                notWritten = stagedInto(set, b, base + ".Revised.BMP");
+            if (!notWritten.empty()) {
+                r.error = notWritten;
+                r.writeFailed = true;
+            } else {
+                writing = true;
+                engine::AtomicFile compare(base + ".Compare.BMP");
+                engine::WriteDifferenceBmpFile(compare, r.width, r.height, additions, kAddColor, removals,
+                                               kRemoveColor);
+                compare.startWritebackIfReplacing();
+                set.adopt(base + ".Compare.BMP", compare.keep());
+                if (request_.analysis.any())
+                    writeSidecar(set.stage(base + kSidecarSuffix), r);
+                else
+                    std::remove((base + kSidecarSuffix).c_str()); // a set of an earlier run's options
+                commit(set, r);
+                writing = false;
+            }
         }
-        writing = writeSet && notWritten.empty();
-        if (writing) {
-            write(compare, set.stage(base + ".Compare.BMP"));
-            if (request_.analysis.any())
-                writeSidecar(set.stage(base + kSidecarSuffix), r);
-            else
-                std::remove((base + kSidecarSuffix).c_str()); // a set of an earlier run's options
-            commit(set, r);
-        }
-        writing = false;
         if (request_.onCompared) {
+            const std::shared_ptr<engine::clsBitmap> draw1 = loaded(a);
             const PairPixels pixels{pixelsOf(*draw1), &additions, &removals, singleSet_};
             request_.onCompared(r, pixels);
         }
@@ -133,6 +122,18 @@ void PairComparison::run(Rendered& a, Rendered& b, const std::string& base, Pair
             r.error = e.what();
         r.writeFailed = writing;
     }
+}
+
+// The rendering's file, written beside the sets, as `target` of `set`; why not, when
+// it could not be written.
+std::string PairComparison::stagedInto(engine::ResultSetCommit& set, Rendered& rendered, const std::string& target) {
+    if (!rendered.staged.started())
+        return "the rendering of " + rendered.seen.name + " was not written for " + target;
+    const std::string why = rendered.staged.wait();
+    if (!why.empty())
+        return why;
+    set.adopt(target, rendered.staged.release());
+    return {};
 }
 
 std::optional<analysis::Outcome> PairComparison::filtered(const analysis::InkMask& ink1, const analysis::InkMask& ink2,
@@ -190,10 +191,6 @@ void PairComparison::writeSidecar(const std::string& staged, const PairResult& r
     engine::AtomicFile file(staged);
     file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
     file.commit();
-}
-
-void PairComparison::write(const engine::clsBitmap& b, const std::string& staged) {
-    engine::WriteBmpFile(staged, pixelsOf(b));
 }
 
 // The set's files take their place together; the pair lists its three BMP files.

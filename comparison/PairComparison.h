@@ -29,7 +29,8 @@ public:
 
 private:
     void say(const std::string& line) const;
-    // The rendering loaded: the one kept from the rendering, else read again.
+    // Drawing 1's rendering for the pictures a person reads: the one kept from the
+    // rendering, else read again.
     static std::shared_ptr<engine::clsBitmap> loaded(Rendered& r);
     // The differences that remain after the run's options; nothing (and the pair's
     // error) when an ignore box can't be placed on drawing 1's sheet.
@@ -39,7 +40,7 @@ private:
                             const std::vector<automation::DifferenceEntry>& removals,
                             const host::SheetDescription& sheet, PairResult& r);
     void writeSidecar(const std::string& staged, const PairResult& r) const;
-    static void write(const engine::clsBitmap& b, const std::string& staged);
+    static std::string stagedInto(engine::ResultSetCommit& set, Rendered& rendered, const std::string& target);
     void commit(engine::ResultSetCommit& set, PairResult& r);
 
     const RunRequest& request_;

@@ -6,7 +6,9 @@
 #include "SheetRun.h"
 #include "SheetSize.h"
 #include "SheetThumbnail.h"
+#include "StagedPicture.h"
 
+#include "analysis/InkMask.h"
 #include "engine/clsBitmap.h"
 #include "host/HostDocument.h"
 
@@ -19,11 +21,21 @@ namespace comparison {
 struct Rendered {
     SheetSeen seen;
     host::SheetDescription sheet; // as the host lists it
-    std::string bitmap;           // the rendering's file; empty when not rendered
-    PixelSize size;               // what it was rendered at
+    bool rendered = false;
+    bool single = false; // its drawing has this one sheet to render
+    // Where the rendering's file goes; written only when the host renders through a
+    // file (a host without RenderBitmap, renderings the caller keeps, or a drawing 1 of
+    // several sheets read again for --png and --report).
+    std::string bitmap;
+    PixelSize size; // what it was rendered at
     SheetThumbnail thumbnail;
-    // The rendering loaded, kept from the rendering to the comparison when its drawing
-    // has this one sheet to compare, so that it is read once; else read again.
+    // Its ink, made once at rendering: pairs are compared from their masks, so no
+    // rendering is read again and none needs to stay in memory for the comparison.
+    analysis::InkMask ink;
+    // The rendering as its set's Original or Revised file, when the run writes sets.
+    StagedPicture staged;
+    // The rendering, kept for the pictures a person reads (--png, --report) when its
+    // drawing has this one sheet to render; else read again from `bitmap` for them.
     std::shared_ptr<engine::clsBitmap> picture;
 };
 

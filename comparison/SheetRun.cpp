@@ -8,6 +8,7 @@
 #include "SheetSpec.h"
 #include "SheetThumbnail.h"
 
+#include "analysis/PictureView.h"
 #include "engine/clsBitmap.h"
 #include "host/DrawingRendering.h"
 
@@ -42,6 +43,9 @@ public:
     SheetRunner(host::HostApplication& host, const RunRequest& request) : host_(host), request_(request) {}
 
     RunResult run() {
+        // Every sheet is rendered at a size or a few: the blocks of one picture serve
+        // the next.
+        const engine::PixelBuffer::Recycling recycling;
         try {
             if (request_.detached)
                 runDetached();
@@ -161,31 +165,62 @@ private:
                 what += ", sheet " + std::to_string(i + 1) + " of " + std::to_string(d.list.size()) + " (" +
                         d.list[i].name + "),";
             say(what + " at " + std::to_string(size->width) + " x " + std::to_string(size->height) + " ...");
-            renderOne(doc, path, d.list[i].name, request_.renderingsFolder + "/" + file, *size, indices.size() == 1, r);
+            r.bitmap = request_.renderingsFolder + "/" + file;
+            r.single = indices.size() == 1;
+            renderOne(doc, path, which, *size, r);
         }
     }
 
-    void renderOne(host::HostDocument& doc, const std::string& path, const std::string& sheet,
-                   const std::string& bitmap, PixelSize size, bool keep, Rendered& r) {
+    // Renders one sheet and takes from it what the run needs: its thumbnail, its ink,
+    // and, when the run writes sets, the file its set will hold. The pixels themselves
+    // stay only for the pictures a person reads.
+    void renderOne(host::HostDocument& doc, const std::string& path, int which, PixelSize size, Rendered& r) {
+        const std::string& sheet = r.seen.name;
         try {
             doc.ActivateSheet(sheet);
-            std::string why;
-            if (!host::RenderDrawing(host_, path, host::SplitPath(path).file, bitmap, static_cast<int16_t>(size.width),
-                                     static_cast<int16_t>(size.height), 1, 0, &why)) {
-                r.seen.error = why;
-                return;
+            // At most one rendering in memory at a time: those before are written and
+            // gone before another is made.
+            settle();
+            const bool pixelsLater = which == 1 && static_cast<bool>(request_.onCompared);
+            std::shared_ptr<engine::clsBitmap> picture;
+            // A drawing 1 of several sheets is read again for its pictures, so it needs
+            // its files; so do renderings the caller keeps.
+            if (!request_.renderingsKept && (r.single || !pixelsLater))
+                picture = doc.RenderBitmap(size.width, size.height);
+            if (!picture) {
+                std::string why;
+                if (!host::RenderDrawing(host_, path, host::SplitPath(path).file, r.bitmap,
+                                         static_cast<int16_t>(size.width), static_cast<int16_t>(size.height), 1, 0,
+                                         &why)) {
+                    r.seen.error = why;
+                    return;
+                }
+                picture = std::make_shared<engine::clsBitmap>();
+                picture->SetBitmap2(r.bitmap);
             }
-            auto picture = std::make_shared<engine::clsBitmap>();
-            picture->SetBitmap2(bitmap);
-            r.thumbnail = SheetThumbnail::of(pixelsOf(*picture));
-            r.picture = keep ? std::move(picture) : nullptr;
+            // The file is written while the ink is made from the same pixels; the
+            // thumbnail comes from the ink.
+            if (!request_.resultsBase.empty()) {
+                r.staged.start(picture, request_.resultsBase + (which == 1 ? ".Original.BMP" : ".Revised.BMP"));
+                writing_.push_back(&r.staged);
+            }
+            r.ink = analysis::InkMask::of(analysis::viewOf(*picture));
+            r.thumbnail = SheetThumbnail::of(r.ink);
             r.seen.blank = r.thumbnail.blank();
             r.seen.error.clear();
-            r.bitmap = bitmap;
+            r.rendered = true;
             r.size = size;
+            r.picture = r.single && pixelsLater ? std::move(picture) : nullptr;
         } catch (const std::exception& e) {
             r.seen.error = e.what();
         }
+    }
+
+    // Waits until the renderings being written are written and let go.
+    void settle() {
+        for (StagedPicture* staged : writing_)
+            staged->waitForPixels();
+        writing_.clear();
     }
 
     // Drawing 2's sheet again at the size of the sheet of drawing 1 it pairs with,
@@ -198,7 +233,7 @@ private:
         Rendered& r = d.sheets[index];
         say("rendering drawing " + std::to_string(d.which) + " (" + host::SplitPath(d.path).file + "), sheet " +
             r.seen.name + ", again at " + std::to_string(size.width) + " x " + std::to_string(size.height) + " ...");
-        renderOne(*doc, d.path, r.seen.name, r.bitmap, size, r.picture != nullptr, r);
+        renderOne(*doc, d.path, d.which, size, r);
         if (openedHere)
             host_.CloseDoc(doc->GetTitle());
     }
@@ -326,12 +361,12 @@ private:
             if (p.sheet1 && p.sheet2) {
                 Rendered& a = d1.sheets[*p.sheet1];
                 Rendered& b = d2.sheets[*p.sheet2];
-                if (!a.bitmap.empty() && !b.bitmap.empty() && !(a.size == b.size)) {
+                if (a.rendered && b.rendered && !(a.size == b.size)) {
                     renderAgainAt(d2, *p.sheet2, a.size);
                     if (!(a.size == b.size)) {
                         if (b.seen.error.empty())
                             b.seen.error = "could not be rendered at the size of drawing 1's sheet";
-                        b.bitmap.clear();
+                        b.rendered = false;
                     }
                     r.sheet2 = b.seen;
                 }
@@ -364,6 +399,7 @@ private:
     host::HostApplication& host_;
     const RunRequest& request_;
     RunResult result_;
+    std::vector<StagedPicture*> writing_; // renderings' files still being written
 };
 
 } // namespace

@@ -33,11 +33,14 @@ struct PairPixels {
 };
 
 struct RunRequest {
-    std::string drawing1;          // absolute paths
-    std::string drawing2;          // the same as drawing1 when detached
-    bool detached = false;         // drawing 2 is drawing 1 after a rebuild
-    std::string resultsBase;       // BASE of BASE.Original.BMP, ...; empty: no result sets written
-    std::string renderingsFolder;  // where the renderings go (an existing folder)
+    std::string drawing1;         // absolute paths
+    std::string drawing2;         // the same as drawing1 when detached
+    bool detached = false;        // drawing 2 is drawing 1 after a rebuild
+    std::string resultsBase;      // BASE of BASE.Original.BMP, ...; empty: no result sets written
+    std::string renderingsFolder; // where the renderings go (an existing folder)
+    // The caller keeps the renderings: each is rendered into its file there, as the
+    // host writes it. Otherwise renderings are made in memory where the host can.
+    bool renderingsKept = false;
     int32_t width = 0, height = 0; // the pixel size every sheet renders at
     // Instead: each sheet of drawing 1 at this many dots per inch of its own size, and
     // the sheet of drawing 2 it pairs with at the same pixel size.

@@ -33,23 +33,71 @@ bool allWhite(const uint8_t* p, int32_t count, int channels) {
     return true;
 }
 
+// The grid depends on the picture's shape only, so that renderings of one sheet at
+// different sizes (a revision on the same paper at another dpi) can be set side by
+// side: cell c spans the columns from c * width / cells on.
+struct Grid {
+    int32_t cellsX, cellsY;
+    std::vector<int32_t> columnStart; // cellsX + 1 entries
+
+    Grid(int32_t width, int32_t height) {
+        cellsX = std::min(SheetThumbnail::kCellsAcross, width);
+        cellsY = std::clamp<int32_t>(static_cast<int32_t>(std::lround(static_cast<double>(cellsX) * height / width)), 1,
+                                     height);
+        columnStart.resize(static_cast<size_t>(cellsX) + 1);
+        for (int32_t c = 0; c <= cellsX; ++c)
+            columnStart[static_cast<size_t>(c)] = static_cast<int32_t>(static_cast<int64_t>(c) * width / cellsX);
+    }
+};
+
+// Whether any bit of [from, to) is set in the row of words.
+bool anyBit(const uint64_t* words, int32_t from, int32_t to) {
+    while (from < to) {
+        const int32_t w = from / 64, b = from % 64;
+        const int32_t n = std::min(64 - b, to - from);
+        const uint64_t mask = (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << b;
+        if (words[w] & mask)
+            return true;
+        from += n;
+    }
+    return false;
+}
+
 } // namespace
+
+SheetThumbnail SheetThumbnail::of(const analysis::InkMask& ink) {
+    SheetThumbnail t;
+    if (ink.width() <= 0 || ink.height() <= 0)
+        return t;
+    const Grid grid(ink.width(), ink.height());
+    t.ink_ = analysis::InkMask(grid.cellsX, grid.cellsY);
+    // The rows of one row of cells ORed together, then each cell looked at once.
+    std::vector<uint64_t> merged(ink.wordsPerRow());
+    for (int32_t y = 0; y < ink.height();) {
+        const auto cellRow = static_cast<int32_t>(static_cast<int64_t>(y) * grid.cellsY / ink.height());
+        std::fill(merged.begin(), merged.end(), 0);
+        for (; y < ink.height() && static_cast<int64_t>(y) * grid.cellsY / ink.height() == cellRow; ++y) {
+            const uint64_t* row = ink.row(y);
+            for (size_t w = 0; w < merged.size(); ++w)
+                merged[w] |= row[w];
+        }
+        for (int32_t cx = 0; cx < grid.cellsX; ++cx)
+            if (anyBit(merged.data(), grid.columnStart[static_cast<size_t>(cx)],
+                       grid.columnStart[static_cast<size_t>(cx) + 1]))
+                t.ink_.set(cx, cellRow);
+    }
+    t.near_ = t.ink_.dilated(kNearCells);
+    return t;
+}
 
 SheetThumbnail SheetThumbnail::of(const engine::BottomUpPixels& picture) {
     SheetThumbnail t;
     if (picture.width <= 0 || picture.height <= 0)
         return t;
-    // The grid depends on the picture's shape only, so that renderings of one sheet at
-    // different sizes (a revision on the same paper at another dpi) can be set side by
-    // side: cell c spans the columns from c * width / cells on.
-    const int32_t cellsX = std::min(kCellsAcross, picture.width);
-    const int32_t cellsY = std::clamp<int32_t>(
-        static_cast<int32_t>(std::lround(static_cast<double>(cellsX) * picture.height / picture.width)), 1,
-        picture.height);
+    const Grid grid(picture.width, picture.height);
+    const int32_t cellsX = grid.cellsX, cellsY = grid.cellsY;
+    const std::vector<int32_t>& columnStart = grid.columnStart;
     t.ink_ = analysis::InkMask(cellsX, cellsY);
-    std::vector<int32_t> columnStart(static_cast<size_t>(cellsX) + 1);
-    for (int32_t c = 0; c <= cellsX; ++c)
-        columnStart[static_cast<size_t>(c)] = static_cast<int32_t>(static_cast<int64_t>(c) * picture.width / cellsX);
     const size_t rowBytes = static_cast<size_t>(picture.width) * picture.channels;
     for (int32_t y = 0; y < picture.height; ++y) {
         // Scan line 1 is the bottom row.

@@ -25,6 +25,8 @@ public:
     // A cell holds ink when any pixel of the rendering inside it is not white, so a
     // thumbnail is blank exactly when the whole rendering is.
     static SheetThumbnail of(const engine::BottomUpPixels& picture);
+    // The same from the picture's ink (analysis::InkMask::of), without its pixels.
+    static SheetThumbnail of(const analysis::InkMask& ink);
 
     bool blank() const { return ink_.count() == 0; }
     int32_t width() const { return ink_.width(); }

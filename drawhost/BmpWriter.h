@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drawhost/drawing/Raster.h"
+#include "engine/BmpReader.h"
 
 #include <string>
 
@@ -16,8 +17,15 @@ void writeBmp24(const std::string& path, const Raster& raster);
 // The same for a picture given row by row.
 void writeBmp24(const std::string& path, const RowSource& rows);
 
-// BGRX pixels (0xXXRRGGBB) to B, G, R bytes; writes 3 x count bytes, and may write up
-// to 4 zero bytes past them. Public for the tests' comparison with the plain form.
+// The picture as the engine holds the file writeBmp24 writes of it once SetBitmap2 has
+// read it (B, G, R bytes, the bottom row first, no row padding, the file's info
+// header), made without the file: each row is packed straight into its scan line, in
+// bands on several threads. Throws DrawingError (OutOfMemory, BadSize).
+engine::LoadedBmp bottomUpPicture(const RowSource& rows);
+engine::LoadedBmp bottomUpPicture(const Raster& raster);
+
+// BGRX pixels (0xXXRRGGBB) to B, G, R bytes; writes exactly 3 x count bytes. Public for
+// the tests' comparison with the plain form.
 void packBgr(const uint32_t* src, int32_t count, uint8_t* dst);
 
 } // namespace drawhost

@@ -7,6 +7,7 @@
 #include "drawhost/interface/DrawingErrors.h"
 #include "drawhost/interface/DrawingFormats.h"
 #include "engine/PrintableText.h"
+#include "engine/clsBitmap.h"
 
 #include "platform/automation/SafeArray.h"
 
@@ -93,17 +94,26 @@ bool BuiltInDocument::SelectByID(const std::string& name, const std::string& typ
     return true;
 }
 
+namespace {
+
+// The renderers abort the process when their memory runs out instead of failing, so a
+// picture too large to be sure of is refused before drawing.
+void checkPictureSize(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0)
+        throw DrawingError(errc::BadSize, "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                                              " pixels has no area");
+    if (static_cast<int64_t>(width) * height > BuiltInDocument::kMaxPixels)
+        throw DrawingError(errc::OutOfMemory, "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                                                  " pixels is larger than the " +
+                                                  std::to_string(BuiltInDocument::kMaxPixels >> 20) +
+                                                  " M pixels allowed");
+}
+
+} // namespace
+
 bool BuiltInDocument::SaveBMP(const std::string& path, int32_t width, int32_t height) {
     try {
-        if (width <= 0 || height <= 0)
-            throw DrawingError(errc::BadSize, "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                                                  " pixels has no area");
-        // The renderers abort the process when their memory runs out instead of failing,
-        // so a picture too large to be sure of is refused here.
-        if (static_cast<int64_t>(width) * height > kMaxPixels)
-            throw DrawingError(errc::OutOfMemory, "a picture of " + std::to_string(width) + " x " +
-                                                      std::to_string(height) + " pixels is larger than the " +
-                                                      std::to_string(kMaxPixels >> 20) + " M pixels allowed");
+        checkPictureSize(width, height);
         const bool direct =
             drawing_->renderRows(current_, width, height, [&](const RowSource& rows) { writeBmp24(path, rows); });
         if (!direct) {
@@ -115,6 +125,25 @@ bool BuiltInDocument::SaveBMP(const std::string& path, int32_t width, int32_t he
         throwAsAutomationError(e);
     }
     return true;
+}
+
+std::shared_ptr<engine::clsBitmap> BuiltInDocument::RenderBitmap(int32_t width, int32_t height) {
+    engine::LoadedBmp picture;
+    try {
+        checkPictureSize(width, height);
+        const bool direct = drawing_->renderRows(current_, width, height,
+                                                 [&](const RowSource& rows) { picture = bottomUpPicture(rows); });
+        if (!direct) {
+            Raster raster(width, height);
+            drawing_->render(current_, raster.view());
+            picture = bottomUpPicture(raster);
+        }
+    } catch (const DrawingError& e) {
+        throwAsAutomationError(e);
+    }
+    auto bitmap = std::make_shared<engine::clsBitmap>();
+    bitmap->adoptPicture(std::move(picture));
+    return bitmap;
 }
 
 Variant BuiltInDocument::GetSheetList() const {
@@ -153,6 +182,7 @@ enum : int32_t {
     idGetType,
     idGetActiveSketch2,
     idGetSheetList,
+    idRenderBitmap,
 };
 } // namespace
 
@@ -172,6 +202,7 @@ const automation::DispatchTable& BuiltInDocument::Table() {
                                                      {"GetType", idGetType, Call, 0, 0},
                                                      {"GetActiveSketch2", idGetActiveSketch2, Call, 0, 0},
                                                      {"GetSheetList", idGetSheetList, Call, 0, 0},
+                                                     {"RenderBitmap", idRenderBitmap, Call, 2, 0},
                                                  });
     return table;
 }
@@ -207,6 +238,8 @@ Variant BuiltInDocument::invoke(int32_t dispid, automation::InvokeKind /*kind*/,
         return Variant::fromObject(nullptr);
     case idGetSheetList:
         return GetSheetList();
+    case idRenderBitmap:
+        return Variant::fromObject(RenderBitmap(long_(args, 0), long_(args, 1)));
     }
     return {};
 }

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class clsBitmap;
+}
+
 namespace drawhost {
 
 // One drawing file open in the built-in host (document type 3). Its title is the file
@@ -37,6 +41,9 @@ public:
     // Renders the current sheet fitted and centred into width x height pixels and
     // writes it as a 24-bit BMP (see BmpWriter). Throws AutomationError.
     bool SaveBMP(const std::string& path, int32_t width, int32_t height);
+    // Our own: the picture SaveBMP draws, as a Tavrello.clsBitmap holding exactly what
+    // SetBitmap2 of SaveBMP's file would hold, without the file. Throws AutomationError.
+    std::shared_ptr<engine::clsBitmap> RenderBitmap(int32_t width, int32_t height);
     int32_t GetBlockingState() const { return 0; }
     int32_t GetType() const { return kDrawingType; }
     // Every sheet, one row each: name, width, height, units, name made up, empty, and the

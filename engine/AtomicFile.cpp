@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -142,6 +143,20 @@ void AtomicFile::commit() {
     if (::rename(temporary_.c_str(), target_.c_str()) != 0)
         fail("replace", errno);
     temporary_.clear();
+}
+
+void AtomicFile::startWritebackIfReplacing() {
+    struct stat target {};
+    if (fd_ >= 0 && ::stat(target_.c_str(), &target) == 0 && S_ISREG(target.st_mode))
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+std::string AtomicFile::keep() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        fail("write", errno);
+    return std::exchange(temporary_, std::string());
 }
 
 } // namespace engine

@@ -36,6 +36,10 @@ std::string ResultSetCommit::stage(const std::string& target) {
     return name;
 }
 
+void ResultSetCommit::adopt(const std::string& target, std::string staged) {
+    entries_.push_back({target, std::move(staged)});
+}
+
 void ResultSetCommit::commit() {
     for (size_t k = 0; k < entries_.size(); ++k) {
         if (::rename(entries_[k].staged.c_str(), entries_[k].target.c_str()) == 0)

@@ -24,6 +24,11 @@ public:
     // Throws AutomationError as AtomicFile does.
     std::string stage(const std::string& target);
 
+    // Takes a file written whole beforehand under a temporary name in the folder of
+    // `target` (see TemporaryFiles.h) as the one staged for it; from here on it is the
+    // set's, removed with the rest when the set is not committed.
+    void adopt(const std::string& target, std::string staged);
+
     // Renames every staged file over its target, in the order staged. Throws
     // AutomationError naming the file and the cause; see above for what is left.
     void commit();

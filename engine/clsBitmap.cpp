@@ -158,7 +158,16 @@ bool clsBitmap::SetBitmap(int32_t NewBitmap, int16_t maxWidth, int16_t maxHeight
 bool clsBitmap::SetBitmap2(const std::string& BitmapName) {
     // Everything is read and made before the object changes, so a failure leaves it
     // as it was.
-    LoadedBmp loaded = ReadBmpFile(BitmapName);
+    adoptPicture(ReadBmpFile(BitmapName));
+    return true;
+}
+
+void clsBitmap::adoptPicture(LoadedBmp picture) {
+    if (picture.channels != 3 || picture.width <= 0 || picture.height <= 0 ||
+        picture.pixels.size() < static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3)
+        throw AutomationError(err::InvalidCall,
+                              "Invalid procedure call: a picture of " + std::to_string(picture.width) + " x " +
+                                  std::to_string(picture.height) + " pixels without its 24-bit pixels");
     const gdi::HDC dc = gdi::CreateCompatibleDC(0);
     const gdi::HBITMAP placeholder = gdi::CreateCompatibleBitmap(dc, 1, 1);
     gdi::DeleteObject(gdi::SelectObject(dc, placeholder));
@@ -166,14 +175,13 @@ bool clsBitmap::SetBitmap2(const std::string& BitmapName) {
     releaseHandles();
     imageDC_ = static_cast<int32_t>(dc);
     bmpSource_ = static_cast<int32_t>(placeholder);
-    bmInfo_.BMIHeader = loaded.header;
-    width_ = loaded.header.biWidth;
-    height_ = loaded.header.biHeight;
+    bmInfo_.BMIHeader = picture.header;
+    width_ = picture.width;
+    height_ = picture.height;
     channels_ = 3;
-    pixels_ = std::move(loaded.pixels);
+    pixels_ = std::move(picture.pixels);
     lastAdditions_.reset();
     lastRemovals_.reset();
-    return true;
 }
 
 void clsBitmap::loadCopyOf(const clsBitmap& source) {

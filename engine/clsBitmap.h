@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BitmapRecords.h"
+#include "BmpReader.h"
 #include "PixelBuffer.h"
 #include "platform/automation/DifferenceList.h"
 #include "platform/automation/DispatchObject.h"
@@ -46,6 +47,9 @@ public:
     // when `source` holds no pixels, error 7 when the copy can't be had; a failure
     // leaves the object as it was.
     void loadCopyOf(const clsBitmap& source);
+    // Engine-side: takes a 24-bit picture already in memory (3 bytes a pixel, bottom row
+    // first, unpadded) as SetBitmap2 takes a file's, its header as the file's would be.
+    void adoptPicture(LoadedBmp picture);
 
     // --- comparison: called on the receiver; blanks it to white and hands back the
     // lists. The lists of the last Compare stay with the receiver as well.

@@ -11,6 +11,9 @@
 namespace automation {
 class DispatchObject;
 }
+namespace engine {
+class clsBitmap;
+}
 
 namespace host {
 
@@ -57,6 +60,10 @@ public:
     // --- our own: every sheet in the document's order. Empty when the host does not
     // list its sheets; then only the current sheet is known.
     virtual std::vector<SheetDescription> GetSheetList() { return {}; }
+    // --- our own: the picture SaveBMP would write of the current view, in memory: a
+    // bitmap holding what SetBitmap2 of that file would hold. None when the host has no
+    // such member (or is in another process); then SaveBMP and a file it is.
+    virtual std::shared_ptr<engine::clsBitmap> RenderBitmap(int32_t /*width*/, int32_t /*height*/) { return nullptr; }
 };
 
 } // namespace host

@@ -1,5 +1,6 @@
 #include "LateBoundHost.h"
 
+#include "engine/clsBitmap.h"
 #include "platform/automation/AutomationError.h"
 
 #include <algorithm>
@@ -82,6 +83,7 @@ public:
     int32_t GetType() override { return call(*o_, "GetType").toInt32(); }
     std::shared_ptr<DispatchObject> GetActiveSketch2() override { return objectOrNone(call(*o_, "GetActiveSketch2")); }
     std::vector<SheetDescription> GetSheetList() override;
+    std::shared_ptr<engine::clsBitmap> RenderBitmap(int32_t width, int32_t height) override;
 
 private:
     std::shared_ptr<DispatchObject> o_;
@@ -127,6 +129,15 @@ std::vector<SheetDescription> LateBoundDocument::GetSheetList() {
         out.push_back(std::move(d));
     }
     return out;
+}
+
+// Only a host in this process can hand over a bitmap object of its own; a proxy of one
+// elsewhere is not one.
+std::shared_ptr<engine::clsBitmap> LateBoundDocument::RenderBitmap(int32_t width, int32_t height) {
+    if (!o_->dispatchTable().findByName("RenderBitmap"))
+        return nullptr;
+    return std::dynamic_pointer_cast<engine::clsBitmap>(
+        objectOrNone(call(*o_, "RenderBitmap", {i32(width), i32(height)})));
 }
 
 std::shared_ptr<HostDocument> documentOrNone(const Variant& v) {

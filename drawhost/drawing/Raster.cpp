@@ -13,7 +13,8 @@ Raster::Raster(int32_t width, int32_t height) : width_(width), height_(height) {
         throw DrawingError(errc::BadSize, "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
                                               " pixels has no area");
     try {
-        pixels_ = engine::PixelBuffer(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, false);
+        pixels_ = engine::PixelBuffer(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, false,
+                                      engine::PixelBuffer::Use::Scratch);
     } catch (const std::bad_alloc&) {
         throw DrawingError(errc::OutOfMemory, "not enough memory for a picture of " + std::to_string(width) + " x " +
                                                   std::to_string(height) + " pixels");

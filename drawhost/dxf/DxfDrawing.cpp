@@ -7,10 +7,11 @@
 #include "drawhost/dxf/Picture.h"
 #include "drawhost/dxf/Renderer.h"
 #include "drawhost/dxf/SceneBuilder.h"
+#include "engine/PixelBuffer.h"
 #include "engine/ReadableFile.h"
 
 #include <cairo.h>
-#include <sys/mman.h>
+#include <new>
 
 #include <algorithm>
 #include <cerrno>
@@ -150,23 +151,20 @@ public:
                                ": drawing sheet '" + sheet.name + "' failed: " + cairo_status_to_string(status));
     }
 
-    // Renders into a raster of our own in huge pages and hands its rows over: at
-    // 4500 x 3375 faulting in a 60 MB raster page by page costs more than the drawing.
+    // Renders into a raster of our own in huge pages (a PixelBuffer, so that a run that
+    // recycles them reuses it) and hands its rows over: at 4500 x 3375 faulting in a
+    // 60 MB raster page by page costs more than the drawing.
     bool renderRows(size_t index, int32_t width, int32_t height,
                     const std::function<void(const RowSource&)>& consume) const override {
         if (width <= 0 || height <= 0)
             return false;
-        size_t bytes = size_t(width) * size_t(height) * 4;
-        void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mem == MAP_FAILED)
+        engine::PixelBuffer raster;
+        try {
+            raster = engine::PixelBuffer(size_t(width) * size_t(height) * 4, false, engine::PixelBuffer::Use::Scratch);
+        } catch (const std::bad_alloc&) {
             return false;
-        madvise(mem, bytes, MADV_HUGEPAGE);
-        struct Unmap {
-            void* p;
-            size_t n;
-            ~Unmap() { munmap(p, n); }
-        } unmap{mem, bytes};
-        uint32_t* pixels = static_cast<uint32_t*>(mem);
+        }
+        uint32_t* pixels = reinterpret_cast<uint32_t*>(raster.data());
         render(index, RasterView{pixels, width, height, width});
         RowSource rows;
         rows.width = width;
