@@ -133,6 +133,28 @@ TEST_F(CompareCommand, RenderingsGoToAPrivateFolderThatIsRemovedUnlessOneIsGiven
     EXPECT_TRUE(fs::exists(kept + "/Compare.current.bmp"));
 }
 
+std::string bytesOf(const std::string& path);
+
+// Without --renderings the built-in host renders into memory and nothing goes through a
+// rendering's file; the set is the same, byte for byte, also at a width whose file rows
+// are padded (A4 at 37 dpi is 432 x 306 pixels).
+TEST_F(CompareCommand, ASetRenderedInMemoryIsTheSetRenderedThroughFiles) {
+    const QString a = QString::fromStdString(sample("bracket_A.svg"));
+    const QString b = QString::fromStdString(sample("bracket_B.pdf"));
+    const std::string kept = out.file("renderings");
+    fs::create_directory(kept);
+    ASSERT_EQ(tavrello({"compare", a, b, "--results", base("memory"), "--dpi", "37"}).exitCode, 1);
+    ASSERT_EQ(tavrello({"compare", a, b, "--results", base("files"), "--dpi", "37", "--renderings",
+                        QString::fromStdString(kept)})
+                  .exitCode,
+              1);
+    for (const char* suffix : {".Original.BMP", ".Revised.BMP", ".Compare.BMP"}) {
+        const std::string memory = bytesOf(out.file("memory") + suffix);
+        EXPECT_GT(memory.size(), 54u + 432u * 3u * 306u) << suffix;
+        EXPECT_TRUE(memory == bytesOf(out.file("files") + suffix)) << suffix;
+    }
+}
+
 TEST_F(CompareCommand, RunsSideBySideDoNotShareRenderings) {
     const QString a = QString::fromStdString(sample("bracket_A.pdf"));
     const QString b = QString::fromStdString(sample("bracket_B.pdf"));

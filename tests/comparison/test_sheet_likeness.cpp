@@ -42,6 +42,34 @@ SheetThumbnail thumbnailOf(const std::string& path, size_t index, int32_t width 
 
 } // namespace
 
+// The run makes its thumbnails from the renderings' ink masks; they must be the ones the
+// pixels give, cell for cell, for grids that divide the picture evenly and not.
+TEST(SheetThumbnail, FromTheInkMaskIsTheOneFromThePixels) {
+    struct Size {
+        int32_t width, height;
+    };
+    for (const Size size :
+         {Size{1, 1}, Size{7, 3}, Size{250, 100}, Size{251, 97}, Size{1000, 3}, Size{3, 1000}, Size{2003, 1499}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        std::vector<uint8_t> bits(static_cast<size_t>(size.width) * size.height * 3, 0xFF);
+        uint32_t seed = static_cast<uint32_t>(size.width * 7919 + size.height);
+        for (int k = 0; k < 60; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            bits[(seed >> 8) % bits.size()] = static_cast<uint8_t>(seed); // one colour byte off white
+        }
+        const engine::BottomUpPixels pixels{bits.data(), size.width, size.height, 3};
+        const SheetThumbnail fromPixels = SheetThumbnail::of(pixels);
+        const SheetThumbnail fromInk =
+            SheetThumbnail::of(analysis::InkMask::of({bits.data(), size.width, size.height, 3}));
+        ASSERT_EQ(fromInk.width(), fromPixels.width());
+        ASSERT_EQ(fromInk.height(), fromPixels.height());
+        for (int32_t y = 0; y < fromPixels.height(); ++y)
+            for (int32_t x = 0; x < fromPixels.width(); ++x)
+                ASSERT_EQ(fromInk.ink(x, y), fromPixels.ink(x, y)) << "cell " << x << ", " << y;
+        EXPECT_DOUBLE_EQ(fromInk.likeness(fromPixels), 1.0);
+    }
+}
+
 TEST(SheetLikeness, RevisionsClearTheBarAndOtherSheetsOfTheSameDrawingDoNot) {
     const std::string a = real("pdf-schematic-two-pages/A_16n_schematic_28a305e.pdf");
     const std::string b = real("pdf-schematic-two-pages/B_16n_schematic_48e60a4.pdf");

@@ -105,7 +105,7 @@ TEST(BmpWriter, ReplacesAnOldFileWhole) {
 
 namespace {
 
-TEST(PackBgr, MatchesThePlainByteOrderForEveryCount) {
+TEST(PackBgr, MatchesThePlainByteOrderForEveryCountAndStopsAtTheRowsEnd) {
     std::vector<uint32_t> src(40);
     for (size_t i = 0; i < src.size(); ++i)
         src[i] = 0xA0000000u | uint32_t(i * 0x010203u + 0x0F1E2Du);
@@ -117,8 +117,9 @@ TEST(PackBgr, MatchesThePlainByteOrderForEveryCount) {
             ASSERT_EQ(out[3 * x + 1], uint8_t(src[x] >> 8)) << "count " << count << " pixel " << x;
             ASSERT_EQ(out[3 * x + 2], uint8_t(src[x] >> 16)) << "count " << count << " pixel " << x;
         }
-        for (size_t i = size_t(count) * 3 + 4; i < out.size(); ++i)
-            ASSERT_EQ(out[i], 0xEE) << "count " << count << ": wrote past the allowed 4 bytes at " << i;
+        // Rows packed side by side on several threads: not a byte beyond the row.
+        for (size_t i = size_t(count) * 3; i < out.size(); ++i)
+            ASSERT_EQ(out[i], 0xEE) << "count " << count << ": wrote past the row at " << i;
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -343,6 +344,53 @@ TEST_F(BuiltInHostTest, SaveBmpFailuresAreErrorsThatNameTheFile) {
         EXPECT_EQ(e.number(), automation::err::OutOfMemory);
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.bmp")));
+}
+
+// RenderBitmap is SaveBMP without the file: the bitmap holds what loading SaveBMP's file
+// gives, pixel for pixel and header for header, for every kind of drawing, at widths
+// whose file rows are padded and heights drawn in several bands.
+TEST_F(BuiltInHostTest, RenderBitmapHoldsWhatSaveBmpsFileLoadsAs) {
+    const std::string png = dir.file("p.png");
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int x = 10; x < 110; ++x)
+        image.setPixel(x, 40, qRgb(20, 90, 200));
+    ASSERT_TRUE(image.save(QString::fromStdString(png)));
+    struct Size {
+        int32_t width, height;
+    };
+    for (const std::string& drawing : {fixtures::examples() + "/bracket_A.pdf", fixtures::examples() + "/bracket_A.svg",
+                                       fixtures::examples() + "/bracket_A.dxf", png}) {
+        auto doc = open(drawing);
+        ASSERT_TRUE(doc) << drawing;
+        for (const Size size : {Size{400, 300}, Size{101, 75}, Size{333, 777}}) {
+            SCOPED_TRACE(drawing + " at " + std::to_string(size.width) + " x " + std::to_string(size.height));
+            const auto fromFile = picture(*doc, size.width, size.height);
+            const std::shared_ptr<engine::clsBitmap> inMemory = doc->RenderBitmap(size.width, size.height);
+            ASSERT_TRUE(inMemory);
+            ASSERT_EQ(inMemory->Width(), fromFile->Width());
+            ASSERT_EQ(inMemory->Height(), fromFile->Height());
+            ASSERT_EQ(inMemory->channels(), fromFile->channels());
+            EXPECT_EQ(std::memcmp(inMemory->bits(), fromFile->bits(), fromFile->rowBytes() * size_t(size.height)), 0);
+            const gdi::BITMAPINFOHEADER a = inMemory->BMInfo().BMIHeader, b = fromFile->BMInfo().BMIHeader;
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+        }
+        app->CloseDoc(doc->GetTitle());
+    }
+}
+
+TEST_F(BuiltInHostTest, RenderBitmapRefusesSizesAsSaveBmpDoes) {
+    const std::string path = dir.file("d.svg");
+    writeText(path, fixtures::blackSvg(10, 10));
+    auto doc = open(path);
+    ASSERT_TRUE(doc);
+    EXPECT_THROW(doc->RenderBitmap(0, 30), automation::AutomationError);
+    try {
+        doc->RenderBitmap(32767, 32767);
+        FAIL() << "expected an error";
+    } catch (const automation::AutomationError& e) {
+        EXPECT_EQ(e.number(), automation::err::OutOfMemory);
+    }
 }
 
 TEST_F(BuiltInHostTest, TheOpenDialogGoesThroughTheDialogServiceAndIsCancelledWithoutOne) {

@@ -1,6 +1,7 @@
 // Result sets take their place whole: staged files, renames together, and what runs
 // that are gone leave behind.
 
+#include "engine/AtomicFile.h"
 #include "engine/ResultSetCommit.h"
 #include "engine/TemporaryFiles.h"
 
@@ -76,6 +77,37 @@ TEST_F(ResultSet, ARenameThatFailsMidwayLeavesNoSetAtAll) {
     EXPECT_FALSE(fs::exists(target(".Original.BMP")));
     EXPECT_FALSE(fs::exists(target(".Revised.BMP")));
     EXPECT_EQ(entries(dir), 1u) << "only the folder in the way is left";
+}
+
+// A file written whole beforehand (AtomicFile::keep) joins the set as if staged there:
+// in place with the rest on commit, gone with the rest when the set is dropped.
+TEST_F(ResultSet, FilesWrittenBeforehandAreAdoptedIntoTheSet) {
+    const auto kept = [&](const char* suffix) {
+        engine::AtomicFile file(target(suffix));
+        file.write("new", 3);
+        return file.keep();
+    };
+    {
+        const std::string early = kept(".Original.BMP");
+        EXPECT_TRUE(fs::exists(early)) << "keep leaves the file under its temporary name";
+        EXPECT_EQ(read(target(".Original.BMP")), "old");
+        engine::ResultSetCommit set;
+        set.adopt(target(".Original.BMP"), early);
+        set.adopt(target(".Revised.BMP"), kept(".Revised.BMP"));
+        // Dropped uncommitted.
+    }
+    for (const char* suffix : {".Original.BMP", ".Revised.BMP"})
+        EXPECT_EQ(read(target(suffix)), "old") << suffix;
+    EXPECT_EQ(entries(dir), 3u) << "an adopted file was left behind";
+    {
+        engine::ResultSetCommit set;
+        set.adopt(target(".Original.BMP"), kept(".Original.BMP"));
+        put(set.stage(target(".Compare.BMP")), "new");
+        set.commit();
+    }
+    EXPECT_EQ(read(target(".Original.BMP")), "new");
+    EXPECT_EQ(read(target(".Compare.BMP")), "new");
+    EXPECT_EQ(entries(dir), 3u);
 }
 
 TEST(TemporaryFiles, OnlyTheFilesOfGoneProcessesAreRemoved) {
