@@ -102,7 +102,6 @@ void PairComparison::run(Rendered& a, Rendered& b, const std::string& base, Pair
                 engine::AtomicFile compare(base + ".Compare.BMP");
                 engine::WriteDifferenceBmpFile(compare, r.width, r.height, additions, kAddColor, removals,
                                                kRemoveColor);
-                compare.startWritebackIfReplacing();
                 set.adopt(base + ".Compare.BMP", compare.keep());
                 if (request_.analysis.any())
                     writeSidecar(set.stage(base + kSidecarSuffix), r);
