@@ -10,7 +10,12 @@
 #     with a diff image. odiff comes from npm's odiff-bin, installed into the build
 #     tree: `npm install --prefix build/peers odiff-bin` (or set ODIFF); without it the
 #     peers are left out, and the script says so.
-# Runs alternate (compare, parts, peers, compare, ...), and each figure is the median of
+# Compare writes three result files where the parts write two, and replacing a file
+# costs ext4 a flush of it in the rename (its guard against empty files after a crash),
+# which on a busy disk is most of a fast rendering's time; so "parts+1" is the parts plus
+# one more such file, written from the page cache and renamed over the one before, for
+# a ratio of like with like.
+# Runs alternate (compare, parts, parts+1, peers, compare, ...), and each figure is the median of
 # its runs. The peak resident memory of compare (GNU time's maximum RSS, the largest of
 # its runs) is printed against its target: the three images of a set plus 40 MB.
 # Usage: bench/bench_compare_command.sh BUILD_DIR. COMPARE_BENCH_RUNS changes the
@@ -59,6 +64,9 @@ parts() { # drawing1 drawing2 resolution
     "$tavrello" render "$2" --resolution "$3" -o "$work/b.bmp" &&
     { "$tavrello" diff-bitmaps "$work/a.bmp" "$work/b.bmp" || [ $? -eq 1 ]; }
 }
+partsAndAFile() { # the parts, then a third file of the same size put in place as compare puts its own
+  parts "$@" && cp "$work/b.bmp" "$work/c.tmp" && mv -f "$work/c.tmp" "$work/c.bmp"
+}
 peers() { # kind drawing1 drawing2 width height
   if [ "$1" = pdf ]; then
     pdftoppm -aa no -aaVector no -scale-to-x "$4" -scale-to-y "$5" -singlefile -png "$2" "$work/pa"
@@ -75,17 +83,19 @@ peakKb() { # the maximum resident set of "$@" in KiB
 }
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-5s %-4s %9s %9s %7s %9s %7s %9s %9s\n' kind res "compare" "parts" ratio "peers" ratio "peak MB" "target MB"
+printf '%-5s %-4s %8s %8s %6s %8s %6s %8s %6s %8s %8s\n' kind res "compare" "parts" ratio "parts+1" ratio \
+  "peers" ratio "peak MB" "target"
 for kind in pdf svg dxf; do
   a=$repo/examples/bracket_A.$kind b=$repo/examples/bracket_B.$kind
   [ -f "$a" ] || continue
   for res in 3 8; do
     case $res in 3) w=2000 h=1500 ;; 8) w=4500 h=3375 ;; esac
-    c=() s=() p=() peak=0
+    c=() s=() s1=() p=() peak=0
     ms "$tavrello" compare "$a" "$b" --results "$work/job" --resolution $res >/dev/null # warm-up
     for ((i = 0; i < runs; i++)); do
       c+=("$(ms "$tavrello" compare "$a" "$b" --results "$work/job" --resolution $res)")
       s+=("$(ms parts "$a" "$b" $res)")
+      s1+=("$(ms partsAndAFile "$a" "$b" $res)")
       if [ -n "$odiff" ] && [ $kind != dxf ]; then
         p+=("$(ms peers $kind "$a" "$b" $w $h)")
       fi
@@ -94,7 +104,7 @@ for kind in pdf svg dxf; do
         [ "$kb" -gt "$peak" ] && peak=$kb
       fi
     done
-    mc=$(median "${c[@]}") msep=$(median "${s[@]}")
+    mc=$(median "${c[@]}") msep=$(median "${s[@]}") msep1=$(median "${s1[@]}")
     mp=- rp=-
     if [ ${#p[@]} -gt 0 ]; then
       mp=$(median "${p[@]}")
@@ -106,8 +116,8 @@ for kind in pdf svg dxf; do
       # Three 24-bit images of a set (the file's pixel bytes) and 40 MB.
       target=$(awk -v w=$w -v h=$h 'BEGIN {printf "%.1f", (3 * w * 3 * h + 40e6) / 1e6}')
     fi
-    printf '%-5s %-4s %9s %9s %7s %9s %7s %9s %9s\n' $kind $res "$mc" "$msep" "$(ratio "$mc" "$msep")" \
-      "$mp" "$rp" "$peakMb" "$target"
+    printf '%-5s %-4s %8s %8s %6s %8s %6s %8s %6s %8s %8s\n' $kind $res "$mc" "$msep" "$(ratio "$mc" "$msep")" \
+      "$msep1" "$(ratio "$mc" "$msep1")" "$mp" "$rp" "$peakMb" "$target"
   done
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
