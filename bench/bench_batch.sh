@@ -57,10 +57,25 @@ ms() { # wall time of "$@" in milliseconds; exit codes 0 and 1 both count as don
   echo $(((t1 - t0) / 1000000))
 }
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# The output of the run before is removed before the clock starts: removing a few
+# hundred megabytes of files whose writeback is under way waits for the disk, and
+# timed with the run it was a third of what --jobs 15 seemed to take.
+clean() {
+  rm -rf "$work/out" "$work/xargs"
+  mkdir -p "$work/xargs/r1" "$work/xargs/r2" "$work/xargs/r3"
+}
 batch() {
-  rm -rf "$work/out"
-  "$tavrello" batch "$work/A" "$work/B" --results "$work/out" --resolution 3 --jobs "$1"
-  local rc=$?
+  # The CPU time of the batch and its compares (user + system), to tell work that grows
+  # with the jobs from waiting: 'cpu.N' gets a line a run.
+  local rc
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -a -o "$work/cpu.$1" -f '%U %S' \
+      "$tavrello" batch "$work/A" "$work/B" --results "$work/out" --resolution 3 --jobs "$1"
+    rc=$?
+  else
+    "$tavrello" batch "$work/A" "$work/B" --results "$work/out" --resolution 3 --jobs "$1"
+    rc=$?
+  fi
   # The slowest pair of a run of one job, from its rows' seconds.
   if [ "$1" = 1 ]; then
     python3 -c 'import json,sys; print(int(1000 * max(r["seconds"] or 0 for r in json.load(open(sys.argv[1]))["rows"])))' \
@@ -69,18 +84,20 @@ batch() {
   return $rc
 }
 by_xargs() {
-  rm -rf "$work/xargs"
-  mkdir -p "$work/xargs/r1" "$work/xargs/r2" "$work/xargs/r3"
   # compare exits 1 for pairs that differ, which xargs reports as 123: that is done.
   xargs -P "$jobs" -n 3 "$tavrello" compare --resolution 3 --json --results <"$work/list" || [ $? -eq 123 ]
 }
 
 load0=$(cut -d' ' -f1-3 /proc/loadavg)
+clean
 batch "$jobs" >/dev/null 2>&1 || true # warm-up
 one=() many=() plain=()
 for ((i = 0; i < runs; i++)); do
+  clean
   one+=("$(ms batch 1)")
+  clean
   many+=("$(ms batch "$jobs")")
+  clean
   plain+=("$(ms by_xargs)")
 done
 t1=$(median "${one[@]}") tj=$(median "${many[@]}") tx=$(median "${plain[@]}")
@@ -89,6 +106,10 @@ echo "$n pairs, $cores usable cores, $jobs jobs, median of $runs; load average b
 printf '%-28s %8s\n' "run" "ms"
 printf '%-28s %8s\n' "batch --jobs 1" "$t1" "batch --jobs $jobs" "$tj" "xargs -P $jobs compare" "$tx"
 slowest=$(median $(cat "$work/slowest"))
+cpu() { [ -f "$work/cpu.$1" ] && median $(grep -E '^[0-9.]+ [0-9.]+$' "$work/cpu.$1" | awk '{printf "%d\n", 1000 * ($1 + $2)}'); }
+if [ -f "$work/cpu.1" ]; then
+  printf '%-28s %8s\n' "CPU time, --jobs 1" "$(cpu 1)" "CPU time, --jobs $jobs" "$(cpu "$jobs")"
+fi
 printf '%-28s %8s\n' "slowest pair alone" "$slowest"
 awk -v t1="$t1" -v tj="$tj" -v tx="$tx" -v j="$jobs" -v s="$slowest" 'BEGIN {
   floor = (s > t1 / j) ? s : t1 / j
