@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <unistd.h>
 
 namespace comparison {
 
@@ -90,19 +91,33 @@ void PairComparison::run(Rendered& a, Rendered& b, const std::string& base, Pair
                            : "writing " + host::SplitPath(base).file + ".Compare.BMP ...");
             // A set that can't be written is still compared, so the counts are known;
             // nothing of it takes its place.
+            // The Compare file is written while drawing 2's rendering may still be on its
+            // way to its file; it goes again if that one, or drawing 1's, failed.
             engine::ResultSetCommit set;
-            std::string notWritten = stagedInto(set, a, base + ".Original.BMP");
+            std::string compareFile, notWritten;
+            try {
+                engine::AtomicFile compare(base + ".Compare.BMP");
+                engine::WriteDifferenceBmpFile(compare, r.width, r.height, additions, kAddColor, removals,
+                                               kRemoveColor);
+                compareFile = compare.keep();
+            } catch (const std::exception& e) {
+                notWritten = e.what();
+            }
+            // The files in the set's order say why it is not written.
+            const std::string compareError = std::move(notWritten);
+            notWritten = stagedInto(set, a, base + ".Original.BMP");
             if (notWritten.empty())
                 notWritten = stagedInto(set, b, base + ".Revised.BMP");
+            if (notWritten.empty())
+                notWritten = compareError;
             if (!notWritten.empty()) {
+                if (!compareFile.empty())
+                    ::unlink(compareFile.c_str());
                 r.error = notWritten;
                 r.writeFailed = true;
             } else {
                 writing = true;
-                engine::AtomicFile compare(base + ".Compare.BMP");
-                engine::WriteDifferenceBmpFile(compare, r.width, r.height, additions, kAddColor, removals,
-                                               kRemoveColor);
-                set.adopt(base + ".Compare.BMP", compare.keep());
+                set.adopt(base + ".Compare.BMP", std::move(compareFile));
                 if (request_.analysis.any())
                     writeSidecar(set.stage(base + kSidecarSuffix), r);
                 else
