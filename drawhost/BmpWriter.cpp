@@ -8,8 +8,8 @@
 #include "drawhost/interface/DrawingErrors.h"
 
 #include <algorithm>
-#include <new>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
