@@ -99,6 +99,7 @@ void PairComparison::run(Rendered& a, Rendered& b, const std::string& base, Pair
                 engine::AtomicFile compare(base + ".Compare.BMP");
                 engine::WriteDifferenceBmpFile(compare, r.width, r.height, additions, kAddColor, removals,
                                                kRemoveColor);
+                compare.startWritebackIfReplacing();
                 compareFile = compare.keep();
             } catch (const std::exception& e) {
                 notWritten = e.what();

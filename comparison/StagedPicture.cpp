@@ -56,6 +56,7 @@ void StagedPicture::start(std::shared_ptr<const engine::clsBitmap> picture, cons
         engine::AtomicFile file(target);
         engine::WriteBmpFile(file, pixelsOf(*letGo.pixels));
         letGo.now();
+        file.startWritebackIfReplacing();
         return file.keep();
     };
     try {

@@ -145,6 +145,12 @@ void AtomicFile::commit() {
     temporary_.clear();
 }
 
+void AtomicFile::startWritebackIfReplacing() {
+    struct stat target {};
+    if (fd_ >= 0 && ::stat(target_.c_str(), &target) == 0 && S_ISREG(target.st_mode))
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 std::string AtomicFile::keep() {
     const int fd = fd_;
     fd_ = -1;

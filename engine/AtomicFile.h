@@ -39,6 +39,13 @@ public:
     // name, which it returns: for a caller that puts several files in place together
     // (ResultSetCommit::adopt). The caller owns the file from here on.
     std::string keep();
+    // When the target exists, starts writing the file's data to disk now, without
+    // waiting for it to get there (sync_file_range). ext4 does this in a rename over an
+    // existing file, its guard against empty files after a crash for programs that do
+    // not sync, and waits there for the disk's queue; started on the thread that wrote
+    // the file, that wait overlaps with whatever else runs, and the rename finds it
+    // done. Nothing else changes: a failure here is the rename's or the disk's later.
+    void startWritebackIfReplacing();
 
     const std::string& targetPath() const { return target_; }
 
