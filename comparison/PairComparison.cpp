@@ -50,83 +50,15 @@ void PairComparison::run(Rendered& a, Rendered& b, const std::string& base, Pair
         return;
     }
     say(singleSet_ ? std::string("comparing ...") : "comparing " + a.seen.name + " with " + b.seen.name + " ...");
-    bool writing = false;
     try {
-        // Compare's rule on the two renderings' ink: the lists are Compare's, entry for
-        // entry, and its picture (the receiver, drawing 2's size, white where nothing
-        // differs) is made from them, so no rendering is needed again.
-        const analysis::InkMask& ink2 = b.ink;
-        const bool sameSize = a.ink.width() == ink2.width() && a.ink.height() == ink2.height();
-        const analysis::InkMask framed = sameSize ? analysis::InkMask() : a.ink.framed(ink2.width(), ink2.height());
-        const analysis::InkMask& ink1 = sameSize ? a.ink : framed;
-        const int32_t range = analysis::shiftRange(ink2.width());
-        std::optional<analysis::Outcome> remaining;
-        if (request_.analysis.any()) {
-            remaining = filtered(ink1, ink2, range, a.sheet, r);
-            if (!remaining)
-                return;
-        }
-        analysis::Outcome exact = analysis::differences(ink1, ink2);
-        const int64_t exactCount = static_cast<int64_t>(exact.additions.size() + exact.removals.size());
-        PairAnalysis& an = r.analysis;
-        if (remaining) {
-            // The Compare image shows what remains, in drawing 1's coordinates.
-            an.filtered = true;
-            an.additions = std::move(remaining->additions);
-            an.removals = std::move(remaining->removals);
-        }
-        const std::vector<automation::DifferenceEntry>& additions = an.filtered ? an.additions : exact.additions;
-        const std::vector<automation::DifferenceEntry>& removals = an.filtered ? an.removals : exact.removals;
-        r.width = ink2.width();
-        r.height = ink2.height();
-        r.additions = static_cast<int64_t>(additions.size());
-        r.removals = static_cast<int64_t>(removals.size());
-        r.compared = true;
-        if (!request_.analysis.align)
-            an.suggestedShift = analysis::suggestShift(ink1, ink2, exactCount, range);
-        findRegions(additions, removals, a.sheet, r);
-
-        if (!request_.resultsBase.empty()) {
-            say(singleSet_ ? std::string("writing the result files ...")
-                           : "writing " + host::SplitPath(base).file + ".Compare.BMP ...");
-            // A set that can't be written is still compared, so the counts are known;
-            // nothing of it takes its place.
-            // The Compare file is written while drawing 2's rendering may still be on its
-            // way to its file; it goes again if that one, or drawing 1's, failed.
-            engine::ResultSetCommit set;
-            std::string compareFile, notWritten;
-            try {
-                engine::AtomicFile compare(base + ".Compare.BMP");
-                engine::WriteDifferenceBmpFile(compare, r.width, r.height, additions, kAddColor, removals,
-                                               kRemoveColor);
-                compare.startWritebackIfReplacing();
-                compareFile = compare.keep();
-            } catch (const std::exception& e) {
-                notWritten = e.what();
-            }
-            // The files in the set's order say why it is not written.
-            const std::string compareError = std::move(notWritten);
-            notWritten = stagedInto(set, a, base + ".Original.BMP");
-            if (notWritten.empty())
-                notWritten = stagedInto(set, b, base + ".Revised.BMP");
-            if (notWritten.empty())
-                notWritten = compareError;
-            if (!notWritten.empty()) {
-                if (!compareFile.empty())
-                    ::unlink(compareFile.c_str());
-                r.error = notWritten;
-                r.writeFailed = true;
-            } else {
-                writing = true;
-                set.adopt(base + ".Compare.BMP", std::move(compareFile));
-                if (request_.analysis.any())
-                    writeSidecar(set.stage(base + kSidecarSuffix), r);
-                else
-                    std::remove((base + kSidecarSuffix).c_str()); // a set of an earlier run's options
-                commit(set, r);
-                writing = false;
-            }
-        }
+        const std::optional<analysis::Outcome> exact = compare(a, b, r);
+        if (!exact)
+            return;
+        const PairAnalysis& an = r.analysis;
+        const std::vector<automation::DifferenceEntry>& additions = an.filtered ? an.additions : exact->additions;
+        const std::vector<automation::DifferenceEntry>& removals = an.filtered ? an.removals : exact->removals;
+        if (!request_.resultsBase.empty() && !writeSet(a, b, base, additions, removals, r))
+            return;
         if (request_.onCompared) {
             const std::shared_ptr<engine::clsBitmap> draw1 = loaded(a);
             const PairPixels pixels{pixelsOf(*draw1), &additions, &removals, singleSet_};
@@ -135,8 +67,102 @@ void PairComparison::run(Rendered& a, Rendered& b, const std::string& base, Pair
     } catch (const std::exception& e) {
         if (r.error.empty())
             r.error = e.what();
-        r.writeFailed = writing;
     }
+}
+
+std::optional<analysis::Outcome> PairComparison::compare(const Rendered& a, const Rendered& b, PairResult& r) {
+    // Compare's rule on the two renderings' ink: the lists are Compare's, entry for
+    // entry, and its picture (the receiver, drawing 2's size, white where nothing
+    // differs) is made from them, so no rendering is needed again.
+    const analysis::InkMask& ink2 = b.ink;
+    const bool sameSize = a.ink.width() == ink2.width() && a.ink.height() == ink2.height();
+    const analysis::InkMask framed = sameSize ? analysis::InkMask() : a.ink.framed(ink2.width(), ink2.height());
+    const analysis::InkMask& ink1 = sameSize ? a.ink : framed;
+    const int32_t range = analysis::shiftRange(ink2.width());
+    std::optional<analysis::Outcome> remaining;
+    if (request_.analysis.any()) {
+        remaining = filtered(ink1, ink2, range, a.sheet, r);
+        if (!remaining)
+            return std::nullopt;
+    }
+    analysis::Outcome exact = analysis::differences(ink1, ink2);
+    const auto exactCount = static_cast<int64_t>(exact.additions.size() + exact.removals.size());
+    PairAnalysis& an = r.analysis;
+    if (remaining) {
+        // The Compare image shows what remains, in drawing 1's coordinates.
+        an.filtered = true;
+        an.additions = std::move(remaining->additions);
+        an.removals = std::move(remaining->removals);
+    }
+    const std::vector<automation::DifferenceEntry>& additions = an.filtered ? an.additions : exact.additions;
+    const std::vector<automation::DifferenceEntry>& removals = an.filtered ? an.removals : exact.removals;
+    r.width = ink2.width();
+    r.height = ink2.height();
+    r.additions = static_cast<int64_t>(additions.size());
+    r.removals = static_cast<int64_t>(removals.size());
+    r.compared = true;
+    if (!request_.analysis.align)
+        an.suggestedShift = analysis::suggestShift(ink1, ink2, exactCount, range);
+    findRegions(additions, removals, a.sheet, r);
+    return exact;
+}
+
+bool PairComparison::writeSet(Rendered& a, Rendered& b, const std::string& base,
+                              const std::vector<automation::DifferenceEntry>& additions,
+                              const std::vector<automation::DifferenceEntry>& removals, PairResult& r) {
+    say(singleSet_ ? std::string("writing the result files ...")
+                   : "writing " + host::SplitPath(base).file + ".Compare.BMP ...");
+    // A set that can't be written is still compared, so the counts are known; nothing
+    // of it takes its place.
+    // The Compare file is written while drawing 2's rendering may still be on its way to
+    // its file; it goes again if that one, or drawing 1's, failed.
+    engine::ResultSetCommit set;
+    std::string compareError;
+    std::string compareFile = writtenCompare(base + ".Compare.BMP", additions, removals, r, compareError);
+    // The files in the set's order say why it is not written.
+    std::string notWritten = stagedInto(set, a, base + ".Original.BMP");
+    if (notWritten.empty())
+        notWritten = stagedInto(set, b, base + ".Revised.BMP");
+    if (notWritten.empty())
+        notWritten = compareError;
+    if (!notWritten.empty()) {
+        if (!compareFile.empty())
+            ::unlink(compareFile.c_str());
+        r.error = notWritten;
+        r.writeFailed = true;
+        return true;
+    }
+    try {
+        set.adopt(base + ".Compare.BMP", std::move(compareFile));
+        if (request_.analysis.any())
+            writeSidecar(set.stage(base + kSidecarSuffix), r);
+        else
+            std::remove((base + kSidecarSuffix).c_str()); // a set of an earlier run's options
+        commit(set, r);
+    } catch (const std::exception& e) {
+        if (r.error.empty())
+            r.error = e.what();
+        r.writeFailed = true;
+        return false;
+    }
+    return true;
+}
+
+// The Compare file, complete under its temporary name; empty, and `why`, when it could
+// not be written.
+std::string PairComparison::writtenCompare(const std::string& target,
+                                           const std::vector<automation::DifferenceEntry>& additions,
+                                           const std::vector<automation::DifferenceEntry>& removals,
+                                           const PairResult& r, std::string& why) {
+    try {
+        engine::AtomicFile compare(target);
+        engine::WriteDifferenceBmpFile(compare, r.width, r.height, additions, kAddColor, removals, kRemoveColor);
+        compare.startWritebackIfReplacing();
+        return compare.keep();
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    return {};
 }
 
 // The rendering's file, written beside the sets, as `target` of `set`; why not, when
@@ -144,7 +170,7 @@ void PairComparison::run(Rendered& a, Rendered& b, const std::string& base, Pair
 std::string PairComparison::stagedInto(engine::ResultSetCommit& set, Rendered& rendered, const std::string& target) {
     if (!rendered.staged.started())
         return "the rendering of " + rendered.seen.name + " was not written for " + target;
-    const std::string why = rendered.staged.wait();
+    const std::string& why = rendered.staged.wait();
     if (!why.empty())
         return why;
     set.adopt(target, rendered.staged.release());

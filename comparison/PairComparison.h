@@ -32,6 +32,19 @@ private:
     // Drawing 1's rendering for the pictures a person reads: the one kept from the
     // rendering, else read again.
     static std::shared_ptr<engine::clsBitmap> loaded(Rendered& r);
+    // Fills in `r` (counts, size, analysis, regions); the differences before the run's
+    // options, or nothing (and the pair's error) when they can't be applied.
+    std::optional<analysis::Outcome> compare(const Rendered& a, const Rendered& b, PairResult& r);
+    // Writes the set `base`, its Compare image made of `additions` and `removals`. A set
+    // that can't be put together leaves the pair's error; false (and the error) when the
+    // set's files failed to take their place, which ends the pair.
+    bool writeSet(Rendered& a, Rendered& b, const std::string& base,
+                  const std::vector<automation::DifferenceEntry>& additions,
+                  const std::vector<automation::DifferenceEntry>& removals, PairResult& r);
+    static std::string writtenCompare(const std::string& target,
+                                      const std::vector<automation::DifferenceEntry>& additions,
+                                      const std::vector<automation::DifferenceEntry>& removals, const PairResult& r,
+                                      std::string& why);
     // The differences that remain after the run's options; nothing (and the pair's
     // error) when an ignore box can't be placed on drawing 1's sheet.
     std::optional<analysis::Outcome> filtered(const analysis::InkMask& ink1, const analysis::InkMask& ink2,

@@ -12,6 +12,7 @@
 #include "engine/clsBitmap.h"
 #include "host/DrawingRendering.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -33,9 +34,15 @@ std::vector<host::SheetDescription> sheetsOf(host::HostDocument& doc) {
 
 std::vector<std::string> namesOf(const std::vector<host::SheetDescription>& list) {
     std::vector<std::string> names;
+    names.reserve(list.size());
     for (const auto& s : list)
         names.push_back(s.name);
     return names;
+}
+
+// A pair of a sheet of each drawing, not a sheet found in one drawing only.
+bool bothSides(const SheetPair& p) {
+    return p.sheet1 && p.sheet2;
 }
 
 class SheetRunner {
@@ -253,47 +260,55 @@ private:
         return out;
     }
 
+    // One drawing of a run of two: its sheets, the one chosen, the ones rendered.
+    struct DrawingPass {
+        DrawingSheets d;
+        std::optional<size_t> chosen;
+        std::vector<size_t> rendered;
+    };
+
     void runTwoDrawings() {
-        DrawingSheets d1, d2;
+        DrawingPass one, two;
         std::optional<SheetChoice> choice;
-        std::optional<size_t> chosen1, chosen2;
-        std::vector<size_t> rendered1, rendered2;
         // One drawing after the other: two drawings of the same file name from different
         // folders can't be open in the host at once.
-        for (int which = 1; which <= 2 && !failed(); ++which) {
-            const std::string& path = which == 1 ? request_.drawing1 : request_.drawing2;
-            DrawingSheets& d = which == 1 ? d1 : d2;
-            bool openedHere = false;
-            const auto doc = open(path, openedHere);
-            if (!doc)
-                return;
-            d.list = sheetsOf(*doc);
-            if (request_.sheet) {
-                if (which == 1)
-                    choice = parseSheetSpec(*request_.sheet, namesOf(d.list));
-                (which == 1 ? chosen1 : chosen2) = choose(*doc, d, *choice, which);
-            }
-            if (!failed()) {
-                std::vector<size_t>& rendered = which == 1 ? rendered1 : rendered2;
-                rendered = wanted(d, which == 1 ? chosen1 : chosen2);
-                renderSheets(*doc, path, which, false, rendered, d);
-            }
-            if (openedHere)
-                host_.CloseDoc(doc->GetTitle());
-        }
+        for (int which = 1; which <= 2 && !failed(); ++which)
+            renderDrawing(which, which == 1 ? one : two, choice);
         if (failed())
             return;
         std::vector<SheetPair> pairs;
         if (request_.sheet) {
-            pairs.push_back({chosen1, chosen2, PairedBy::Given});
+            pairs.push_back({one.chosen, two.chosen, PairedBy::Given});
         } else {
-            pairs = pairSheets(pairingSheets(d1, rendered1), pairingSheets(d2, rendered2), [&](size_t i, size_t j) {
-                return d1.sheets[i].thumbnail.likeness(d2.sheets[j].thumbnail);
-            });
+            pairs = pairSheets(
+                pairingSheets(one.d, one.rendered), pairingSheets(two.d, two.rendered),
+                [&](size_t i, size_t j) { return one.d.sheets[i].thumbnail.likeness(two.d.sheets[j].thumbnail); });
         }
-        noteEmpty(d1, rendered1, result_.empty1);
-        noteEmpty(d2, rendered2, result_.empty2);
-        compareAll(pairs, d1, d2);
+        noteEmpty(one.d, one.rendered, result_.empty1);
+        noteEmpty(two.d, two.rendered, result_.empty2);
+        compareAll(pairs, one.d, two.d);
+    }
+
+    // Opens drawing `which`, renders the sheets the run wants of it and closes it again;
+    // drawing 1 reads the run's sheet choice (`choice`) against its sheets.
+    void renderDrawing(int which, DrawingPass& pass, std::optional<SheetChoice>& choice) {
+        const std::string& path = which == 1 ? request_.drawing1 : request_.drawing2;
+        bool openedHere = false;
+        const auto doc = open(path, openedHere);
+        if (!doc)
+            return;
+        pass.d.list = sheetsOf(*doc);
+        if (request_.sheet) {
+            if (which == 1)
+                choice = parseSheetSpec(*request_.sheet, namesOf(pass.d.list));
+            pass.chosen = choose(*doc, pass.d, *choice, which);
+        }
+        if (!failed()) {
+            pass.rendered = wanted(pass.d, pass.chosen);
+            renderSheets(*doc, path, which, false, pass.rendered, pass.d);
+        }
+        if (openedHere)
+            host_.CloseDoc(doc->GetTitle());
     }
 
     void runDetached() {
@@ -338,17 +353,9 @@ private:
     }
 
     void compareAll(const std::vector<SheetPair>& pairs, DrawingSheets& d1, DrawingSheets& d2) {
-        size_t matched = 0;
-        for (const SheetPair& p : pairs)
-            matched += p.sheet1 && p.sheet2 ? 1 : 0;
+        const auto matched = std::count_if(pairs.begin(), pairs.end(), bothSides);
         result_.singleSet = matched == 1 && pairs.size() == 1;
-        std::vector<SetNaming> naming;
-        for (const SheetPair& p : pairs)
-            if (p.sheet1 && p.sheet2)
-                naming.push_back({d1.list[*p.sheet1].name, d2.list[*p.sheet2].name, *p.sheet1 + 1, *p.sheet2 + 1});
-        const std::vector<std::string> bases =
-            result_.singleSet ? std::vector<std::string>{request_.resultsBase} : setBases(request_.resultsBase, naming);
-
+        const std::vector<std::string> bases = setBasesOf(pairs, d1, d2);
         std::vector<RunFileSet> sets;
         size_t k = 0;
         for (const SheetPair& p : pairs) {
@@ -358,40 +365,60 @@ private:
                 r.sheet1 = d1.sheets[*p.sheet1].seen;
             if (p.sheet2)
                 r.sheet2 = d2.sheets[*p.sheet2].seen;
-            if (p.sheet1 && p.sheet2) {
-                Rendered& a = d1.sheets[*p.sheet1];
-                Rendered& b = d2.sheets[*p.sheet2];
-                if (a.rendered && b.rendered && !(a.size == b.size)) {
-                    renderAgainAt(d2, *p.sheet2, a.size);
-                    if (!(a.size == b.size)) {
-                        if (b.seen.error.empty())
-                            b.seen.error = "could not be rendered at the size of drawing 1's sheet";
-                        b.rendered = false;
-                    }
-                    r.sheet2 = b.seen;
-                }
-                PairComparison(request_, result_.singleSet, result_.filesWritten).run(a, b, bases[k++], r);
-                if (r.files.size() == 3)
-                    sets.push_back({r.sheet1->name, r.sheet2->name, r.files[2]});
-            } else {
+            if (bothSides(p))
+                comparePair(d1.sheets[*p.sheet1], d2, *p.sheet2, bases[k++], r);
+            else
                 r.error = p.sheet1 ? d1.sheets[*p.sheet1].seen.error : d2.sheets[*p.sheet2].seen.error;
-            }
+            if (r.files.size() == 3)
+                sets.push_back({r.sheet1->name, r.sheet2->name, r.files[2]});
             // A run of one pair fails as the design's compare does when it can't render.
             if (result_.singleSet && !r.compared && !r.writeFailed && !r.error.empty())
                 fail(kMsgCompareFailed, r.error);
             result_.pairs.push_back(std::move(r));
         }
-        if (!result_.singleSet && !sets.empty() && !request_.resultsBase.empty()) {
-            const std::string runFile = request_.resultsBase + ".run.json";
-            try {
-                writeRunFile(runFile, {request_.drawing1, request_.drawing2, sets});
-                result_.runFile = runFile;
-                result_.filesWritten.push_back(runFile);
-            } catch (const std::exception& e) {
-                if (!result_.pairs.empty() && result_.pairs.front().error.empty()) {
-                    result_.pairs.front().error = e.what();
-                    result_.pairs.front().writeFailed = true;
-                }
+        if (!result_.singleSet && !sets.empty() && !request_.resultsBase.empty())
+            writeRunFileOf(sets);
+    }
+
+    // The BASE of every matched pair's set, in the pairs' order.
+    std::vector<std::string> setBasesOf(const std::vector<SheetPair>& pairs, const DrawingSheets& d1,
+                                        const DrawingSheets& d2) const {
+        if (result_.singleSet)
+            return {request_.resultsBase};
+        std::vector<SetNaming> naming;
+        for (const SheetPair& p : pairs)
+            if (bothSides(p))
+                naming.push_back({d1.list[*p.sheet1].name, d2.list[*p.sheet2].name, *p.sheet1 + 1, *p.sheet2 + 1});
+        return setBases(request_.resultsBase, naming);
+    }
+
+    // Compares `a` with sheet `index2` of drawing 2 (rendered again at the size of `a`
+    // where the two differ) into `r`, writing the set `base`.
+    void comparePair(Rendered& a, DrawingSheets& d2, size_t index2, const std::string& base, PairResult& r) {
+        Rendered& b = d2.sheets[index2];
+        if (a.rendered && b.rendered && !(a.size == b.size)) {
+            renderAgainAt(d2, index2, a.size);
+            if (!(a.size == b.size)) {
+                if (b.seen.error.empty())
+                    b.seen.error = "could not be rendered at the size of drawing 1's sheet";
+                b.rendered = false;
+            }
+            r.sheet2 = b.seen;
+        }
+        PairComparison(request_, result_.singleSet, result_.filesWritten).run(a, b, base, r);
+    }
+
+    // BASE.run.json, which lists the sets; a failure to write it is the first pair's.
+    void writeRunFileOf(const std::vector<RunFileSet>& sets) {
+        const std::string runFile = request_.resultsBase + ".run.json";
+        try {
+            writeRunFile(runFile, {request_.drawing1, request_.drawing2, sets});
+            result_.runFile = runFile;
+            result_.filesWritten.push_back(runFile);
+        } catch (const std::exception& e) {
+            if (!result_.pairs.empty() && result_.pairs.front().error.empty()) {
+                result_.pairs.front().error = e.what();
+                result_.pairs.front().writeFailed = true;
             }
         }
     }

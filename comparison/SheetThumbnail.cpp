@@ -19,7 +19,7 @@ bool allWhite(const uint8_t* p, int32_t count, int channels) {
         size_t bytes = static_cast<size_t>(count) * 3;
         uint64_t acc = ~uint64_t(0);
         for (; bytes >= 8; bytes -= 8, p += 8) {
-            uint64_t w;
+            uint64_t w = 0;
             std::memcpy(&w, p, 8);
             acc &= w;
         }
@@ -40,11 +40,11 @@ struct Grid {
     int32_t cellsX, cellsY;
     std::vector<int32_t> columnStart; // cellsX + 1 entries
 
-    Grid(int32_t width, int32_t height) {
-        cellsX = std::min(SheetThumbnail::kCellsAcross, width);
-        cellsY = std::clamp<int32_t>(static_cast<int32_t>(std::lround(static_cast<double>(cellsX) * height / width)), 1,
-                                     height);
-        columnStart.resize(static_cast<size_t>(cellsX) + 1);
+    Grid(int32_t width, int32_t height)
+        : cellsX(std::min(SheetThumbnail::kCellsAcross, width)),
+          cellsY(std::clamp<int32_t>(static_cast<int32_t>(std::lround(static_cast<double>(cellsX) * height / width)), 1,
+                                     height)),
+          columnStart(static_cast<size_t>(cellsX) + 1) {
         for (int32_t c = 0; c <= cellsX; ++c)
             columnStart[static_cast<size_t>(c)] = static_cast<int32_t>(static_cast<int64_t>(c) * width / cellsX);
     }

@@ -13,6 +13,36 @@
 
 namespace comparison {
 
+namespace {
+
+// The picture a writer thread holds, let go once its pixels are in the file (or the
+// write failed), with word to whoever waits for that memory.
+class PixelsWritten {
+public:
+    PixelsWritten(std::shared_ptr<const engine::clsBitmap> pixels, std::shared_ptr<std::promise<void>> gone)
+        : pixels_(std::move(pixels)), gone_(std::move(gone)) {}
+    ~PixelsWritten() { now(); }
+    PixelsWritten(const PixelsWritten&) = delete;
+    PixelsWritten& operator=(const PixelsWritten&) = delete;
+    PixelsWritten(PixelsWritten&&) = delete;
+    PixelsWritten& operator=(PixelsWritten&&) = delete;
+
+    const engine::clsBitmap& pixels() const { return *pixels_; }
+    void now() {
+        if (!gone_)
+            return;
+        pixels_.reset();
+        gone_->set_value();
+        gone_.reset();
+    }
+
+private:
+    std::shared_ptr<const engine::clsBitmap> pixels_;
+    std::shared_ptr<std::promise<void>> gone_;
+};
+
+} // namespace
+
 StagedPicture::~StagedPicture() {
     discard();
 }
@@ -41,20 +71,9 @@ void StagedPicture::start(std::shared_ptr<const engine::clsBitmap> picture, cons
     auto write = [picture = std::move(picture), target, gone]() mutable {
         // Let go here, not with the task's closure, so that the pixels go as soon as
         // they are written, before the wait for the disk.
-        struct LetGo {
-            std::shared_ptr<const engine::clsBitmap> pixels;
-            std::shared_ptr<std::promise<void>> gone;
-            void now() {
-                if (!gone)
-                    return;
-                pixels.reset();
-                gone->set_value();
-                gone.reset();
-            }
-            ~LetGo() { now(); }
-        } letGo{std::move(picture), std::move(gone)};
+        PixelsWritten letGo(std::move(picture), std::move(gone));
         engine::AtomicFile file(target);
-        engine::WriteBmpFile(file, pixelsOf(*letGo.pixels));
+        engine::WriteBmpFile(file, pixelsOf(letGo.pixels()));
         letGo.now();
         file.startWritebackIfReplacing();
         return file.keep();

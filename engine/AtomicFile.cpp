@@ -98,7 +98,19 @@ void AtomicFile::write(const void* data, size_t size) {
 }
 
 void AtomicFile::writev(const iovec* parts, int count) {
-    std::vector<iovec> rest(parts, parts + count);
+    writeAll(std::vector<iovec>(parts, parts + count));
+}
+
+void AtomicFile::writev(std::initializer_list<Part> parts) {
+    std::vector<iovec> rest;
+    rest.reserve(parts.size());
+    // iovec's base is not const, by POSIX, for readv's sake; writev only reads it.
+    for (const Part& part : parts)
+        rest.push_back({const_cast<void*>(part.data), part.size}); // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    writeAll(std::move(rest));
+}
+
+void AtomicFile::writeAll(std::vector<iovec> rest) {
     size_t at = 0;
     while (at < rest.size()) {
         const ssize_t n = ::writev(fd_, rest.data() + at, static_cast<int>(rest.size() - at));
@@ -108,7 +120,7 @@ void AtomicFile::writev(const iovec* parts, int count) {
             fail("write", errno);
         }
         // Skip what the kernel took, which may end inside a buffer.
-        size_t done = static_cast<size_t>(n);
+        auto done = static_cast<size_t>(n);
         while (at < rest.size() && done >= rest[at].iov_len)
             done -= rest[at++].iov_len;
         if (at < rest.size()) {

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <sys/uio.h>
+#include <vector>
 
 namespace engine {
 
@@ -28,6 +30,12 @@ public:
     void write(const void* data, size_t size);
     // Several buffers in one system call where the kernel takes them.
     void writev(const iovec* parts, int count);
+    struct Part {
+        const void* data;
+        size_t size;
+    };
+    // The same for buffers the caller holds as const.
+    void writev(std::initializer_list<Part> parts);
     // Writes at `offset` from the start, leaving the position of write() as it was.
     // Several threads may call it at once for ranges that do not overlap.
     void writeAt(uint64_t offset, const void* data, size_t size);
@@ -51,6 +59,7 @@ public:
 
 private:
     [[noreturn]] void fail(const char* action, int error);
+    void writeAll(std::vector<iovec> rest);
 
     std::string target_;
     std::string temporary_;

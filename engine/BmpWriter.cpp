@@ -23,7 +23,9 @@ void convertRow(const uint8_t* in, int channels, int32_t width, uint8_t* out, si
     if (channels == 3) {
         std::memcpy(out, in, static_cast<size_t>(width) * 3);
     } else {
-        for (int32_t x = 0; x < width; ++x) {
+        // size_t offsets: 4 * x passes INT32_MAX for pictures the format still takes.
+        const auto pixels = static_cast<size_t>(width);
+        for (size_t x = 0; x < pixels; ++x) {
             out[3 * x] = in[4 * x];
             out[3 * x + 1] = in[4 * x + 1];
             out[3 * x + 2] = in[4 * x + 2];
@@ -57,9 +59,7 @@ void writeImage(AtomicFile& file, const BottomUpPixels& image, uint64_t imageByt
     if (image.channels == 3 && fileRow == rowBytes) {
         // The array's scan lines already are the file's rows: header and pixels go out
         // in one call, without a copy.
-        const iovec parts[2] = {{const_cast<uint8_t*>(header.data()), header.size()},
-                                {const_cast<uint8_t*>(image.bits), static_cast<size_t>(imageBytes)}};
-        file.writev(parts, 2);
+        file.writev({{header.data(), header.size()}, {image.bits, static_cast<size_t>(imageBytes)}});
         return;
     }
     file.write(header.data(), header.size());

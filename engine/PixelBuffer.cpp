@@ -122,7 +122,9 @@ PixelBuffer::PixelBuffer(size_t size, bool zeroed, Use use) : size_(size), scrat
         data_ = static_cast<uint8_t*>(mapping_);
         return;
     }
-    void* p = zeroed ? std::calloc(size, 1) : std::malloc(size);
+    // This class is the block's owner. calloc, not new[]: a block the allocator takes
+    // fresh from the kernel comes zeroed without a pass over it.
+    void* p = zeroed ? std::calloc(size, 1) : std::malloc(size); // NOLINT(cppcoreguidelines-no-malloc)
     if (!p)
         throw std::bad_alloc();
     data_ = static_cast<uint8_t*>(p);
@@ -154,7 +156,7 @@ void PixelBuffer::release() {
         if (!scratch_ || !recycler().keep({mapping_, mappingSize_}))
             munmap(mapping_, mappingSize_);
     } else {
-        std::free(data_);
+        std::free(data_); // NOLINT(cppcoreguidelines-no-malloc): the calloc or malloc above
     }
     data_ = nullptr;
     mapping_ = nullptr;
