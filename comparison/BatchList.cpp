@@ -9,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <system_error>
 
 namespace comparison {
@@ -38,41 +39,47 @@ std::string lower(std::string s) {
     return s;
 }
 
+// Reads a quoted field from `i`, which is on its opening quote; leaves `i` on the ','
+// or line break after it (or at the end). False with `why` set on a bad quote.
+bool readQuotedField(const std::string& text, size_t& i, size_t& line, std::string& field, std::string& why) {
+    const size_t n = text.size();
+    for (++i;;) {
+        if (i >= n) {
+            why = "a quoted field is not closed";
+            return false;
+        }
+        const bool quote = text[i] == '"';
+        if (quote && i + 1 < n && text[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+        }
+        if (quote) {
+            ++i;
+            break;
+        }
+        if (text[i] == '\n')
+            ++line;
+        field += text[i++];
+    }
+    while (i < n && isBlank(text[i]))
+        ++i;
+    if (i < n && text[i] != ',' && text[i] != '\n') {
+        why = "text after the closing quote of a field";
+        return false;
+    }
+    return true;
+}
+
 // Reads one field from `i` on, which is at the start of a field; leaves `i` on the
 // ',' or line break after it (or at the end). False with `why` set on a bad quote.
 bool readField(const std::string& text, size_t& i, size_t& line, std::string& field, std::string& why) {
     const size_t n = text.size();
-    size_t start = i;
+    const size_t start = i;
     while (i < n && (text[i] == ' ' || text[i] == '\t'))
         ++i;
-    if (i < n && text[i] == '"') {
-        ++i;
-        for (;;) {
-            if (i >= n) {
-                why = "a quoted field is not closed";
-                return false;
-            }
-            if (text[i] == '"') {
-                if (i + 1 < n && text[i + 1] == '"') {
-                    field += '"';
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-            if (text[i] == '\n')
-                ++line;
-            field += text[i++];
-        }
-        while (i < n && isBlank(text[i]))
-            ++i;
-        if (i < n && text[i] != ',' && text[i] != '\n') {
-            why = "text after the closing quote of a field";
-            return false;
-        }
-        return true;
-    }
+    if (i < n && text[i] == '"')
+        return readQuotedField(text, i, line, field, why);
     i = start;
     while (i < n && text[i] != ',' && text[i] != '\n')
         ++i;
@@ -155,6 +162,92 @@ bool listDrawings(const fs::path& folder, const fs::path& skip, std::map<std::st
     return true;
 }
 
+// The text of the list at `csvPath`, or nothing with the reason among `errors`.
+std::optional<std::string> readListText(const std::string& csvPath, std::vector<BatchListError>& errors) {
+    QFile file(QString::fromStdString(csvPath));
+    const QFileInfo info(file);
+    if (!info.isFile()) {
+        errors.push_back({0, csvPath + " is not an existing file"});
+        return std::nullopt;
+    }
+    if (info.size() > kMaxListBytes) {
+        errors.push_back({0, csvPath + " is larger than a list of drawings can be (" +
+                                 std::to_string(kMaxListBytes >> 20) + " MB)"});
+        return std::nullopt;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        errors.push_back({0, "cannot read " + csvPath + ": " + file.errorString().toStdString()});
+        return std::nullopt;
+    }
+    return file.readAll().toStdString();
+}
+
+// A first record "drawing1,drawing2[,base]", in any case, names the columns.
+void dropHeader(std::vector<CsvRecord>& records) {
+    if (records.empty())
+        return;
+    std::vector<std::string> first;
+    for (const std::string& f : records.front().fields)
+        first.push_back(lower(f));
+    if (first == std::vector<std::string>{"drawing1", "drawing2"} ||
+        first == std::vector<std::string>{"drawing1", "drawing2", "base"})
+        records.erase(records.begin());
+}
+
+// The record's problem with its two paths, or an empty text.
+std::string pathsProblem(const CsvRecord& r) {
+    if (r.fields.size() < 2 || r.fields.size() > 3)
+        return "expected drawing1,drawing2[,base], got " + std::to_string(r.fields.size()) +
+               (r.fields.size() == 1 ? " field" : " fields");
+    if (r.fields[0].empty() || r.fields[1].empty())
+        return std::string("the path of drawing ") + (r.fields[0].empty() ? "1" : "2") + " is empty";
+    return {};
+}
+
+// Sets the item's base from the record's third field; false when that would leave the
+// results folder. Without one, the base is derived later from the path of drawing 1.
+bool takeBase(const CsvRecord& r, const QDir& folder, BatchItem& item) {
+    if (r.fields.size() == 3 && !r.fields[2].empty()) {
+        item.base = cleanBase(r.fields[2]);
+        item.baseGiven = true;
+        return !item.base.empty();
+    }
+    // Inside the list's folder the base keeps the sub-folders; a drawing elsewhere
+    // gives its name alone, so that no set lands outside the results.
+    const QString relative = folder.relativeFilePath(QString::fromStdString(item.drawing1));
+    item.derivedFrom = relative.startsWith("../") || relative == ".."
+                           ? QFileInfo(QString::fromStdString(item.drawing1)).fileName().toStdString()
+                           : relative.toStdString();
+    return true;
+}
+
+// The item `number` of a record of the list in `folder`, or nothing with the record's
+// problem among `errors`.
+std::optional<BatchItem> itemOf(const CsvRecord& r, const QDir& folder, size_t number,
+                                std::vector<BatchListError>& errors) {
+    if (const std::string problem = pathsProblem(r); !problem.empty()) {
+        errors.push_back({r.line, problem});
+        return std::nullopt;
+    }
+    BatchItem item;
+    item.item = number;
+    item.line = r.line;
+    item.key1 = r.fields[0];
+    item.key2 = r.fields[1];
+    item.drawing1 = item.label1 =
+        QDir::cleanPath(folder.absoluteFilePath(QString::fromStdString(r.fields[0]))).toStdString();
+    item.drawing2 = item.label2 =
+        QDir::cleanPath(folder.absoluteFilePath(QString::fromStdString(r.fields[1]))).toStdString();
+    item.bytes = fileSize(item.drawing1) + fileSize(item.drawing2);
+    if (!takeBase(r, folder, item)) {
+        errors.push_back({r.line, "the base '" + r.fields[2] +
+                                      "' must be a relative path inside the results folder (no '..', "
+                                      "not ending in '/')"});
+        return std::nullopt;
+    }
+    return item;
+}
+
 } // namespace
 
 std::vector<CsvRecord> parseCsv(const std::string& text, std::vector<BatchListError>& errors) {
@@ -203,77 +296,15 @@ bool isDrawingFile(const std::string& name) {
 
 BatchList readPairList(const std::string& csvPath) {
     BatchList list;
-    QFile file(QString::fromStdString(csvPath));
-    const QFileInfo info(file);
-    if (!info.isFile()) {
-        list.errors.push_back({0, csvPath + " is not an existing file"});
+    const std::optional<std::string> text = readListText(csvPath, list.errors);
+    if (!text)
         return list;
-    }
-    if (info.size() > kMaxListBytes) {
-        list.errors.push_back({0, csvPath + " is larger than a list of drawings can be (" +
-                                      std::to_string(kMaxListBytes >> 20) + " MB)"});
-        return list;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        list.errors.push_back({0, "cannot read " + csvPath + ": " + file.errorString().toStdString()});
-        return list;
-    }
-    const std::string text = file.readAll().toStdString();
-    const QDir folder = info.absoluteDir();
-
-    std::vector<CsvRecord> records = parseCsv(text, list.errors);
-    if (!records.empty()) {
-        std::vector<std::string> first;
-        for (const std::string& f : records.front().fields)
-            first.push_back(lower(f));
-        if (first == std::vector<std::string>{"drawing1", "drawing2"} ||
-            first == std::vector<std::string>{"drawing1", "drawing2", "base"})
-            records.erase(records.begin());
-    }
-
-    for (const CsvRecord& r : records) {
-        const std::string where = lineText(r.line);
-        if (r.fields.size() < 2 || r.fields.size() > 3) {
-            list.errors.push_back({r.line, "expected drawing1,drawing2[,base], got " + std::to_string(r.fields.size()) +
-                                               (r.fields.size() == 1 ? " field" : " fields")});
-            continue;
-        }
-        if (r.fields[0].empty() || r.fields[1].empty()) {
-            list.errors.push_back(
-                {r.line, std::string("the path of drawing ") + (r.fields[0].empty() ? "1" : "2") + " is empty"});
-            continue;
-        }
-        BatchItem item;
-        item.item = list.items.size() + 1;
-        item.line = r.line;
-        item.key1 = r.fields[0];
-        item.key2 = r.fields[1];
-        for (int which = 0; which < 2; ++which) {
-            const QString given = QString::fromStdString(r.fields[which]);
-            const std::string path = QDir::cleanPath(folder.absoluteFilePath(given)).toStdString();
-            (which == 0 ? item.drawing1 : item.drawing2) = path;
-            (which == 0 ? item.label1 : item.label2) = path;
-            item.bytes += fileSize(path);
-        }
-        if (r.fields.size() == 3 && !r.fields[2].empty()) {
-            item.base = cleanBase(r.fields[2]);
-            if (item.base.empty()) {
-                list.errors.push_back({r.line, "the base '" + r.fields[2] +
-                                                   "' must be a relative path inside the results folder (no '..', "
-                                                   "not ending in '/')"});
-                continue;
-            }
-            item.baseGiven = true;
-        } else {
-            // Inside the list's folder the base keeps the sub-folders; a drawing
-            // elsewhere gives its name alone, so that no set lands outside the results.
-            const QString relative = folder.relativeFilePath(QString::fromStdString(item.drawing1));
-            item.derivedFrom = relative.startsWith("../") || relative == ".."
-                                   ? QFileInfo(QString::fromStdString(item.drawing1)).fileName().toStdString()
-                                   : relative.toStdString();
-        }
-        list.items.push_back(std::move(item));
-    }
+    const QDir folder = QFileInfo(QString::fromStdString(csvPath)).absoluteDir();
+    std::vector<CsvRecord> records = parseCsv(*text, list.errors);
+    dropHeader(records);
+    for (const CsvRecord& r : records)
+        if (std::optional<BatchItem> item = itemOf(r, folder, list.items.size() + 1, list.errors))
+            list.items.push_back(std::move(*item));
     assignBases(list);
     std::stable_sort(list.errors.begin(), list.errors.end(),
                      [](const BatchListError& a, const BatchListError& b) { return a.line < b.line; });

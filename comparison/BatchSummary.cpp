@@ -65,6 +65,50 @@ std::string plural(qint64 n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Why an item failed: the first error its rows name.
+std::string failureReason(const std::vector<QJsonObject>& rows) {
+    for (const QJsonObject& r : rows) {
+        std::string reason = text(r["error"]);
+        if (!reason.empty())
+            return reason;
+    }
+    return {};
+}
+
+// What the rows of an item that differs hold.
+struct ItemCounts {
+    qint64 pairs = 0, additions = 0, removals = 0, unmatched = 0, blank = 0;
+};
+
+ItemCounts countRows(const std::vector<QJsonObject>& rows) {
+    ItemCounts counts;
+    for (const QJsonObject& r : rows) {
+        if (r["status"].toString() == "unmatched") {
+            ++counts.unmatched;
+            continue;
+        }
+        if (r["sheet1"].isNull())
+            continue;
+        ++counts.pairs;
+        counts.additions += r["additions"].toInteger();
+        counts.removals += r["removals"].toInteger();
+        if (r["blank1"].toBool() && r["blank2"].toBool())
+            ++counts.blank;
+    }
+    return counts;
+}
+
+std::string differentLine(const std::string& base, const std::vector<QJsonObject>& rows) {
+    const ItemCounts c = countRows(rows);
+    std::string line = "different  " + base + ": " + plural(c.pairs, "sheet pair", "sheet pairs") + ", " +
+                       std::to_string(c.additions) + " additions, " + std::to_string(c.removals) + " removals";
+    if (c.unmatched)
+        line += ", " + plural(c.unmatched, "sheet", "sheets") + " only in one drawing";
+    if (c.blank)
+        line += ", " + plural(c.blank, "pair", "pairs") + " blank on both sides";
+    return line + "\n";
+}
+
 // One line of the text summary for the rows of one item.
 std::string itemLine(const std::vector<QJsonObject>& rows) {
     const QJsonObject& first = rows.front();
@@ -76,35 +120,12 @@ std::string itemLine(const std::vector<QJsonObject>& rows) {
                text(has1 ? first["drawing1"] : first["drawing2"]) + "\n";
     }
     if (exit != 0 && exit != 1) {
-        std::string reason = text(first["error"]);
-        for (const QJsonObject& r : rows)
-            if (reason.empty() && r["error"].isString())
-                reason = text(r["error"]);
+        const std::string reason = failureReason(rows);
         return "failed     " + base + ": " + (reason.empty() ? "exit " + std::to_string(exit) : reason) + "\n";
     }
     if (exit == 0)
         return {};
-    qint64 pairs = 0, additions = 0, removals = 0, unmatched = 0, blank = 0;
-    for (const QJsonObject& r : rows) {
-        if (r["status"].toString() == "unmatched") {
-            ++unmatched;
-            continue;
-        }
-        if (r["sheet1"].isNull())
-            continue;
-        ++pairs;
-        additions += r["additions"].toInteger();
-        removals += r["removals"].toInteger();
-        if (r["blank1"].toBool() && r["blank2"].toBool())
-            ++blank;
-    }
-    std::string line = "different  " + base + ": " + plural(pairs, "sheet pair", "sheet pairs") + ", " +
-                       std::to_string(additions) + " additions, " + std::to_string(removals) + " removals";
-    if (unmatched)
-        line += ", " + plural(unmatched, "sheet", "sheets") + " only in one drawing";
-    if (blank)
-        line += ", " + plural(blank, "pair", "pairs") + " blank on both sides";
-    return line + "\n";
+    return differentLine(base, rows);
 }
 
 std::string csvField(const QJsonValue& v) {
@@ -118,7 +139,7 @@ std::string csvField(const QJsonValue& v) {
     else if (v.isArray() && !v.toArray().isEmpty() && v.toArray().first().isObject())
         s = std::to_string(v.toArray().size()); // regions: how many
     else if (v.isArray())
-        for (const QJsonValue& e : v.toArray())
+        for (const QJsonValue e : v.toArray())
             s += (s.empty() ? "" : ";") + (e.isDouble() ? number(e) : text(e));
     if (s.find_first_of(",\"\r\n") == std::string::npos)
         return s;
@@ -134,7 +155,7 @@ QJsonArray batchRows(const BatchItem& item, const BatchOutcome& outcome) {
     QJsonArray rows;
     const QJsonObject blankRow = itemRow(item, outcome);
     const bool failed = outcome.exit != 0 && outcome.exit != 1;
-    for (const QJsonValue& v : outcome.compare["sheets"].toArray()) {
+    for (const QJsonValue v : outcome.compare["sheets"].toArray()) {
         const QJsonObject sheet = v.toObject();
         QJsonObject row = blankRow;
         for (auto field = sheet.begin(); field != sheet.end(); ++field)
@@ -149,7 +170,7 @@ QJsonArray batchRows(const BatchItem& item, const BatchOutcome& outcome) {
         row["status"] = sheet["error"].isString() ? "failed" : differs ? "different" : "same";
         rows.append(row);
     }
-    for (const QJsonValue& v : outcome.compare["unmatched"].toArray()) {
+    for (const QJsonValue v : outcome.compare["unmatched"].toArray()) {
         const QJsonObject sheet = v.toObject();
         QJsonObject row = blankRow;
         const char* which = sheet["drawing"].toInt() == 1 ? "1" : "2";
@@ -201,7 +222,7 @@ QJsonObject batchSummary(const QJsonObject& input, const QJsonArray& shards, QJs
 
     std::set<int> present;
     int n = 0;
-    for (const QJsonValue& s : shards) {
+    for (const QJsonValue s : shards) {
         present.insert(s["shard"].toInt());
         n = s["of"].toInt();
     }
@@ -227,7 +248,7 @@ std::string batchText(const QJsonObject& summary) {
             out += itemLine(group);
         group.clear();
     };
-    for (const QJsonValue& v : summary["rows"].toArray()) {
+    for (const QJsonValue v : summary["rows"].toArray()) {
         if (!group.empty() && group.front()["item"].toInteger() != v["item"].toInteger())
             flush();
         group.push_back(v.toObject());
@@ -238,7 +259,7 @@ std::string batchText(const QJsonObject& summary) {
     if (summary["unpaired"].toInteger() > 0)
         out += " (" + plural(summary["unpaired"].toInteger(), "drawing", "drawings") + " only in one input)";
     out += ", " + number(summary["failed"]) + " failed\n";
-    for (const QJsonValue& e : summary["errors"].toArray())
+    for (const QJsonValue e : summary["errors"].toArray())
         out += "error: " + text(e) + "\n";
     return out;
 }
@@ -248,7 +269,7 @@ std::string batchCsv(const QJsonObject& summary) {
     for (const char* column : kColumns)
         out += std::string(out.empty() ? "" : ",") + column;
     out += "\n";
-    for (const QJsonValue& v : summary["rows"].toArray()) {
+    for (const QJsonValue v : summary["rows"].toArray()) {
         std::string line;
         bool first = true;
         for (const char* column : kColumns) {
@@ -301,13 +322,13 @@ QJsonObject mergeBatchSummaries(const std::vector<QJsonObject>& parts, const std
             continue;
         }
         bool taken = true;
-        for (const QJsonValue& s : part["shards"].toArray()) {
+        for (const QJsonValue s : part["shards"].toArray()) {
             const int k = s["shard"].toInt();
             if (s["of"].toInt() != n) {
                 errors.push_back(names[p] + " holds shard " + std::to_string(k) + " of " +
                                  std::to_string(s["of"].toInt()) + ", the others are shards of " + std::to_string(n));
                 taken = false;
-            } else if (seen.count(k)) {
+            } else if (seen.contains(k)) {
                 errors.push_back(names[p] + " holds shard " + std::to_string(k) + " of " + std::to_string(n) +
                                  " again (also in " + seen[k] + ")");
                 taken = false;
@@ -315,15 +336,15 @@ QJsonObject mergeBatchSummaries(const std::vector<QJsonObject>& parts, const std
         }
         if (!taken)
             continue;
-        for (const QJsonValue& s : part["shards"].toArray()) {
+        for (const QJsonValue s : part["shards"].toArray()) {
             seen[s["shard"].toInt()] = names[p];
             shards.append(s);
         }
-        for (const QJsonValue& r : part["rows"].toArray())
+        for (const QJsonValue r : part["rows"].toArray())
             rows.append(r);
     }
     for (int k = 1; k <= n; ++k)
-        if (!seen.count(k))
+        if (!seen.contains(k))
             errors.push_back("shard " + std::to_string(k) + " of " + std::to_string(n) + " is missing");
     return batchSummary(input, shards, rows, errors);
 }

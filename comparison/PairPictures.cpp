@@ -119,17 +119,25 @@ struct ReportWriter::Impl {
     std::string drawing1, drawing2;
     bool anyPage = false;
 
+    // The surface writes into the sink and the context draws on the surface: sink, pdf
+    // and cr are made in that order, the order they are declared in.
     Impl(const std::string& path, std::string d1, std::string d2)
-        : sink(path), drawing1(std::move(d1)), drawing2(std::move(d2)) {
-        pdf.reset(cairo_pdf_surface_create_for_stream(toSink, &sink, kPageWidth, kPageHeight));
-        cr = cairo_create(pdf.get());
+        : sink(path), pdf(cairo_pdf_surface_create_for_stream(toSink, &sink, kPageWidth, kPageHeight)),
+          cr(cairo_create(pdf.get())), drawing1(std::move(d1)), drawing2(std::move(d2)) {
         cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     }
     ~Impl() {
         if (cr)
             cairo_destroy(cr);
     }
+    // The sink's address is in the surface, and the context is owned: neither copied nor moved.
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    Impl(Impl&&) = delete;
+    Impl& operator=(Impl&&) = delete;
 
+    // Not const: it draws on the report's page, which the context holds by pointer.
+    // NOLINTNEXTLINE(readability-make-member-function-const)
     double line(double y, const std::string& text, double size) {
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_set_font_size(cr, size);

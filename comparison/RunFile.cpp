@@ -47,7 +47,7 @@ std::optional<RunFile> readRunFile(const std::string& path) {
     RunFile run;
     run.drawing1 = o.value("drawing1").toString().toStdString();
     run.drawing2 = o.value("drawing2").toString().toStdString();
-    for (const QJsonValue& v : o.value("sets").toArray()) {
+    for (const QJsonValue v : o.value("sets").toArray()) {
         const QJsonObject s = v.toObject();
         run.sets.push_back({s.value("sheet1").toString().toStdString(), s.value("sheet2").toString().toStdString(),
                             s.value("compare").toString().toStdString()});

@@ -150,94 +150,130 @@ QJsonArray stringArray(const std::vector<std::string>& list) {
     return a;
 }
 
+// The lines of the sheets only one drawing has, counted by drawing.
+std::string unmatchedLines(const RunResult& run, size_t& only1, size_t& only2) {
+    std::string out;
+    for (const PairResult& p : run.pairs) {
+        if (p.matched())
+            continue;
+        const SheetSeen& s = p.sheet1 ? *p.sheet1 : *p.sheet2;
+        ++(p.sheet1 ? only1 : only2);
+        out += s.name + ": only in drawing " + (p.sheet1 ? "1" : "2") +
+               (s.error.empty() ? std::string() : " (not rendered: " + s.error + ")") + "\n";
+    }
+    return out;
+}
+
+std::string emptyLines(const RunResult& run) {
+    std::string out;
+    for (int which = 1; which <= 2; ++which)
+        for (const SheetSeen& s : which == 1 ? run.empty1 : run.empty2)
+            out += s.name + " (drawing " + std::to_string(which) + "): empty, not compared\n";
+    return out;
+}
+
+// The text of a run of sheet pairs: each pair, the sheets left over, the total.
+std::string pairsText(const RunResult& run) {
+    std::string out;
+    size_t matched = 0, only1 = 0, only2 = 0;
+    for (const PairResult& p : run.pairs) {
+        if (p.matched()) {
+            ++matched;
+            out += pairLine(p) + "\n" + analysisLines(p);
+        }
+    }
+    out += unmatchedLines(run, only1, only2);
+    out += emptyLines(run);
+    out += "total: " + plural(matched, "sheet pair", "sheet pairs") + ", " + std::to_string(run.additions()) +
+           " additions, " + std::to_string(run.removals()) + " removals";
+    if (only1 + only2 > 0)
+        out += "; " + plural(only1, "sheet", "sheets") + " only in drawing 1, " + std::to_string(only2) +
+               " only in drawing 2";
+    return out + "\n";
+}
+
+QJsonValue orNull(const std::string& s) {
+    return s.empty() ? QJsonValue() : QJsonValue(q(s));
+}
+
+QJsonObject unmatchedJson(const PairResult& p) {
+    const SheetSeen& s = p.sheet1 ? *p.sheet1 : *p.sheet2;
+    QJsonObject o{{"drawing", p.sheet1 ? 1 : 2}, {"sheet", q(s.name)}, {"index", static_cast<qint64>(s.index + 1)}};
+    o.insert("error", orNull(s.error));
+    return o;
+}
+
+// The element types a sheet's renderer skipped, by type.
+QJsonObject skippedJson(const SheetSeen& s) {
+    QJsonObject skipped;
+    for (const auto& [type, count] : s.skipped)
+        skipped.insert(q(type), static_cast<qint64>(count));
+    return skipped;
+}
+
+QJsonObject pairJson(const PairResult& p) {
+    QJsonObject pair{
+        {"sheet1", sheetName(p.sheet1)},
+        {"sheet2", sheetName(p.sheet2)},
+        {"index1", sheetIndex(p.sheet1)},
+        {"index2", sheetIndex(p.sheet2)},
+        {"paired_by", pairedByText(p.pairedBy)},
+        {"width", p.width},
+        {"height", p.height},
+        {"additions", static_cast<qint64>(p.additions)},
+        {"removals", static_cast<qint64>(p.removals)},
+        {"blank1", p.sheet1->blank},
+        {"blank2", p.sheet2->blank},
+        {"files", stringArray(p.files)},
+        {"error", orNull(p.error)},
+    };
+    addAnalysis(pair, p.analysis);
+    if (!p.sheet1->skipped.empty())
+        pair.insert("skipped1", skippedJson(*p.sheet1));
+    if (!p.sheet2->skipped.empty())
+        pair.insert("skipped2", skippedJson(*p.sheet2));
+    return pair;
+}
+
+QJsonArray emptyJson(const RunResult& run) {
+    QJsonArray empty;
+    for (int which = 1; which <= 2; ++which)
+        for (const SheetSeen& s : which == 1 ? run.empty1 : run.empty2)
+            empty.append(
+                QJsonObject{{"drawing", which}, {"sheet", q(s.name)}, {"index", static_cast<qint64>(s.index + 1)}});
+    return empty;
+}
+
+// The first pair that was compared, whose size the summary gives; null when none was.
+const PairResult* firstCompared(const RunResult& run) {
+    for (const PairResult& p : run.pairs)
+        if (p.matched() && p.compared)
+            return &p;
+    return nullptr;
+}
+
 } // namespace
 
 std::string summaryText(const RunResult& run) {
     std::string out;
-    if (run.singleSet) {
-        const PairResult& p = run.pairs.front();
-        if (p.compared)
-            out += counts(p) + "\n" + analysisLines(p);
-    } else {
-        size_t matched = 0, only1 = 0, only2 = 0;
-        for (const PairResult& p : run.pairs) {
-            if (p.matched()) {
-                ++matched;
-                out += pairLine(p) + "\n" + analysisLines(p);
-            }
-        }
-        for (const PairResult& p : run.pairs) {
-            if (p.matched())
-                continue;
-            const SheetSeen& s = p.sheet1 ? *p.sheet1 : *p.sheet2;
-            ++(p.sheet1 ? only1 : only2);
-            out += s.name + ": only in drawing " + (p.sheet1 ? "1" : "2") +
-                   (s.error.empty() ? std::string() : " (not rendered: " + s.error + ")") + "\n";
-        }
-        for (int which = 1; which <= 2; ++which)
-            for (const SheetSeen& s : which == 1 ? run.empty1 : run.empty2)
-                out += s.name + " (drawing " + std::to_string(which) + "): empty, not compared\n";
-        out += "total: " + plural(matched, "sheet pair", "sheet pairs") + ", " + std::to_string(run.additions()) +
-               " additions, " + std::to_string(run.removals()) + " removals";
-        if (only1 + only2 > 0)
-            out += "; " + plural(only1, "sheet", "sheets") + " only in drawing 1, " + std::to_string(only2) +
-                   " only in drawing 2";
-        out += "\n";
-    }
+    if (!run.singleSet)
+        out = pairsText(run);
+    else if (const PairResult& p = run.pairs.front(); p.compared)
+        out = counts(p) + "\n" + analysisLines(p);
     for (const std::string& file : run.filesWritten)
         out += "wrote " + file + "\n";
     return out;
 }
 
 QJsonObject summaryJson(const RunResult& run, const std::string& message) {
-    QJsonArray sheets, unmatched, empty;
+    QJsonArray sheets, unmatched;
     for (const PairResult& p : run.pairs) {
-        if (!p.matched()) {
-            const SheetSeen& s = p.sheet1 ? *p.sheet1 : *p.sheet2;
-            QJsonObject o{
-                {"drawing", p.sheet1 ? 1 : 2}, {"sheet", q(s.name)}, {"index", static_cast<qint64>(s.index + 1)}};
-            o.insert("error", s.error.empty() ? QJsonValue() : QJsonValue(q(s.error)));
-            unmatched.append(o);
-            continue;
-        }
-        QJsonObject pair{
-            {"sheet1", sheetName(p.sheet1)},
-            {"sheet2", sheetName(p.sheet2)},
-            {"index1", sheetIndex(p.sheet1)},
-            {"index2", sheetIndex(p.sheet2)},
-            {"paired_by", pairedByText(p.pairedBy)},
-            {"width", p.width},
-            {"height", p.height},
-            {"additions", static_cast<qint64>(p.additions)},
-            {"removals", static_cast<qint64>(p.removals)},
-            {"blank1", p.sheet1->blank},
-            {"blank2", p.sheet2->blank},
-            {"files", stringArray(p.files)},
-            {"error", p.error.empty() ? QJsonValue() : QJsonValue(q(p.error))},
-        };
-        addAnalysis(pair, p.analysis);
-        for (int which = 1; which <= 2; ++which) {
-            const SheetSeen& s = which == 1 ? *p.sheet1 : *p.sheet2;
-            if (s.skipped.empty())
-                continue;
-            QJsonObject skipped;
-            for (const auto& [type, count] : s.skipped)
-                skipped.insert(q(type), static_cast<qint64>(count));
-            pair.insert(which == 1 ? "skipped1" : "skipped2", skipped);
-        }
-        sheets.append(pair);
+        if (p.matched())
+            sheets.append(pairJson(p));
+        else
+            unmatched.append(unmatchedJson(p));
     }
-    for (int which = 1; which <= 2; ++which)
-        for (const SheetSeen& s : which == 1 ? run.empty1 : run.empty2)
-            empty.append(
-                QJsonObject{{"drawing", which}, {"sheet", q(s.name)}, {"index", static_cast<qint64>(s.index + 1)}});
-
-    const PairResult* first = nullptr;
-    for (const PairResult& p : run.pairs)
-        if (p.matched() && p.compared) {
-            first = &p;
-            break;
-        }
+    const PairResult* first = firstCompared(run);
     QJsonObject o{
         {"schema", kJsonSchema},
         {"width", first ? first->width : 0},
@@ -245,16 +281,16 @@ QJsonObject summaryJson(const RunResult& run, const std::string& message) {
         {"additions", static_cast<qint64>(run.additions())},
         {"removals", static_cast<qint64>(run.removals())},
         {"files", stringArray(run.filesWritten)},
-        {"message", message.empty() ? QJsonValue() : QJsonValue(q(message))},
+        {"message", orNull(message)},
         {"message_id", run.messageId != 0 ? QJsonValue(run.messageId) : QJsonValue()},
-        {"reason", run.reason.empty() ? QJsonValue() : QJsonValue(q(run.reason))},
+        {"reason", orNull(run.reason)},
         {"tolerated_additions", static_cast<qint64>(total(run, &PairAnalysis::toleratedAdditions))},
         {"tolerated_removals", static_cast<qint64>(total(run, &PairAnalysis::toleratedRemovals))},
         {"ignored_additions", static_cast<qint64>(total(run, &PairAnalysis::ignoredAdditions))},
         {"ignored_removals", static_cast<qint64>(total(run, &PairAnalysis::ignoredRemovals))},
         {"sheets", sheets},
         {"unmatched", unmatched},
-        {"empty", empty},
+        {"empty", emptyJson(run)},
     };
     return o;
 }

@@ -21,13 +21,17 @@ const char* pairedByText(PairedBy by) {
     return "order";
 }
 
-std::vector<std::optional<size_t>> bestAssignment(const std::vector<std::vector<double>>& gain, size_t columns) {
-    const size_t rows = gain.size();
-    // Square cost matrix of rows + columns: a row's own dummy column leaves it
-    // unassigned, a column's own dummy row likewise, dummies meet each other at 0.
-    const size_t n = rows + columns;
-    constexpr double kForbidden = 1e9;
-    const auto cost = [&](size_t i, size_t j) -> double {
+namespace {
+
+// The square cost matrix of rows + columns for the gains: a row's own dummy column
+// leaves it unassigned, a column's own dummy row likewise, dummies meet each other at 0.
+struct SquareCost {
+    static constexpr double kForbidden = 1e9;
+    const std::vector<std::vector<double>>& gain;
+    size_t rows;
+    size_t columns;
+
+    double operator()(size_t i, size_t j) const {
         if (i < rows && j < columns)
             return gain[i][j] < 0 ? kForbidden : -gain[i][j];
         if (i < rows)
@@ -35,54 +39,94 @@ std::vector<std::optional<size_t>> bestAssignment(const std::vector<std::vector<
         if (j < columns)
             return i - rows == j ? 0.0 : kForbidden;
         return 0.0;
-    };
-    // Potentials u (rows) and v (columns), p[j] the row holding column j; 1-based with
-    // column 0 as the free start.
-    const double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> u(n + 1, 0.0), v(n + 1, 0.0);
-    std::vector<size_t> p(n + 1, 0), way(n + 1, 0);
-    for (size_t i = 1; i <= n; ++i) {
-        p[0] = i;
+    }
+};
+
+// The Hungarian method on an n x n cost matrix, one row added at a time along a
+// shortest augmenting path. Potentials u (rows) and v (columns), p[j] the row holding
+// column j; 1-based with column 0 as the free start.
+class Hungarian {
+public:
+    Hungarian(const SquareCost& cost, size_t n)
+        : cost_(cost), n_(n), u_(n + 1, 0.0), v_(n + 1, 0.0), p_(n + 1, 0), way_(n + 1, 0) {}
+
+    // Assigns row i (from 1), moving rows assigned before along the path as needed.
+    void addRow(size_t i) {
+        p_[0] = i;
         size_t j0 = 0;
-        std::vector<double> minv(n + 1, inf);
-        std::vector<char> used(n + 1, 0);
+        minv_.assign(n_ + 1, kInf);
+        used_.assign(n_ + 1, 0);
         do {
-            used[j0] = 1;
-            const size_t i0 = p[j0];
-            double delta = inf;
-            size_t j1 = 0;
-            for (size_t j = 1; j <= n; ++j) {
-                if (used[j])
-                    continue;
-                const double cur = cost(i0 - 1, j - 1) - u[i0] - v[j];
-                if (cur < minv[j]) {
-                    minv[j] = cur;
-                    way[j] = j0;
-                }
-                if (minv[j] < delta) {
-                    delta = minv[j];
-                    j1 = j;
-                }
+            used_[j0] = 1;
+            j0 = step(j0);
+        } while (p_[j0] != 0);
+        augment(j0);
+    }
+
+    // The row (from 1) holding column j (from 1).
+    size_t rowOf(size_t j) const { return p_[j]; }
+
+private:
+    static constexpr double kInf = std::numeric_limits<double>::infinity();
+
+    // From the columns reached so far, the unused column nearest to row p[j0]; the
+    // potentials move by its distance.
+    size_t step(size_t j0) {
+        const size_t i0 = p_[j0];
+        double delta = kInf;
+        size_t j1 = 0;
+        for (size_t j = 1; j <= n_; ++j) {
+            if (used_[j])
+                continue;
+            const double cur = cost_(i0 - 1, j - 1) - u_[i0] - v_[j];
+            if (cur < minv_[j]) {
+                minv_[j] = cur;
+                way_[j] = j0;
             }
-            for (size_t j = 0; j <= n; ++j) {
-                if (used[j]) {
-                    u[p[j]] += delta;
-                    v[j] -= delta;
-                } else {
-                    minv[j] -= delta;
-                }
+            if (minv_[j] < delta) {
+                delta = minv_[j];
+                j1 = j;
             }
-            j0 = j1;
-        } while (p[j0] != 0);
+        }
+        for (size_t j = 0; j <= n_; ++j) {
+            if (used_[j]) {
+                u_[p_[j]] += delta;
+                v_[j] -= delta;
+            } else {
+                minv_[j] -= delta;
+            }
+        }
+        return j1;
+    }
+
+    // Shifts each column's row along the path that ends at the free column j0.
+    void augment(size_t j0) {
         do {
-            const size_t j1 = way[j0];
-            p[j0] = p[j1];
+            const size_t j1 = way_[j0];
+            p_[j0] = p_[j1];
             j0 = j1;
         } while (j0 != 0);
     }
+
+    const SquareCost& cost_;
+    size_t n_;
+    std::vector<double> u_, v_, minv_;
+    std::vector<size_t> p_, way_;
+    std::vector<char> used_;
+};
+
+} // namespace
+
+std::vector<std::optional<size_t>> bestAssignment(const std::vector<std::vector<double>>& gain, size_t columns) {
+    const size_t rows = gain.size();
+    const size_t n = rows + columns;
+    const SquareCost cost{gain, rows, columns};
+    Hungarian method(cost, n);
+    for (size_t i = 1; i <= n; ++i)
+        method.addRow(i);
     std::vector<std::optional<size_t>> out(rows);
     for (size_t j = 1; j <= n; ++j) {
-        const size_t i = p[j] - 1;
+        const size_t i = method.rowOf(j) - 1;
         const size_t col = j - 1;
         if (i < rows && col < columns && gain[i][col] >= 0)
             out[i] = col;
@@ -112,6 +156,72 @@ std::vector<SheetPair> inReadingOrder(std::vector<SheetPair> pairs) {
     return pairs;
 }
 
+// The pairs made so far, and which sheets of each drawing they took.
+struct Pairing {
+    std::vector<SheetPair> pairs;
+    std::vector<char> taken1, taken2;
+
+    Pairing(size_t sheets1, size_t sheets2) : taken1(sheets1, 0), taken2(sheets2, 0) {}
+
+    void take(size_t i, size_t j, PairedBy by) {
+        pairs.push_back({i, j, by});
+        taken1[i] = taken2[j] = 1;
+    }
+};
+
+// Names the host did not make up are the author's: the same name is the same sheet.
+void pairByName(Pairing& pairing, const std::vector<PairingSheet>& drawing1, const std::vector<size_t>& a,
+                const std::vector<PairingSheet>& drawing2, const std::vector<size_t>& b) {
+    std::map<std::string, size_t> byName2;
+    for (size_t j : b)
+        if (!drawing2[j].nameMadeUp)
+            byName2.emplace(drawing2[j].name, j);
+    for (size_t i : a) {
+        if (drawing1[i].nameMadeUp)
+            continue;
+        const auto it = byName2.find(drawing1[i].name);
+        if (it != byName2.end())
+            pairing.take(i, it->second, PairedBy::Name);
+    }
+}
+
+// The sheets among `sheets` that no pair took and that could be rendered.
+std::vector<size_t> leftOver(const std::vector<PairingSheet>& drawing, const std::vector<size_t>& sheets,
+                             const std::vector<char>& taken) {
+    std::vector<size_t> out;
+    for (size_t i : sheets)
+        if (!taken[i] && !drawing[i].failed)
+            out.push_back(i);
+    return out;
+}
+
+// A pair's gain is its likeness, less a hair for each page it moves, so that equally
+// alike pairings keep page order; pairs less alike than the least are forbidden (-1).
+std::vector<std::vector<double>> contentGains(const std::vector<size_t>& left1, const std::vector<size_t>& left2,
+                                              const Likeness& likeness) {
+    const auto pages = static_cast<double>(std::max(left1.size(), left2.size()));
+    std::vector<std::vector<double>> gain(left1.size(), std::vector<double>(left2.size(), -1.0));
+    for (size_t r = 0; r < left1.size(); ++r)
+        for (size_t c = 0; c < left2.size(); ++c) {
+            const double alike = likeness(left1[r], left2[c]);
+            if (alike >= kMinContentLikeness) {
+                const double moved = std::fabs(static_cast<double>(r) - static_cast<double>(c));
+                gain[r][c] = alike - 1e-6 * moved / pages;
+            }
+        }
+    return gain;
+}
+
+void pairByContent(Pairing& pairing, const std::vector<size_t>& left1, const std::vector<size_t>& left2,
+                   const Likeness& likeness) {
+    if (left1.empty() || left2.empty())
+        return;
+    const auto chosen = bestAssignment(contentGains(left1, left2, likeness), left2.size());
+    for (size_t r = 0; r < left1.size(); ++r)
+        if (chosen[r])
+            pairing.take(left1[r], left2[*chosen[r]], PairedBy::Content);
+}
+
 } // namespace
 
 std::vector<SheetPair> pairInOrder(const std::vector<PairingSheet>& drawing1,
@@ -135,57 +245,16 @@ std::vector<SheetPair> pairSheets(const std::vector<PairingSheet>& drawing1, con
     if (a.size() == 1 && b.size() == 1)
         return {SheetPair{a[0], b[0], PairedBy::Order}};
 
-    std::vector<SheetPair> pairs;
-    std::vector<char> taken1(drawing1.size(), 0), taken2(drawing2.size(), 0);
-    // Names the host did not make up are the author's: the same name is the same sheet.
-    std::map<std::string, size_t> byName2;
-    for (size_t j : b)
-        if (!drawing2[j].nameMadeUp)
-            byName2.emplace(drawing2[j].name, j);
-    for (size_t i : a) {
-        if (drawing1[i].nameMadeUp)
-            continue;
-        const auto it = byName2.find(drawing1[i].name);
-        if (it == byName2.end())
-            continue;
-        pairs.push_back({i, it->second, PairedBy::Name});
-        taken1[i] = taken2[it->second] = 1;
-    }
-
-    std::vector<size_t> left1, left2;
+    Pairing pairing(drawing1.size(), drawing2.size());
+    pairByName(pairing, drawing1, a, drawing2, b);
+    pairByContent(pairing, leftOver(drawing1, a, pairing.taken1), leftOver(drawing2, b, pairing.taken2), likeness);
     for (size_t i : a)
-        if (!taken1[i] && !drawing1[i].failed)
-            left1.push_back(i);
+        if (!pairing.taken1[i])
+            pairing.pairs.push_back({i, std::nullopt, PairedBy::Order});
     for (size_t j : b)
-        if (!taken2[j] && !drawing2[j].failed)
-            left2.push_back(j);
-    if (!left1.empty() && !left2.empty()) {
-        // A pair's gain is its likeness, less a hair for each page it moves, so that
-        // equally alike pairings keep page order.
-        const double pages = static_cast<double>(std::max(left1.size(), left2.size()));
-        std::vector<std::vector<double>> gain(left1.size(), std::vector<double>(left2.size(), -1.0));
-        for (size_t r = 0; r < left1.size(); ++r)
-            for (size_t c = 0; c < left2.size(); ++c) {
-                const double alike = likeness(left1[r], left2[c]);
-                if (alike >= kMinContentLikeness) {
-                    const double moved = std::fabs(static_cast<double>(r) - static_cast<double>(c));
-                    gain[r][c] = alike - 1e-6 * moved / pages;
-                }
-            }
-        const auto chosen = bestAssignment(gain, left2.size());
-        for (size_t r = 0; r < left1.size(); ++r)
-            if (chosen[r]) {
-                pairs.push_back({left1[r], left2[*chosen[r]], PairedBy::Content});
-                taken1[left1[r]] = taken2[left2[*chosen[r]]] = 1;
-            }
-    }
-    for (size_t i : a)
-        if (!taken1[i])
-            pairs.push_back({i, std::nullopt, PairedBy::Order});
-    for (size_t j : b)
-        if (!taken2[j])
-            pairs.push_back({std::nullopt, j, PairedBy::Order});
-    return inReadingOrder(std::move(pairs));
+        if (!pairing.taken2[j])
+            pairing.pairs.push_back({std::nullopt, j, PairedBy::Order});
+    return inReadingOrder(std::move(pairing.pairs));
 }
 
 } // namespace comparison

@@ -12,7 +12,7 @@ namespace comparison {
 namespace {
 
 // A sidecar is a few kilobytes; anything far larger is not one.
-constexpr qint64 kMaxSidecarBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxSidecarBytes = qint64{64} << 20;
 
 bool wholeNumber(const QJsonValue& v, int64_t& out) {
     if (!v.isDouble())
@@ -28,7 +28,7 @@ bool intArray(const QJsonValue& v, size_t n, std::vector<int64_t>& out) {
     if (!v.isArray() || static_cast<size_t>(v.toArray().size()) != n)
         return false;
     out.clear();
-    for (const QJsonValue& e : v.toArray()) {
+    for (const QJsonValue e : v.toArray()) {
         int64_t k = 0;
         if (!wholeNumber(e, k))
             return false;
@@ -66,7 +66,7 @@ std::optional<Sidecar> sidecarFromJson(const QJsonObject& o, std::string& whyNot
         (!wholeNumber(opts.value(QStringLiteral("tolerance")), tolerance) || tolerance < 0 || tolerance > 5))
         return fail("its tolerance is not a whole number from 0 to 5");
     s.options.tolerance = static_cast<int32_t>(tolerance);
-    for (const QJsonValue& v : opts.value(QStringLiteral("ignore")).toArray()) {
+    for (const QJsonValue v : opts.value(QStringLiteral("ignore")).toArray()) {
         std::string why;
         const auto box = parseIgnoreBox(v.toString().toStdString(), why);
         if (!box)
@@ -81,7 +81,7 @@ std::optional<Sidecar> sidecarFromJson(const QJsonObject& o, std::string& whyNot
     }
     if (o.contains(QStringLiteral("ignore_px"))) {
         std::vector<analysis::Rect> boxes;
-        for (const QJsonValue& v : o.value(QStringLiteral("ignore_px")).toArray()) {
+        for (const QJsonValue v : o.value(QStringLiteral("ignore_px")).toArray()) {
             if (!intArray(v, 4, k) || k[2] < k[0] || k[3] < k[1])
                 return fail("its ignore_px holds a box that is not [x0, y0, x1, y1]");
             boxes.push_back({static_cast<int32_t>(k[0]), static_cast<int32_t>(k[1]), static_cast<int32_t>(k[2]),
@@ -97,7 +97,7 @@ std::optional<Sidecar> sidecarFromJson(const QJsonObject& o, std::string& whyNot
     s.toleratedRemovals = count(o, "tolerated_removals");
     s.ignoredAdditions = count(o, "ignored_additions");
     s.ignoredRemovals = count(o, "ignored_removals");
-    for (const QJsonValue& v : o.value(QStringLiteral("regions")).toArray()) {
+    for (const QJsonValue v : o.value(QStringLiteral("regions")).toArray()) {
         const QJsonObject r = v.toObject();
         s.regions.push_back({static_cast<int32_t>(count(r, "x")), static_cast<int32_t>(count(r, "y")),
                              static_cast<int32_t>(count(r, "width")), static_cast<int32_t>(count(r, "height")),

@@ -58,7 +58,7 @@ void refuseWhatCannotBeRead(const ReadableFile& file, const std::string& path) {
 
 // Puts the file's rows at their scan lines of `pixels`, without their padding.
 void readRows(int fd, const std::string& path, const BmpLayout& layout, uint8_t* pixels) {
-    const off_t first = static_cast<off_t>(layout.pixelOffset);
+    const auto first = static_cast<off_t>(layout.pixelOffset);
     if (layout.fileRowBytes == layout.rowBytes && !layout.topDown) {
         // Unpadded bottom-up rows lie in the file exactly as the array wants them: one read.
         readExactly(fd, path, pixels, static_cast<size_t>(layout.arrayBytes), first);
@@ -66,7 +66,7 @@ void readRows(int fd, const std::string& path, const BmpLayout& layout, uint8_t*
     }
     // Padded or top-down rows: read runs of rows into a small buffer, drop the padding
     // and put each row at its scan line.
-    const uint64_t height = static_cast<uint64_t>(layout.height);
+    const auto height = static_cast<uint64_t>(layout.height);
     const size_t rowsPerChunk = std::max<size_t>(1, (size_t(1) << 20) / layout.fileRowBytes);
     std::vector<uint8_t> chunk;
     try {
@@ -95,7 +95,7 @@ LoadedBmp ReadBmpFile(const std::string& path, BmpForms forms) {
     refuseWhatCannotBeRead(file, path);
     const uint64_t fileSize = file.size();
     uint8_t head[kBmpHeaderBytes] = {};
-    const size_t headBytes = static_cast<size_t>(std::min<uint64_t>(fileSize, kBmpHeaderBytes));
+    const auto headBytes = static_cast<size_t>(std::min<uint64_t>(fileSize, kBmpHeaderBytes));
     readExactly(file.fd(), path, head, headBytes, 0);
     const BmpLayout layout = ParseBmpHeaders({head, headBytes}, fileSize, forms, path);
 

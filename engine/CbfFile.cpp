@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <new>
+// zlib's input pointers as const, in every file of the engine that includes it.
+#define ZLIB_CONST
 #include <zlib.h>
 
 namespace engine {
@@ -129,7 +131,7 @@ CbfImage ReadCbfFile(const std::string& path) {
     if (file.readAt(stream.data(), packed, kHeaderBytes) != static_cast<long long>(packed))
         throw AutomationError(err::InputPastEnd, "Input past end of file: '" + shown + "' is shorter than its " +
                                                      std::to_string(packed) + " bytes of pixels");
-    uLongf inflated = static_cast<uLongf>(image.pixels.size());
+    auto inflated = static_cast<uLongf>(image.pixels.size());
     const int rc = uncompress(image.pixels.data(), &inflated, stream.data(), packed);
     if (rc != Z_OK || inflated != image.pixels.size())
         notCbf(shown, rc == Z_OK ? "fewer pixels than its size" : "a damaged pixel stream");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -76,8 +77,8 @@ struct Sse2Masks {
     template <int C> static uint64_t differingBytes(const uint8_t* a, const uint8_t* b) {
         uint64_t equal = 0;
         for (int k = 0; k < C; ++k) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * k));
-            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * ptrdiff_t(k)));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * ptrdiff_t(k)));
             equal |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))) << (16 * k);
         }
         return ~equal & kColourBytes<C>;
@@ -87,6 +88,12 @@ using FastestMasks = Sse2Masks;
 #else
 using FastestMasks = PlainMasks;
 #endif
+
+// The pixel at column col (from 0) of a row of C-byte pixels; the offset is computed in
+// ptrdiff_t, as the pointer takes it.
+template <int C> inline const uint8_t* pixelAt(const uint8_t* row, int32_t col) {
+    return row + ptrdiff_t(col) * C;
+}
 
 // Bit k set: byte k of the block is not 0xFF.
 template <typename Masks, int C> inline uint64_t nonWhiteBytes(const uint8_t* a) {
@@ -113,7 +120,7 @@ void whitenRow(clsBitmap& image, int32_t scanline) {
         return;
     }
     for (size_t i = 0; i < bytes; i += 4) {
-        uint32_t v;
+        uint32_t v = 0;
         std::memcpy(&v, p + i, 4);
         v |= 0x00FFFFFFu;
         std::memcpy(p + i, &v, 4);
@@ -150,15 +157,16 @@ struct Scan {
         if constexpr (CN == CB) {
             auto block = [&](int32_t first) {
                 const uint64_t differing =
-                    Masks::template differingBytes<CN>(newRow + first * CN, baseRow + first * CB);
+                    Masks::template differingBytes<CN>(pixelAt<CN>(newRow, first), pixelAt<CB>(baseRow, first));
                 forEachMarkedPixel<CN>(differing, [&](int i) {
-                    classify(colorAt(newRow + (first + i) * CN), colorAt(baseRow + (first + i) * CB), first + i + 1, y);
+                    classify(colorAt(pixelAt<CN>(newRow, first + i)), colorAt(pixelAt<CB>(baseRow, first + i)),
+                             first + i + 1, y);
                 });
             };
             // A run that differs (perhaps only in the unused byte) is looked at block
             // by block.
             for (; col + kRun <= to; col += kRun) {
-                if (std::memcmp(newRow + col * CN, baseRow + col * CB, size_t(kRun) * CN) == 0)
+                if (std::memcmp(pixelAt<CN>(newRow, col), pixelAt<CB>(baseRow, col), size_t(kRun) * CN) == 0)
                     continue;
                 for (int32_t first = col; first < col + kRun; first += kBlock)
                     block(first);
@@ -167,7 +175,7 @@ struct Scan {
                 block(col);
         }
         for (; col < to; ++col)
-            classify(colorAt(newRow + col * CN), colorAt(baseRow + col * CB), col + 1, y);
+            classify(colorAt(pixelAt<CN>(newRow, col)), colorAt(pixelAt<CB>(baseRow, col)), col + 1, y);
     }
 
     // Columns [from, to) of row y where only one image has pixels; the other counts as
@@ -176,18 +184,19 @@ struct Scan {
     void one(const uint8_t* present, int32_t from, int32_t to, int32_t y) {
         int32_t col = from;
         for (; col + kBlock <= to; col += kBlock)
-            forEachMarkedPixel<C>(nonWhiteBytes<Masks, C>(present + col * C), [&](int i) {
-                visitOne<NewPresent>(colorAt(present + (col + i) * C), col + i + 1, y);
+            forEachMarkedPixel<C>(nonWhiteBytes<Masks, C>(pixelAt<C>(present, col)), [&](int i) {
+                visitOne<NewPresent>(colorAt(pixelAt<C>(present, col + i)), col + i + 1, y);
             });
         for (; col < to; ++col)
-            visitOne<NewPresent>(colorAt(present + col * C), col + 1, y);
+            visitOne<NewPresent>(colorAt(pixelAt<C>(present, col)), col + 1, y);
     }
 
-    template <bool NewPresent> inline void visitOne(uint32_t color, int32_t x, int32_t y) {
+    // `pixel` is the colour of the one image that has the pixel.
+    template <bool NewPresent> inline void visitOne(uint32_t pixel, int32_t x, int32_t y) {
         if constexpr (NewPresent)
-            classify(color, kWhite, x, y);
+            classify(pixel, kWhite, x, y);
         else
-            classify(kWhite, color, x, y);
+            classify(kWhite, pixel, x, y);
     }
 
     // Before a row: room in both lists for every column of it.

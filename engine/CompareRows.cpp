@@ -6,15 +6,18 @@
 #include <new>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TAVRELLO_COMPARE_X86 1
+// A preprocessor condition, not a constant: the code it guards compiles only on x86-64.
+#define TAVRELLO_COMPARE_X86 1 // NOLINT(cppcoreguidelines-macro-usage)
 #include <cpuid.h>
 #include <immintrin.h>
 #endif
 
 namespace engine::compare {
 
+// The entries live in a block of malloc's, not a std::vector: realloc grows a large
+// block by remapping its pages, where a vector copies every entry.
 EntryBuffer::~EntryBuffer() {
-    std::free(data_);
+    std::free(data_); // NOLINT(cppcoreguidelines-no-malloc): see above
 }
 
 void EntryBuffer::reserveMore(size_t more) {
@@ -24,7 +27,7 @@ void EntryBuffer::reserveMore(size_t more) {
     // Doubling keeps the copies few; realloc of a large block remaps its pages
     // instead of copying them.
     const size_t capacity = std::max(needed, capacity_ * 2);
-    void* grown = std::realloc(data_, capacity * sizeof(DifferenceEntry));
+    void* grown = std::realloc(data_, capacity * sizeof(DifferenceEntry)); // NOLINT(cppcoreguidelines-no-malloc)
     if (!grown)
         throw std::bad_alloc();
     data_ = static_cast<DifferenceEntry*>(grown);
@@ -43,8 +46,8 @@ bool EntryBuffer::closeRow(DifferenceEntry* end) {
 std::vector<DifferenceEntry> EntryBuffer::rowsReversed() const {
     std::vector<DifferenceEntry> out;
     out.reserve(size_);
-    for (auto row = rows_.rbegin(); row != rows_.rend(); ++row)
-        out.insert(out.end(), data_ + row->begin, data_ + row->end);
+    for (size_t i = rows_.size(); i > 0; --i)
+        out.insert(out.end(), data_ + rows_[i - 1].begin, data_ + rows_[i - 1].end);
     return out;
 }
 
@@ -126,6 +129,9 @@ struct Background {
     alignas(64) uint8_t bytes[96];
     uint64_t matchable;
 
+    // The loop writes every one of the 96 bytes, which the check does not follow; a
+    // zero fill first would be a dead store that still moves the kernels' registers.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
     explicit Background(uint32_t color) : matchable(color <= 0xFFFFFF ? ~uint64_t(0) : 0) {
         for (int i = 0; i < 96; i += 3) {
             bytes[i] = uint8_t(color >> 16);
@@ -271,7 +277,7 @@ TAVRELLO_AVX2_BMI2 void scanRow24Avx2Pext(const uint8_t* newRow, const uint8_t* 
                                           uint32_t background, RowCursors& out) {
     const Background bg(background);
     const __m256i p0 = load256(bg.bytes), p1 = load256(bg.bytes + 32), p2 = load256(bg.bytes + 64);
-    const uint32_t matchable = uint32_t(bg.matchable);
+    const auto matchable = uint32_t(bg.matchable);
     int32_t x = 0;
     for (; x + 32 <= count; x += 32) {
         const uint8_t* n = newRow + 3 * static_cast<size_t>(x);
@@ -312,7 +318,7 @@ TAVRELLO_AVX512 void scanRow24Avx512(const uint8_t* newRow, const uint8_t* baseR
                                      uint32_t background, RowCursors& out) {
     const Background bg(background);
     const __m256i p0 = load256(bg.bytes), p1 = load256(bg.bytes + 32), p2 = load256(bg.bytes + 64);
-    const uint32_t matchable = uint32_t(bg.matchable);
+    const auto matchable = uint32_t(bg.matchable);
     const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     int32_t x = 0;
     for (; x + 32 <= count; x += 32) {

@@ -39,7 +39,7 @@ bool exactPalette(int32_t width, int32_t height, const uint8_t* pixels, Palette&
         uint32_t last = ~0u;
         GifByteType lastIndex = 0;
         for (int32_t x = 0; x < width; ++x) {
-            const uint32_t c = colorAt(row + 3 * x);
+            const uint32_t c = colorAt(row + 3 * size_t(x));
             // Drawings are long runs of one colour; only a change needs the map.
             if (c != last) {
                 auto [it, added] = index.try_emplace(c, static_cast<GifByteType>(index.size()));
@@ -66,9 +66,10 @@ void quantisedPalette(int32_t width, int32_t height, const uint8_t* pixels, Pale
         const uint8_t* row = pixels + size_t(height - 1 - y) * rowBytes;
         for (int32_t x = 0; x < width; ++x) {
             const size_t i = size_t(y) * width + x;
-            blue[i] = row[3 * x];
-            green[i] = row[3 * x + 1];
-            red[i] = row[3 * x + 2];
+            const uint8_t* pixel = row + 3 * size_t(x);
+            blue[i] = pixel[0];
+            green[i] = pixel[1];
+            red[i] = pixel[2];
         }
     }
     int size = 256;

@@ -108,6 +108,8 @@ void HeadlessPictureBox::resize(int32_t outerWidthPx, int32_t outerHeightPx) {
     innerHeightPx_ = innerH;
 }
 
+// Not const: it paints the box's picture, which the box holds by handle.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 void HeadlessPictureBox::clear() {
     gdi::PixelView view = gdi::BitmapPixels(image_);
     for (int32_t y = 0; y < view.height; ++y)

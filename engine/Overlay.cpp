@@ -26,7 +26,7 @@ struct ListEntries {
         const std::shared_ptr<const automation::SafeArray2D>& array = list.array();
         if (!array)
             throw AutomationError(err::TypeMismatch, "Type mismatch: the difference list holds no array");
-        if (auto* own = dynamic_cast<const DifferenceList*>(array.get())) {
+        if (const auto* own = dynamic_cast<const DifferenceList*>(array.get())) {
             entries = &own->entries();
             return;
         }
@@ -66,11 +66,11 @@ void checkEntries(const std::vector<DifferenceEntry>& entries, int32_t width, in
 
 void clsBitmap::paintEntries(const std::vector<DifferenceEntry>& entries, int32_t color) {
     // COLORREF: red in bits 0-7, green 8-15, blue 16-23; the high byte plays no part.
-    const uint8_t red = static_cast<uint8_t>(color);
-    const uint8_t green = static_cast<uint8_t>(color >> 8);
-    const uint8_t blue = static_cast<uint8_t>(color >> 16);
-    const size_t channels = static_cast<size_t>(channels_);
-    const size_t width = static_cast<size_t>(width_);
+    const auto red = static_cast<uint8_t>(color);
+    const auto green = static_cast<uint8_t>(color >> 8);
+    const auto blue = static_cast<uint8_t>(color >> 16);
+    const auto channels = static_cast<size_t>(channels_);
+    const auto width = static_cast<size_t>(width_);
     uint8_t* bits = pixels_.data();
     // Entries are checked: row y from the top is scan line Height - y + 1.
     for (const DifferenceEntry& e : entries) {

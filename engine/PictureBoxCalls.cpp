@@ -15,7 +15,7 @@ PictureBoxCalls::PictureBoxCalls(const Variant& box) : object_(box.object()) {
 }
 
 PictureBoxCalls::PictureBoxCalls(std::shared_ptr<picture::PictureBox> box)
-    : object_(std::move(box)), native_(static_cast<picture::PictureBox*>(object_.get())) {}
+    : native_(box.get()), object_(std::move(box)) {}
 
 Variant PictureBoxCalls::call(const char* member, InvokeKind kind, std::vector<Variant> args) {
     return object_->invokeByName(member, kind, args);

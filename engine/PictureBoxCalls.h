@@ -30,8 +30,10 @@ public:
 private:
     automation::Variant call(const char* member, automation::InvokeKind kind, std::vector<automation::Variant> args);
 
-    std::shared_ptr<automation::DispatchObject> object_;
+    // native_ first: a box given as a PictureBox is both, and its pointer is taken
+    // before the box is moved into object_.
     picture::PictureBox* native_ = nullptr;
+    std::shared_ptr<automation::DispatchObject> object_;
 };
 
 } // namespace engine

@@ -3,6 +3,8 @@
 #include "AtomicFile.h"
 #include "platform/automation/AutomationError.h"
 
+// zlib's input pointers as const, in every file of the engine that includes it.
+#define ZLIB_CONST
 #include <zlib.h>
 
 #include <array>
@@ -36,6 +38,8 @@ void writeChunk(AtomicFile& file, const char type[4], const uint8_t* data, size_
         crc = crc32(crc, data, static_cast<uInt>(size));
     uint8_t tail[4];
     putBigEndian(tail, static_cast<uint32_t>(crc));
+    // writev only reads the parts, but POSIX's iovec has one pointer type for readv too.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
     const iovec parts[] = {{head, sizeof head}, {const_cast<uint8_t*>(data), size}, {tail, sizeof tail}};
     file.writev(parts, 3);
 }
@@ -56,11 +60,13 @@ public:
     }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
+    Deflater(Deflater&&) = delete;
+    Deflater& operator=(Deflater&&) = delete;
 
     // Compresses `size` bytes; `finish` ends the stream. Every full output buffer
     // becomes an IDAT chunk.
     void put(AtomicFile& file, const uint8_t* data, size_t size, bool finish) {
-        stream_.next_in = const_cast<Bytef*>(data);
+        stream_.next_in = data;
         stream_.avail_in = static_cast<uInt>(size);
         for (;;) {
             stream_.next_out = out_.data() + used_;

@@ -28,13 +28,13 @@ void requireNames(const clsGrfConvert& c, const char* method) {
 }
 } // namespace
 
-void clsGrfConvert::BMPtoCBF() {
+void clsGrfConvert::BMPtoCBF() const {
     requireNames(*this, "BMPtoCBF");
     const LoadedBmp bmp = ReadBmpFile(InFileName);
     WriteCbfFile(OutFileName, bmp.header.biWidth, bmp.header.biHeight, bmp.pixels.data());
 }
 
-void clsGrfConvert::makeGIF() {
+void clsGrfConvert::makeGIF() const {
     requireNames(*this, "makeGIF");
     const LoadedBmp bmp = ReadBmpFile(InFileName);
     WriteGifFile(OutFileName, bmp.header.biWidth, bmp.header.biHeight, bmp.pixels.data());

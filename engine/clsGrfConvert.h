@@ -15,8 +15,9 @@ public:
     std::string InFileName;
     std::string OutFileName;
 
-    void BMPtoCBF();
-    void makeGIF();
+    // They read the two names and write a file; the converter itself stays as it is.
+    void BMPtoCBF() const;
+    void makeGIF() const;
 
     static const automation::DispatchTable& Table();
     const automation::DispatchTable& dispatchTable() const override { return Table(); }
