@@ -163,11 +163,13 @@ bool clsBitmap::SetBitmap2(const std::string& BitmapName) {
 }
 
 void clsBitmap::adoptPicture(LoadedBmp picture) {
-    if (picture.channels != 3 || picture.width <= 0 || picture.height <= 0 ||
-        picture.pixels.size() < static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3)
-        throw AutomationError(err::InvalidCall,
-                              "Invalid procedure call: a picture of " + std::to_string(picture.width) + " x " +
-                                  std::to_string(picture.height) + " pixels without its 24-bit pixels");
+    // 3 bytes a pixel as a BMP file has them, 4 as a copy of a bitmap loaded from a handle.
+    if ((picture.channels != 3 && picture.channels != 4) || picture.width <= 0 || picture.height <= 0 ||
+        picture.pixels.size() < static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) *
+                                    static_cast<size_t>(picture.channels))
+        throw AutomationError(err::InvalidCall, "Invalid procedure call: a picture of " +
+                                                    std::to_string(picture.width) + " x " +
+                                                    std::to_string(picture.height) + " pixels without its pixels");
     const gdi::HDC dc = gdi::CreateCompatibleDC(0);
     const gdi::HBITMAP placeholder = gdi::CreateCompatibleBitmap(dc, 1, 1);
     gdi::DeleteObject(gdi::SelectObject(dc, placeholder));
@@ -178,7 +180,7 @@ void clsBitmap::adoptPicture(LoadedBmp picture) {
     bmInfo_.BMIHeader = picture.header;
     width_ = picture.width;
     height_ = picture.height;
-    channels_ = 3;
+    channels_ = picture.channels;
     pixels_ = std::move(picture.pixels);
     lastAdditions_.reset();
     lastRemovals_.reset();
@@ -198,20 +200,13 @@ void clsBitmap::loadCopyOf(const clsBitmap& source) {
                                                     " x " + std::to_string(source.height_) + " bitmap");
     }
     std::memcpy(pixels.data(), source.pixels_.data(), source.pixels_.size());
-    const gdi::HDC dc = gdi::CreateCompatibleDC(0);
-    const gdi::HBITMAP placeholder = gdi::CreateCompatibleBitmap(dc, 1, 1);
-    gdi::DeleteObject(gdi::SelectObject(dc, placeholder));
-
-    releaseHandles();
-    imageDC_ = static_cast<int32_t>(dc);
-    bmpSource_ = static_cast<int32_t>(placeholder);
-    bmInfo_.BMIHeader = source.bmInfo_.BMIHeader;
-    width_ = source.width_;
-    height_ = source.height_;
-    channels_ = source.channels_;
-    pixels_ = std::move(pixels);
-    lastAdditions_.reset();
-    lastRemovals_.reset();
+    LoadedBmp copy;
+    copy.header = source.bmInfo_.BMIHeader;
+    copy.channels = source.channels_;
+    copy.width = source.width_;
+    copy.height = source.height_;
+    copy.pixels = std::move(pixels);
+    adoptPicture(std::move(copy));
 }
 
 } // namespace engine

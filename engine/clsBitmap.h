@@ -47,8 +47,9 @@ public:
     // when `source` holds no pixels, error 7 when the copy can't be had; a failure
     // leaves the object as it was.
     void loadCopyOf(const clsBitmap& source);
-    // Engine-side: takes a 24-bit picture already in memory (3 bytes a pixel, bottom row
-    // first, unpadded) as SetBitmap2 takes a file's, its header as the file's would be.
+    // Engine-side: takes a picture already in memory (3 bytes a pixel as SetBitmap2 takes a
+    // file's, or 4 as SetBitmap keeps a handle's; bottom row first, unpadded), its header as
+    // the file's would be.
     void adoptPicture(LoadedBmp picture);
 
     // --- comparison: called on the receiver; blanks it to white and hands back the

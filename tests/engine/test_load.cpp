@@ -381,4 +381,14 @@ TEST(LoadCopyOf, GivesWhatSetBitmap2OfTheSameFileGives) {
     const size_t handles = gdi::LiveHandleCount();
     copy.loadCopyOf(source);
     EXPECT_EQ(gdi::LiveHandleCount(), handles) << "the earlier handles are let go";
+
+    // A bitmap taken from a handle keeps 4 bytes a pixel; its copy does too.
+    FakeWindow screen(640, 480);
+    gdi::SetScreenSurface(&screen);
+    clsBitmap fromScreen;
+    ASSERT_TRUE(fromScreen.SetBitmap(0, 100, 50));
+    gdi::SetScreenSurface(nullptr);
+    copy.loadCopyOf(fromScreen);
+    EXPECT_EQ(copy.channels(), 4);
+    EXPECT_EQ(copy.Array3DVal(1, 100, 50), fromScreen.Array3DVal(1, 100, 50));
 }
