@@ -409,8 +409,6 @@ struct Document {
     std::vector<MLineStyle> mlineStyles;
     std::map<std::string, size_t> mlineStyleByHandle, mlineStyleByName; // upper-case names
     int imageFrame = 1; // RASTERVARIABLES 70: 0 no frames, 1 frames shown, 2 shown, not plotted
-    size_t unknownEntities = 0;
-    std::map<std::string, size_t> unknownByType;
 
     int32_t styleNamed(std::string_view name) const; // -1 when there is none
 };

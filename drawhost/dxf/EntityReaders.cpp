@@ -10,15 +10,6 @@ namespace drawhost::dxf {
 
 namespace {
 
-// The groups of an entity before its extended data and embedded objects.
-template <typename Fn> void eachOwn(GroupSpan s, Fn&& fn) {
-    for (const Group* g = s.b + 1; g < s.e; ++g) {
-        if (g->code == 101 || g->code >= 1000)
-            break;
-        fn(*g);
-    }
-}
-
 bool isXData(const Group& g, std::string_view word) {
     return g.code == 1000 && upperName(g.text) == word;
 }
@@ -43,316 +34,228 @@ std::vector<Vec2> RasterPlacement::outline() const {
     return pts;
 }
 
-RasterPlacement readRasterPlacement(GroupSpan s) {
-    RasterPlacement r;
-    eachOwn(s, [&](const Group& g) {
-        switch (g.code) {
-        case 10:
-            r.insert.x = g.number;
-            break;
-        case 20:
-            r.insert.y = g.number;
-            break;
-        case 11:
-            r.u.x = g.number;
-            break;
-        case 21:
-            r.u.y = g.number;
-            break;
-        case 12:
-            r.v.x = g.number;
-            break;
-        case 22:
-            r.v.y = g.number;
-            break;
-        case 13:
-            r.pixels.x = g.number;
-            break;
-        case 23:
-            r.pixels.y = g.number;
-            break;
-        case 280:
-            r.clipped = g.number != 0;
-            break;
-        case 14:
-            if (r.clip.size() < kMaxPolylineVertices)
-                r.clip.push_back({g.number, 0});
-            break;
-        case 24:
-            if (!r.clip.empty())
-                r.clip.back().y = g.number;
-            break;
-        default:
-            break;
+RasterPlacement readRasterPlacement(GroupSpan entity) {
+    RasterPlacement place;
+    forEachOwnGroup(entity, [&](const Group& g) {
+        if (setPoint(g, 10, place.insert) || setPoint(g, 11, place.u) || setPoint(g, 12, place.v) ||
+            setPoint(g, 13, place.pixels))
+            return;
+        if (g.code == 280) {
+            place.clipped = g.number != 0;
+        } else if (g.code == 14) {
+            if (place.clip.size() < kMaxPolylineVertices)
+                place.clip.push_back({g.number, 0});
+        } else if (g.code == 24 && !place.clip.empty()) {
+            place.clip.back().y = g.number;
         }
     });
-    if (!(r.pixels.x > 0) || !(r.pixels.y > 0) || r.pixels.x > 1e9 || r.pixels.y > 1e9)
-        r.pixels = {1, 1};
-    return r;
+    if (!(place.pixels.x > 0) || !(place.pixels.y > 0) || place.pixels.x > 1e9 || place.pixels.y > 1e9)
+        place.pixels = {1, 1};
+    return place;
 }
 
-ImageE readImage(GroupSpan s) {
-    ImageE d;
-    d.place = readRasterPlacement(s);
-    eachOwn(s, [&](const Group& g) {
-        if (g.code == 340 && d.imageDef.empty())
-            d.imageDef = upperName(g.text);
-        else if (g.code == 70)
-            d.display = int32_t(g.number);
+ImageE readImage(GroupSpan entity) {
+    ImageE image;
+    image.place = readRasterPlacement(entity);
+    forEachOwnGroup(entity, [&](const Group& g) {
+        if (g.code == 340 && image.imageDef.empty())
+            image.imageDef = upperName(g.text);
+        else
+            setInt(g, 70, image.display);
     });
-    return d;
+    return image;
 }
 
-MLineE readMLine(GroupSpan s, const DecodeText& text, const std::string& fileName) {
-    MLineE d;
-    MLineVertex* vx = nullptr;
-    std::vector<double>* params = nullptr;
-    eachOwn(s, [&](const Group& g) {
-        switch (g.code) {
-        case 2:
-            d.styleName = upperName(text(g.text));
-            break;
-        case 340:
-            d.style = upperName(g.text);
-            break;
-        case 40:
-            d.scale = g.number;
-            break;
-        case 70:
-            d.justification = int(g.number);
-            break;
-        case 71:
-            d.flags = int(g.number);
-            break;
-        case 11:
-            if (d.v.size() >= kMaxPolylineVertices)
+MLineE readMLine(GroupSpan entity, const DecodeText& text, const std::string& fileName) {
+    MLineE mline;
+    MLineVertex* vertex = nullptr;         // the last vertex read
+    std::vector<double>* params = nullptr; // its last element's parameters
+    forEachOwnGroup(entity, [&](const Group& g) {
+        if (setNumber(g, 40, mline.scale) || setInt(g, 70, mline.justification) || setInt(g, 71, mline.flags))
+            return;
+        if (g.code == 2) {
+            mline.styleName = upperName(text(g.text));
+        } else if (g.code == 340) {
+            mline.style = upperName(g.text);
+        } else if (g.code == 11) {
+            if (mline.v.size() >= kMaxPolylineVertices)
                 throw dxfError(kErrLimit, fileName + ": line " + std::to_string(g.line) + ": MLINE has more than " +
                                               std::to_string(kMaxPolylineVertices) + " vertices");
-            d.v.emplace_back();
-            vx = &d.v.back();
+            vertex = &mline.v.emplace_back();
             params = nullptr;
-            vx->p.x = g.number;
-            break;
-        case 21:
-            if (vx)
-                vx->p.y = g.number;
-            break;
-        case 12:
-            if (vx)
-                vx->dir.x = g.number;
-            break;
-        case 22:
-            if (vx)
-                vx->dir.y = g.number;
-            break;
-        case 13:
-            if (vx)
-                vx->miter.x = g.number;
-            break;
-        case 23:
-            if (vx)
-                vx->miter.y = g.number;
-            break;
-        case 74:
-            if (vx && vx->params.size() < 64) {
-                vx->params.emplace_back();
-                params = &vx->params.back();
-            }
-            break;
-        case 41:
-            if (params && params->size() < 64)
-                params->push_back(g.number);
-            break;
-        default:
-            break;
+            vertex->p.x = g.number;
+        } else if (vertex && (g.code == 21 || setPoint(g, 12, vertex->dir) || setPoint(g, 13, vertex->miter))) {
+            if (g.code == 21)
+                vertex->p.y = g.number;
+        } else if (g.code == 74) {
+            if (vertex && vertex->params.size() < 64)
+                params = &vertex->params.emplace_back();
+        } else if (g.code == 41 && params && params->size() < 64) {
+            params->push_back(g.number);
         }
     });
-    return d;
+    return mline;
 }
 
-TableE readTable(GroupSpan s, const DecodeText& text, const std::string& fileName) {
-    TableE d;
-    bool inTable = false;
+namespace {
+
+// A group of the AcDbTable part of an ACAD_TABLE: the direction, the grid and the cells.
+void readTableGroup(const Group& g, TableE& table, std::string*& cell, const DecodeText& text,
+                    const std::string& fileName) {
+    if (setPoint(g, 11, table.dir))
+        return;
+    switch (g.code) {
+    case 141:
+    case 142: {
+        auto& sizes = g.code == 141 ? table.rowHeights : table.columnWidths;
+        if (sizes.size() >= 10000)
+            throw dxfError(kErrLimit, fileName + ": line " + std::to_string(g.line) +
+                                          ": ACAD_TABLE has more than 10000 rows or columns");
+        sizes.push_back(g.number);
+        break;
+    }
+    case 171: // a new cell
+        cell = table.cells.size() < kMaxArrayCells ? &table.cells.emplace_back() : nullptr;
+        break;
+    case 1:
+    case 3:
+    case 302:
+        if (cell && cell->size() < kMaxTextBytes)
+            *cell += text(g.text);
+        break;
+    case 140:
+        if (cell && g.number > 0 && table.textHeight == 0)
+            table.textHeight = g.number;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+TableE readTable(GroupSpan entity, const DecodeText& text, const std::string& fileName) {
+    TableE table;
+    bool inTable = false; // in its AcDbTable part, after the block reference
     std::string* cell = nullptr;
-    eachOwn(s, [&](const Group& g) {
-        if (g.code == 100) {
+    forEachOwnGroup(entity, [&](const Group& g) {
+        if (g.code == 100)
             inTable = upperName(g.text) == "ACDBTABLE";
-            return;
-        }
-        if (!inTable) {
-            if (g.code == 2 && d.block.empty())
-                d.block = text(g.text);
-            else if (g.code == 10)
-                d.p.x = g.number;
-            else if (g.code == 20)
-                d.p.y = g.number;
-            return;
-        }
-        switch (g.code) {
-        case 11:
-            d.dir.x = g.number;
-            break;
-        case 21:
-            d.dir.y = g.number;
-            break;
-        case 141:
-        case 142: {
-            auto& sizes = g.code == 141 ? d.rowHeights : d.columnWidths;
-            if (sizes.size() >= 10000)
-                throw dxfError(kErrLimit, fileName + ": line " + std::to_string(g.line) +
-                                              ": ACAD_TABLE has more than 10000 rows or columns");
-            sizes.push_back(g.number);
-            break;
-        }
-        case 171:
-            if (d.cells.size() < kMaxArrayCells) {
-                d.cells.emplace_back();
-                cell = &d.cells.back();
-            } else {
-                cell = nullptr;
-            }
-            break;
-        case 1:
-        case 3:
-        case 302:
-            if (cell && cell->size() < kMaxTextBytes)
-                *cell += text(g.text);
-            break;
-        case 140:
-            if (cell && g.number > 0 && d.textHeight == 0)
-                d.textHeight = g.number;
-            break;
-        default:
-            break;
-        }
+        else if (inTable)
+            readTableGroup(g, table, cell, text, fileName);
+        else if (g.code == 2 && table.block.empty())
+            table.block = text(g.text);
+        else
+            setPoint(g, 10, table.p);
     });
-    return d;
+    return table;
 }
 
-ShapeE readShape(GroupSpan s, const DecodeText& text) {
-    ShapeE d;
-    eachOwn(s, [&](const Group& g) {
-        switch (g.code) {
-        case 10:
-            d.p.x = g.number;
-            break;
-        case 20:
-            d.p.y = g.number;
-            break;
-        case 40:
-            d.size = g.number;
-            break;
-        case 2:
-            d.name = text(g.text);
-            break;
-        case 50:
-            d.rotationDeg = g.number;
-            break;
-        case 41:
-            if (g.number > 0)
-                d.widthFactor = g.number;
-            break;
-        default:
-            break;
-        }
+ShapeE readShape(GroupSpan entity, const DecodeText& text) {
+    ShapeE shape;
+    forEachOwnGroup(entity, [&](const Group& g) {
+        if (setPoint(g, 10, shape.p) || setNumber(g, 40, shape.size) || setNumber(g, 50, shape.rotationDeg))
+            return;
+        if (g.code == 2)
+            shape.name = text(g.text);
+        else if (g.code == 41 && g.number > 0)
+            shape.widthFactor = g.number;
     });
-    return d;
+    return shape;
 }
 
-void readMTextColumns(GroupSpan s, MTextE& m) {
-    MTextColumns& c = m.columns;
-    const Group* g = s.b + 1;
-    while (g < s.e && g->code != 101 && g->code < 1000)
+namespace {
+
+// R2018: the groups of the MTEXT's embedded object; its 46 groups are the heights of
+// dynamic columns.
+void readEmbeddedColumns(const Group* g, const Group* end, MTextColumns& columns) {
+    for (; g < end && g->code < 1000; ++g) {
+        if (setNumber(*g, 44, columns.width) || setNumber(*g, 45, columns.gutter))
+            continue;
+        if (g->code == 71)
+            columns.type = MTextColumns::Type(std::clamp(int(g->number), 0, 2));
+        else if (g->code == 72)
+            columns.count = int32_t(std::clamp(g->number, 0.0, 1000.0));
+        else if (g->code == 73)
+            columns.autoHeight = g->number != 0;
+        else if (g->code == 46 && columns.heights.size() < 1000)
+            columns.heights.push_back(g->number);
+    }
+}
+
+// Earlier versions: "ACAD" extended data, a code (1070) before each value. `g` is the
+// code; returns the last group it used.
+const Group* readColumnValue(const Group* g, const Group* end, MTextE& mtext) {
+    MTextColumns& columns = mtext.columns;
+    const Group& value = g[1];
+    switch (int(g->number)) {
+    case 75:
+        columns.type = MTextColumns::Type(std::clamp(int(value.number), 0, 2));
+        break;
+    case 79:
+        columns.autoHeight = value.number != 0;
+        break;
+    case 76:
+        columns.count = int32_t(std::clamp(value.number, 0.0, 1000.0));
+        break;
+    case 48:
+        columns.width = value.number;
+        break;
+    case 49:
+        columns.gutter = value.number;
+        break;
+    case 46:
+        mtext.definedHeight = value.number;
+        break;
+    case 50: { // the count of heights, then the heights
+        int count = int(std::clamp(value.number, 0.0, 1000.0));
+        const Group* height = g + 2;
+        for (int k = 0; k < count && height < end && height->code == 1040; ++k, ++height)
+            columns.heights.push_back(height->number);
+        return height - 1;
+    }
+    default:
+        break;
+    }
+    return g + 1;
+}
+
+} // namespace
+
+void readMTextColumns(GroupSpan entity, MTextE& mtext) {
+    const Group* g = entity.first + 1;
+    while (g < entity.end && g->code != 101 && g->code < 1000)
         ++g;
-    if (g < s.e && g->code == 101) {
-        // R2018: an embedded object; its 46 groups are the heights of dynamic columns.
-        for (++g; g < s.e && g->code < 1000; ++g) {
-            switch (g->code) {
-            case 71:
-                c.type = MTextColumns::Type(std::clamp(int(g->number), 0, 2));
-                break;
-            case 72:
-                c.count = int32_t(std::clamp(g->number, 0.0, 1000.0));
-                break;
-            case 44:
-                c.width = g->number;
-                break;
-            case 45:
-                c.gutter = g->number;
-                break;
-            case 73:
-                c.autoHeight = g->number != 0;
-                break;
-            case 46:
-                if (c.heights.size() < 1000)
-                    c.heights.push_back(g->number);
-                break;
-            default:
-                break;
-            }
-        }
+    if (g < entity.end && g->code == 101) {
+        readEmbeddedColumns(g + 1, entity.end, mtext.columns);
         return;
     }
-    // Earlier versions: "ACAD" extended data, a code (1070) before each value.
-    for (; g < s.e; ++g) {
+    for (; g < entity.end; ++g) {
         if (!isXData(*g, "ACAD_MTEXT_COLUMN_INFO_BEGIN") && !isXData(*g, "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN"))
             continue;
-        for (++g; g + 1 < s.e && g->code == 1070; g += 2) {
-            const Group& v = g[1];
-            switch (int(g->number)) {
-            case 75:
-                c.type = MTextColumns::Type(std::clamp(int(v.number), 0, 2));
-                break;
-            case 79:
-                c.autoHeight = v.number != 0;
-                break;
-            case 76:
-                c.count = int32_t(std::clamp(v.number, 0.0, 1000.0));
-                break;
-            case 48:
-                c.width = v.number;
-                break;
-            case 49:
-                c.gutter = v.number;
-                break;
-            case 46:
-                m.definedHeight = v.number;
-                break;
-            case 50: {
-                int n = int(std::clamp(v.number, 0.0, 1000.0));
-                const Group* h = g + 2;
-                for (int k = 0; k < n && h < s.e && h->code == 1040; ++k, ++h)
-                    c.heights.push_back(h->number);
-                g = h - 2; // the loop steps past the last height
-                break;
-            }
-            default:
-                break;
-            }
-        }
-        if (g >= s.e)
+        for (++g; g + 1 < entity.end && g->code == 1070;)
+            g = readColumnValue(g, entity.end, mtext) + 1;
+        if (g >= entity.end)
             break;
     }
 }
 
-ImageDef readImageDef(GroupSpan s, const DecodeText& text) {
-    ImageDef d;
-    eachOwn(s, [&](const Group& g) {
+ImageDef readImageDef(GroupSpan object, const DecodeText& text) {
+    ImageDef def;
+    forEachOwnGroup(object, [&](const Group& g) {
         if (g.code == 1)
-            d.fileName = text(g.text);
-        else if (g.code == 10)
-            d.pixels.x = g.number;
-        else if (g.code == 20)
-            d.pixels.y = g.number;
+            def.fileName = text(g.text);
+        else
+            setPoint(g, 10, def.pixels);
     });
-    return d;
+    return def;
 }
 
-MLineStyle readMLineStyle(GroupSpan s, const DecodeText& text,
+MLineStyle readMLineStyle(GroupSpan object, const DecodeText& text,
                           const std::function<int32_t(std::string_view)>& linetype) {
     MLineStyle d;
-    bool elements = false;
-    eachOwn(s, [&](const Group& g) {
+    bool elements = false; // after group 71, the count of elements
+    forEachOwnGroup(object, [&](const Group& g) {
         switch (g.code) {
         case 2:
             d.name = upperName(text(g.text));

@@ -6,7 +6,7 @@
 // up to the next group 0, and never reads outside them.
 
 #include "drawhost/dxf/Document.h"
-#include "drawhost/dxf/GroupReader.h"
+#include "drawhost/dxf/GroupSpan.h"
 
 #include <functional>
 #include <string>
@@ -16,24 +16,19 @@ namespace drawhost::dxf {
 
 using DecodeText = std::function<std::string(std::string_view)>;
 
-struct GroupSpan {
-    const Group* b = nullptr; // the "0 TYPE" group
-    const Group* e = nullptr;
-};
-
-MLeaderE readMLeader(GroupSpan s, const DecodeText& text);
-RasterPlacement readRasterPlacement(GroupSpan s);
-ImageE readImage(GroupSpan s);
-MLineE readMLine(GroupSpan s, const DecodeText& text, const std::string& fileName);
-TableE readTable(GroupSpan s, const DecodeText& text, const std::string& fileName);
-ShapeE readShape(GroupSpan s, const DecodeText& text);
+MLeaderE readMLeader(GroupSpan entity, const DecodeText& text);
+RasterPlacement readRasterPlacement(GroupSpan entity);
+ImageE readImage(GroupSpan entity);
+MLineE readMLine(GroupSpan entity, const DecodeText& text, const std::string& fileName);
+TableE readTable(GroupSpan entity, const DecodeText& text, const std::string& fileName);
+ShapeE readShape(GroupSpan entity, const DecodeText& text);
 // MTEXT columns of R2018 (the embedded object after group 101) or of earlier versions
-// (the "ACAD" extended data); `m` keeps what it had when there are none.
-void readMTextColumns(GroupSpan s, MTextE& m);
+// (the "ACAD" extended data); `mtext` keeps what it had when there are none.
+void readMTextColumns(GroupSpan entity, MTextE& mtext);
 
 // Objects of the OBJECTS section.
-ImageDef readImageDef(GroupSpan s, const DecodeText& text);
-MLineStyle readMLineStyle(GroupSpan s, const DecodeText& text,
+ImageDef readImageDef(GroupSpan object, const DecodeText& text);
+MLineStyle readMLineStyle(GroupSpan object, const DecodeText& text,
                           const std::function<int32_t(std::string_view)>& linetype);
 
 } // namespace drawhost::dxf
