@@ -353,187 +353,199 @@ void SceneBuilder::addLinetypeMark(const Item& it, const LinetypeMark& mark, con
     scene_->items.push_back(text);
 }
 
+namespace {
+
+template <typename T> const T& unboxed(const T& data) {
+    return data;
+}
+template <typename T> const T& unboxed(const Boxed<T>& data) {
+    return data.get();
+}
+
+} // namespace
+
 void SceneBuilder::addEntity(const Entity& e, const Context& ctx) {
     if (!visible(e, ctx))
         return;
     currentLine_ = e.common.line;
     checkSize(e.common.line);
-    const Affine& M = ctx.m;
-    Affine ocs = M * ocsToWorld(e.common.extrusion);
-
-    if (auto* d = std::get_if<PolylineE>(&e.data)) {
-        addPolyline(e, *d, ctx);
-    } else if (auto* d = std::get_if<TextE>(&e.data)) {
-        addText(e, layoutText(*d, fonts_, styleAt(d->style)), ocs, ctx);
-    } else if (auto* d = std::get_if<Boxed<MTextE>>(&e.data)) {
-        addText(e, layoutMText(d->get(), fonts_, styleAt(d->get().style)), M, ctx);
-    } else if (auto* d = std::get_if<InsertE>(&e.data)) {
-        addInsert(e, *d, ctx);
-    } else if (auto* d = std::get_if<DimensionE>(&e.data)) {
-        if (!d->block.empty())
-            addBlock(e, d->block, ocs, ctx);
-    } else if (auto* d = std::get_if<LeaderE>(&e.data)) {
-        addLeader(e, *d, ctx);
-    } else if (auto* d = std::get_if<HatchE>(&e.data)) {
-        addHatch(e, *d, ctx);
-    } else if (auto* d = std::get_if<WipeoutE>(&e.data)) {
-        addFill(e, d->outline, M, ctx, 0xFFFFFF);
-    } else if (auto* d = std::get_if<Boxed<ViewportE>>(&e.data)) {
-        addViewport(d->get(), ctx);
-    } else if (auto* d = std::get_if<Boxed<ImageE>>(&e.data)) {
-        addImage(e, d->get(), ctx);
-    } else if (auto* d = std::get_if<MLineE>(&e.data)) {
-        addMLine(e, *d, ctx);
-    } else if (auto* d = std::get_if<Boxed<MLeaderE>>(&e.data)) {
-        addMLeader(e, d->get(), ctx);
-    } else if (auto* d = std::get_if<Boxed<TableE>>(&e.data)) {
-        addTable(e, d->get(), ctx);
-    } else if (auto* d = std::get_if<ShapeE>(&e.data)) {
-        addShape(e, *d, ctx);
-    } else if (auto* d = std::get_if<ProxyE>(&e.data)) {
-        Context inner = blockContext(e, M, ctx);
-        for (const Entity& part : d->parts)
-            addEntity(part, inner);
-    } else if (auto* d = std::get_if<UnknownE>(&e.data)) {
-        if (!d->type.empty())
-            skip(d->type);
-    } else {
-        addCurve(e, ctx);
-    }
+    std::visit([&](const auto& data) { add(e, unboxed(data), ctx); }, e.data);
 }
 
-// The entities drawn as they are: lines, circles, arcs, ellipses, splines, solids,
-// points and construction lines.
-void SceneBuilder::addCurve(const Entity& e, const Context& ctx) {
-    const Affine& M = ctx.m;
-    Affine ocs = M * ocsToWorld(e.common.extrusion);
-    double scale = M.meanScale();
-    if (auto* d = std::get_if<LineE>(&e.data)) {
-        Item it = styleOf(e, ctx, scale);
-        beginPath(it);
-        moveTo(M.apply(d->p1));
-        lineTo(M.apply(d->p2));
-        endPath(it);
-    } else if (auto* d = std::get_if<CircleE>(&e.data)) {
-        if (!(d->r > 0))
-            return;
-        Item it = styleOf(e, ctx, scale);
-        beginPath(it);
-        Vec2 c = ocs.apply(d->c), u = ocs.applyVector({d->r, 0}), v = ocs.applyVector({0, d->r});
-        moveTo(c + u);
-        arcTo(c, u, v, 0, 2 * kPi);
-        endPath(it);
-    } else if (auto* d = std::get_if<ArcE>(&e.data)) {
-        if (!(d->r > 0))
-            return;
-        double t0 = d->startDeg * kDegToRad, t1 = d->endDeg * kDegToRad;
-        t0 = std::fmod(t0, 2 * kPi);
-        t1 = std::fmod(t1, 2 * kPi);
-        if (t1 <= t0)
-            t1 += 2 * kPi;
-        Item it = styleOf(e, ctx, scale);
-        beginPath(it);
-        Vec2 c = ocs.apply(d->c), u = ocs.applyVector({d->r, 0}), v = ocs.applyVector({0, d->r});
-        moveTo(c + u * std::cos(t0) + v * std::sin(t0));
-        arcTo(c, u, v, t0, t1);
-        endPath(it);
-    } else if (auto* d = std::get_if<EllipseE>(&e.data)) {
-        double ratio = d->ratio;
-        if (!(ratio > 0) || d->major.length() == 0)
-            return;
-        double sign = e.common.extrusion.z < 0 ? -1 : 1;
-        Vec2 minor{-d->major.y * ratio * sign, d->major.x * ratio * sign};
-        double t0 = d->t0, t1 = d->t1;
-        if (!std::isfinite(t0) || !std::isfinite(t1))
-            return;
-        t0 = std::fmod(t0, 2 * kPi);
-        t1 = std::fmod(t1, 2 * kPi);
-        if (t1 <= t0 + 1e-9)
-            t1 += 2 * kPi;
-        Item it = styleOf(e, ctx, scale);
-        beginPath(it);
-        Vec2 c = M.apply(d->c), u = M.applyVector(d->major), v = M.applyVector(minor);
-        moveTo(c + u * std::cos(t0) + v * std::sin(t0));
-        arcTo(c, u, v, t0, t1);
-        endPath(it);
-    } else if (auto* d = std::get_if<SplineE>(&e.data)) {
-        std::vector<Vec2> pts = flattenSpline(*d);
-        if (pts.size() < 2)
-            return;
-        Item it = styleOf(e, ctx, scale);
-        beginPath(it);
-        moveTo(M.apply(pts[0]));
-        for (size_t i = 1; i < pts.size(); ++i)
-            lineTo(M.apply(pts[i]));
-        if (d->closed && d->fit.empty() == false && d->control.empty())
-            lineTo(M.apply(pts[0]));
-        endPath(it);
-    } else if (auto* d = std::get_if<QuadE>(&e.data)) {
-        Item it = styleOf(e, ctx, scale);
-        if (d->filled) {
-            it.kind = Item::Fill;
-            beginPath(it);
-            moveTo(ocs.apply(d->p[0]));
-            lineTo(ocs.apply(d->p[1]));
-            lineTo(ocs.apply(d->p[3]));
-            lineTo(ocs.apply(d->p[2]));
-            endPath(it);
-        } else {
-            beginPath(it);
-            for (int k = 0; k < 4; ++k) {
-                if (d->hiddenEdges & (1 << k))
-                    continue;
-                moveTo(M.apply(d->p[k]));
-                lineTo(M.apply(d->p[(k + 1) % 4]));
-            }
-            endPath(it);
-        }
-    } else if (auto* d = std::get_if<PointE>(&e.data)) {
-        Item it = styleOf(e, ctx, scale);
-        it.kind = Item::Point;
-        beginPath(it);
-        moveTo(M.apply(d->p));
-        endPath(it);
-    } else if (auto* d = std::get_if<XLineE>(&e.data)) {
-        if (d->dir.length() == 0)
-            return;
-        Item it = styleOf(e, ctx, scale);
-        it.kind = d->ray ? Item::Ray : Item::XLine;
-        beginPath(it);
-        moveTo(M.apply(d->base)); // only the base point counts for the extents
-        Seg dir;
-        dir.kind = Seg::Line;
-        dir.p = M.applyVector(d->dir);
-        scene_->segs.push_back(dir);
-        endPath(it);
-    }
+void SceneBuilder::add(const Entity& /*e*/, const UnknownE& unknown, const Context& /*ctx*/) {
+    if (!unknown.type.empty())
+        skip(unknown.type);
 }
 
-void SceneBuilder::addLeader(const Entity& e, const LeaderE& l, const Context& ctx) {
-    const LeaderE* d = &l;
-    const Affine& M = ctx.m;
-    double scale = M.meanScale();
-    if (d->v.size() < 2)
+void SceneBuilder::add(const Entity& e, const LineE& line, const Context& ctx) {
+    const Affine& m = ctx.m;
+    Item it = styleOf(e, ctx, m.meanScale());
+    beginPath(it);
+    moveTo(m.apply(line.p1));
+    lineTo(m.apply(line.p2));
+    endPath(it);
+}
+
+void SceneBuilder::add(const Entity& e, const XLineE& line, const Context& ctx) {
+    if (line.dir.length() == 0)
+        return;
+    const Affine& m = ctx.m;
+    Item it = styleOf(e, ctx, m.meanScale());
+    it.kind = line.ray ? Item::Ray : Item::XLine;
+    beginPath(it);
+    moveTo(m.apply(line.base)); // only the base point counts for the extents
+    Seg dir;
+    dir.kind = Seg::Line;
+    dir.p = m.applyVector(line.dir);
+    scene_->segs.push_back(dir);
+    endPath(it);
+}
+
+void SceneBuilder::add(const Entity& e, const PointE& point, const Context& ctx) {
+    const Affine& m = ctx.m;
+    Item it = styleOf(e, ctx, m.meanScale());
+    it.kind = Item::Point;
+    beginPath(it);
+    moveTo(m.apply(point.p));
+    endPath(it);
+}
+
+void SceneBuilder::add(const Entity& e, const CircleE& circle, const Context& ctx) {
+    if (!(circle.r > 0))
+        return;
+    Affine ocs = ctx.m * ocsToWorld(e.common.extrusion);
+    Item it = styleOf(e, ctx, ctx.m.meanScale());
+    beginPath(it);
+    Vec2 c = ocs.apply(circle.c), u = ocs.applyVector({circle.r, 0}), v = ocs.applyVector({0, circle.r});
+    moveTo(c + u);
+    arcTo(c, u, v, 0, 2 * kPi);
+    endPath(it);
+}
+
+void SceneBuilder::add(const Entity& e, const ArcE& arc, const Context& ctx) {
+    if (!(arc.r > 0))
+        return;
+    double t0 = std::fmod(arc.startDeg * kDegToRad, 2 * kPi), t1 = std::fmod(arc.endDeg * kDegToRad, 2 * kPi);
+    if (t1 <= t0)
+        t1 += 2 * kPi;
+    Affine ocs = ctx.m * ocsToWorld(e.common.extrusion);
+    Item it = styleOf(e, ctx, ctx.m.meanScale());
+    beginPath(it);
+    Vec2 c = ocs.apply(arc.c), u = ocs.applyVector({arc.r, 0}), v = ocs.applyVector({0, arc.r});
+    moveTo(c + u * std::cos(t0) + v * std::sin(t0));
+    arcTo(c, u, v, t0, t1);
+    endPath(it);
+}
+
+void SceneBuilder::add(const Entity& e, const EllipseE& ellipse, const Context& ctx) {
+    double ratio = ellipse.ratio;
+    if (!(ratio > 0) || ellipse.major.length() == 0)
+        return;
+    double sign = e.common.extrusion.z < 0 ? -1 : 1;
+    Vec2 minor{-ellipse.major.y * ratio * sign, ellipse.major.x * ratio * sign};
+    double t0 = ellipse.t0, t1 = ellipse.t1;
+    if (!std::isfinite(t0) || !std::isfinite(t1))
+        return;
+    t0 = std::fmod(t0, 2 * kPi);
+    t1 = std::fmod(t1, 2 * kPi);
+    if (t1 <= t0 + 1e-9)
+        t1 += 2 * kPi;
+    const Affine& m = ctx.m;
+    Item it = styleOf(e, ctx, m.meanScale());
+    beginPath(it);
+    Vec2 c = m.apply(ellipse.c), u = m.applyVector(ellipse.major), v = m.applyVector(minor);
+    moveTo(c + u * std::cos(t0) + v * std::sin(t0));
+    arcTo(c, u, v, t0, t1);
+    endPath(it);
+}
+
+void SceneBuilder::add(const Entity& e, const SplineE& spline, const Context& ctx) {
+    std::vector<Vec2> pts = flattenSpline(spline);
+    if (pts.size() < 2)
+        return;
+    const Affine& m = ctx.m;
+    Item it = styleOf(e, ctx, m.meanScale());
+    beginPath(it);
+    moveTo(m.apply(pts[0]));
+    for (size_t i = 1; i < pts.size(); ++i)
+        lineTo(m.apply(pts[i]));
+    if (spline.closed && !spline.fit.empty() && spline.control.empty())
+        lineTo(m.apply(pts[0]));
+    endPath(it);
+}
+
+// SOLID and TRACE filled (corners in the order 1 2 4 3), 3DFACE as its visible edges.
+void SceneBuilder::add(const Entity& e, const QuadE& quad, const Context& ctx) {
+    const Affine& m = ctx.m;
+    Item it = styleOf(e, ctx, m.meanScale());
+    if (quad.filled) {
+        Affine ocs = m * ocsToWorld(e.common.extrusion);
+        it.kind = Item::Fill;
+        beginPath(it);
+        moveTo(ocs.apply(quad.p[0]));
+        lineTo(ocs.apply(quad.p[1]));
+        lineTo(ocs.apply(quad.p[3]));
+        lineTo(ocs.apply(quad.p[2]));
+        endPath(it);
+        return;
+    }
+    beginPath(it);
+    for (int k = 0; k < 4; ++k) {
+        if (quad.hiddenEdges & (1 << k))
+            continue;
+        moveTo(m.apply(quad.p[k]));
+        lineTo(m.apply(quad.p[(k + 1) % 4]));
+    }
+    endPath(it);
+}
+
+void SceneBuilder::add(const Entity& e, const TextE& text, const Context& ctx) {
+    addText(e, layoutText(text, fonts_, styleAt(text.style)), ctx.m * ocsToWorld(e.common.extrusion), ctx);
+}
+
+void SceneBuilder::add(const Entity& e, const MTextE& mtext, const Context& ctx) {
+    addText(e, layoutMText(mtext, fonts_, styleAt(mtext.style)), ctx.m, ctx);
+}
+
+void SceneBuilder::add(const Entity& e, const DimensionE& dimension, const Context& ctx) {
+    if (!dimension.block.empty())
+        addBlock(e, dimension.block, ctx.m * ocsToWorld(e.common.extrusion), ctx);
+}
+
+void SceneBuilder::add(const Entity& e, const WipeoutE& wipeout, const Context& ctx) {
+    addFill(e, wipeout.outline, ctx.m, ctx, 0xFFFFFF);
+}
+
+void SceneBuilder::add(const Entity& e, const ProxyE& proxy, const Context& ctx) {
+    Context inner = blockContext(e, ctx.m, ctx);
+    for (const Entity& part : proxy.parts)
+        addEntity(part, inner);
+}
+
+void SceneBuilder::add(const Entity& e, const LeaderE& leader, const Context& ctx) {
+    const Affine& m = ctx.m;
+    double scale = m.meanScale();
+    if (leader.v.size() < 2)
         return;
     Item it = styleOf(e, ctx, scale);
     beginPath(it);
-    moveTo(M.apply(d->v[0]));
-    for (size_t i = 1; i < d->v.size(); ++i)
-        lineTo(M.apply(d->v[i]));
+    moveTo(m.apply(leader.v[0]));
+    for (size_t i = 1; i < leader.v.size(); ++i)
+        lineTo(m.apply(leader.v[i]));
     endPath(it);
     double size = doc_.header.dimArrowSize * doc_.header.dimScale;
-    Vec2 dir = d->v[0] - d->v[1];
+    Vec2 dir = leader.v[0] - leader.v[1];
     double len = dir.length();
-    if (d->arrow && size > 0 && len > 0) {
+    if (leader.arrow && size > 0 && len > 0) {
         dir = dir * (1 / len);
         Vec2 n{-dir.y, dir.x};
-        Vec2 tip = d->v[0], back = tip - dir * size;
+        Vec2 tip = leader.v[0], back = tip - dir * size;
         Item fill = styleOf(e, ctx, scale);
         fill.kind = Item::Fill;
         beginPath(fill);
-        moveTo(M.apply(tip));
-        lineTo(M.apply(back + n * (size / 6)));
-        lineTo(M.apply(back - n * (size / 6)));
+        moveTo(m.apply(tip));
+        lineTo(m.apply(back + n * (size / 6)));
+        lineTo(m.apply(back - n * (size / 6)));
         endPath(fill);
     }
 }
@@ -561,7 +573,7 @@ void SceneBuilder::addText(const Entity& e, const std::vector<PlacedRun>& runs, 
     }
 }
 
-void SceneBuilder::addInsert(const Entity& e, const InsertE& ins, const Context& ctx) {
+void SceneBuilder::add(const Entity& e, const InsertE& ins, const Context& ctx) {
     int64_t cells = int64_t(ins.cols) * ins.rows;
     if (cells > kMaxArrayCells)
         throw dxfError(kErrLimit, file_ + ": line " + std::to_string(e.common.line) + ": INSERT array of " +
@@ -623,96 +635,122 @@ SceneBuilder::Context SceneBuilder::blockContext(const Entity& e, const Affine& 
     return inner;
 }
 
-void SceneBuilder::addPolyline(const Entity& e, const PolylineE& pl, const Context& ctx) {
-    const size_t n = pl.v.size();
-    if (n == 0)
-        return;
-    Affine m = pl.world ? ctx.m : ctx.m * ocsToWorld(e.common.extrusion);
-    double scale = m.meanScale();
-    Item it = styleOf(e, ctx, scale);
-    if (!pl.edges.empty()) {
-        beginPath(it);
-        for (auto [a, b] : pl.edges) {
-            moveTo(m.apply(pl.v[size_t(a)].p));
-            lineTo(m.apply(pl.v[size_t(b)].p));
-        }
-        endPath(it);
-        return;
+namespace {
+
+// The part of a polyline from vertex `i` to the next: straight, or the arc of the
+// bulge at vertex `i`, c + r (cos t, sin t) for t from t0 to t1.
+struct PolylineSegment {
+    const Vertex& from;
+    const Vertex& to;
+    bool arc = false;
+    Vec2 c;
+    double r = 0, t0 = 0, t1 = 0;
+};
+
+PolylineSegment segmentOf(const PolylineE& polyline, size_t i) {
+    PolylineSegment segment{polyline.v[i], polyline.v[(i + 1) % polyline.v.size()], false, {}, 0, 0, 0};
+    double bulge = segment.from.bulge;
+    if (std::fabs(bulge) > 1e-9 && std::isfinite(bulge) && (segment.to.p - segment.from.p).length() > 0) {
+        segment.arc = true;
+        bulgeArc(segment.from.p, segment.to.p, bulge, segment.c, segment.r, segment.t0, segment.t1);
     }
-    bool varying = false;
-    for (const Vertex& v : pl.v)
-        if ((v.startWidth >= 0 && v.startWidth != pl.width) || (v.endWidth >= 0 && v.endWidth != pl.width))
-            varying = true;
-    if (n == 1) {
-        Item p = it;
-        p.kind = Item::Point;
-        beginPath(p);
-        moveTo(m.apply(pl.v[0].p));
-        endPath(p);
-        return;
-    }
-    size_t segCount = pl.closed ? n : n - 1;
-    auto segment = [&](size_t i, auto&& emit) {
-        const Vertex& a = pl.v[i];
-        const Vertex& b = pl.v[(i + 1) % n];
-        double bulge = a.bulge;
-        if (std::fabs(bulge) > 1e-9 && std::isfinite(bulge) && (b.p - a.p).length() > 0) {
-            Vec2 c;
-            double r, t0, t1;
-            bulgeArc(a.p, b.p, bulge, c, r, t0, t1);
-            emit(true, a, b, c, r, t0, t1);
-        } else {
-            emit(false, a, b, Vec2{}, 0.0, 0.0, 0.0);
-        }
-    };
-    if (!varying) {
-        if (pl.width > 0)
-            it.widthUnits = float(pl.width * scale);
-        beginPath(it);
-        moveTo(m.apply(pl.v[0].p));
-        for (size_t i = 0; i < segCount; ++i)
-            segment(i, [&](bool arc, const Vertex&, const Vertex& b, Vec2 c, double r, double t0, double t1) {
-                if (arc)
-                    arcTo(m.apply(c), m.applyVector({r, 0}), m.applyVector({0, r}), t0, t1);
-                else
-                    lineTo(m.apply(b.p));
-            });
-        endPath(it);
-        return;
-    }
-    // Tapered segments: straight ones as filled quadrilaterals, arcs stroked at their mean width.
-    for (size_t i = 0; i < segCount; ++i)
-        segment(i, [&](bool arc, const Vertex& a, const Vertex& b, Vec2 c, double r, double t0, double t1) {
-            double w0 = a.startWidth >= 0 ? a.startWidth : pl.width;
-            double w1 = a.endWidth >= 0 ? a.endWidth : pl.width;
-            Item s = it;
-            if (arc || (w0 <= 0 && w1 <= 0)) {
-                s.widthUnits = float((w0 + w1) / 2 * scale);
-                beginPath(s);
-                moveTo(m.apply(a.p));
-                if (arc)
-                    arcTo(m.apply(c), m.applyVector({r, 0}), m.applyVector({0, r}), t0, t1);
-                else
-                    lineTo(m.apply(b.p));
-                endPath(s);
-                return;
-            }
-            Vec2 d = b.p - a.p;
-            double len = d.length();
-            if (len == 0)
-                return;
-            Vec2 nrm{-d.y / len, d.x / len};
-            s.kind = Item::Fill;
-            beginPath(s);
-            moveTo(m.apply(a.p + nrm * (w0 / 2)));
-            lineTo(m.apply(b.p + nrm * (w1 / 2)));
-            lineTo(m.apply(b.p - nrm * (w1 / 2)));
-            lineTo(m.apply(a.p - nrm * (w0 / 2)));
-            endPath(s);
-        });
+    return segment;
 }
 
-void SceneBuilder::addHatch(const Entity& e, const HatchE& h, const Context& ctx) {
+// Some vertex gives a width of its own other than the polyline's.
+bool hasTaperedSegments(const PolylineE& polyline) {
+    return std::any_of(polyline.v.begin(), polyline.v.end(), [&](const Vertex& v) {
+        return (v.startWidth >= 0 && v.startWidth != polyline.width) ||
+               (v.endWidth >= 0 && v.endWidth != polyline.width);
+    });
+}
+
+} // namespace
+
+void SceneBuilder::add(const Entity& e, const PolylineE& polyline, const Context& ctx) {
+    if (polyline.v.empty())
+        return;
+    Affine m = polyline.world ? ctx.m : ctx.m * ocsToWorld(e.common.extrusion);
+    Item it = styleOf(e, ctx, m.meanScale());
+    if (!polyline.edges.empty()) {
+        addMeshEdges(polyline, m, it);
+    } else if (polyline.v.size() == 1) {
+        it.kind = Item::Point;
+        beginPath(it);
+        moveTo(m.apply(polyline.v[0].p));
+        endPath(it);
+    } else if (!hasTaperedSegments(polyline)) {
+        addUniformPolyline(polyline, m, it);
+    } else {
+        size_t segments = polyline.closed ? polyline.v.size() : polyline.v.size() - 1;
+        for (size_t i = 0; i < segments; ++i)
+            addTaperedSegment(polyline, i, m, it);
+    }
+}
+
+// Polyface and polygon meshes: their edges.
+void SceneBuilder::addMeshEdges(const PolylineE& polyline, const Affine& m, Item it) {
+    beginPath(it);
+    for (auto [from, to] : polyline.edges) {
+        moveTo(m.apply(polyline.v[size_t(from)].p));
+        lineTo(m.apply(polyline.v[size_t(to)].p));
+    }
+    endPath(it);
+}
+
+// One path, of the polyline's constant width where it has one.
+void SceneBuilder::addUniformPolyline(const PolylineE& polyline, const Affine& m, Item it) {
+    if (polyline.width > 0)
+        it.widthUnits = float(polyline.width * m.meanScale());
+    beginPath(it);
+    moveTo(m.apply(polyline.v[0].p));
+    size_t segments = polyline.closed ? polyline.v.size() : polyline.v.size() - 1;
+    for (size_t i = 0; i < segments; ++i) {
+        PolylineSegment segment = segmentOf(polyline, i);
+        if (segment.arc)
+            arcTo(m.apply(segment.c), m.applyVector({segment.r, 0}), m.applyVector({0, segment.r}), segment.t0,
+                  segment.t1);
+        else
+            lineTo(m.apply(segment.to.p));
+    }
+    endPath(it);
+}
+
+// A segment of its own widths: a straight one as a filled quadrilateral, an arc (or one
+// without width) stroked at its mean width.
+void SceneBuilder::addTaperedSegment(const PolylineE& polyline, size_t i, const Affine& m, Item it) {
+    PolylineSegment segment = segmentOf(polyline, i);
+    const Vertex& a = segment.from;
+    const Vertex& b = segment.to;
+    double w0 = a.startWidth >= 0 ? a.startWidth : polyline.width;
+    double w1 = a.endWidth >= 0 ? a.endWidth : polyline.width;
+    if (segment.arc || (w0 <= 0 && w1 <= 0)) {
+        it.widthUnits = float((w0 + w1) / 2 * m.meanScale());
+        beginPath(it);
+        moveTo(m.apply(a.p));
+        if (segment.arc)
+            arcTo(m.apply(segment.c), m.applyVector({segment.r, 0}), m.applyVector({0, segment.r}), segment.t0,
+                  segment.t1);
+        else
+            lineTo(m.apply(b.p));
+        endPath(it);
+        return;
+    }
+    Vec2 along = b.p - a.p;
+    double len = along.length();
+    if (len == 0)
+        return;
+    Vec2 normal{-along.y / len, along.x / len};
+    it.kind = Item::Fill;
+    beginPath(it);
+    moveTo(m.apply(a.p + normal * (w0 / 2)));
+    lineTo(m.apply(b.p + normal * (w1 / 2)));
+    lineTo(m.apply(b.p - normal * (w1 / 2)));
+    lineTo(m.apply(a.p - normal * (w0 / 2)));
+    endPath(it);
+}
+
+void SceneBuilder::add(const Entity& e, const HatchE& h, const Context& ctx) {
     if (h.paths.empty())
         return;
     Affine m = ctx.m * ocsToWorld(e.common.extrusion);
@@ -744,7 +782,7 @@ void SceneBuilder::addHatch(const Entity& e, const HatchE& h, const Context& ctx
         HatchE solid;
         solid.solid = true;
         solid.paths = h.paths;
-        addHatch(e, solid, ctx);
+        add(e, solid, ctx);
         return;
     }
     beginPath(it);
@@ -813,7 +851,7 @@ std::vector<std::vector<Vec2>> SceneBuilder::outlineOf(const Entity& e, const Co
     return rings;
 }
 
-void SceneBuilder::addViewport(const ViewportE& d, const Context& ctx) {
+void SceneBuilder::add(const Entity& /*e*/, const ViewportE& d, const Context& ctx) {
     if (!model_ || ctx.depth > 0 || d.id == 1 || d.status == 0 || !(d.width > 0) || !(d.height > 0) ||
         !(d.viewHeight > 0) || scene_->viewports.size() >= kMaxViewports)
         return;
@@ -875,7 +913,7 @@ void SceneBuilder::addViewport(const ViewportE& d, const Context& ctx) {
     scene_->items.push_back(it);
 }
 
-void SceneBuilder::addImage(const Entity& e, const ImageE& img, const Context& ctx) {
+void SceneBuilder::add(const Entity& e, const ImageE& img, const Context& ctx) {
     Affine m = ctx.m * ocsToWorld(e.common.extrusion);
     const RasterPlacement& pl = img.place;
     ImageRef ref;
@@ -903,105 +941,133 @@ void SceneBuilder::addImage(const Entity& e, const ImageE& img, const Context& c
     scene_->items.push_back(it);
 }
 
-void SceneBuilder::addMLine(const Entity& e, const MLineE& ml, const Context& ctx) {
+namespace {
+
+// A multiline's MLINESTYLE, by handle, else by name; without one it is drawn as the
+// standard one: two lines 1 apart.
+const MLineStyle& mlineStyleOf(const Document& doc, const MLineE& mline) {
+    static const MLineStyle kStandard{"STANDARD", 0, kColorByLayer, {{0.5}, {-0.5}}};
+    const MLineStyle* style = nullptr;
+    auto byHandle = doc.mlineStyleByHandle.find(mline.style);
+    auto byName = doc.mlineStyleByName.find(mline.styleName.empty() ? "STANDARD" : mline.styleName);
+    if (byHandle != doc.mlineStyleByHandle.end())
+        style = &doc.mlineStyles[byHandle->second];
+    else if (byName != doc.mlineStyleByName.end())
+        style = &doc.mlineStyles[byName->second];
+    return style && !style->elements.empty() ? *style : kStandard;
+}
+
+} // namespace
+
+// Where a multiline's elements meet its vertices.
+struct SceneBuilder::MLineShape {
+    const MLineE& mline;
+    const MLineStyle& style;
+    double shift; // from the style's zero line to the justification line
+
+    MLineShape(const MLineE& mline, const MLineStyle& style)
+        : mline(mline), style(style), shift(mline.justification == 0   ? -style.elements.front().offset
+                                            : mline.justification == 2 ? -style.elements.back().offset
+                                                                       : 0) {}
+
+    // Where element k meets vertex i: along the miter by the file's own parameter, else
+    // by the style's offset (scaled, and measured from the justification line).
+    Vec2 pointAt(size_t i, size_t k) const {
+        const MLineVertex& v = mline.v[i];
+        if (k < v.params.size() && !v.params[k].empty())
+            return v.p + v.miter * v.params[k][0];
+        return v.p + v.miter * ((style.elements[k].offset + shift) * mline.scale);
+    }
+    // Where the outermost element meets vertex i: of the lowest offset, or of the highest.
+    Vec2 outer(size_t i, bool lowest) const {
+        double best = lowest ? INFINITY : -INFINITY;
+        size_t at = 0;
+        for (size_t k = 0; k < style.elements.size(); ++k) {
+            double offset = style.elements[k].offset;
+            if (lowest ? offset < best : offset > best) {
+                best = offset;
+                at = k;
+            }
+        }
+        return pointAt(i, at);
+    }
+    size_t segments() const { return (mline.flags & 2) ? mline.v.size() : mline.v.size() - 1; }
+};
+
+void SceneBuilder::add(const Entity& e, const MLineE& ml, const Context& ctx) {
     const size_t n = ml.v.size();
     if (n < 2)
         return;
-    const MLineStyle* style = nullptr;
-    auto byHandle = doc_.mlineStyleByHandle.find(ml.style);
-    auto byName = doc_.mlineStyleByName.find(ml.styleName.empty() ? "STANDARD" : ml.styleName);
-    if (byHandle != doc_.mlineStyleByHandle.end())
-        style = &doc_.mlineStyles[byHandle->second];
-    else if (byName != doc_.mlineStyleByName.end())
-        style = &doc_.mlineStyles[byName->second];
-    // Without its style the multiline is drawn as the standard one: two lines 1 apart.
-    static const MLineStyle kStandard{"STANDARD", 0, kColorByLayer, {{0.5}, {-0.5}}};
-    if (!style || style->elements.empty())
-        style = &kStandard;
-    const size_t elements = style->elements.size();
-    const bool closed = (ml.flags & 2) != 0;
+    const MLineShape shape(ml, mlineStyleOf(doc_, ml));
+    const MLineStyle& style = shape.style;
     Context inner = blockContext(e, ctx.m * ocsToWorld(e.common.extrusion), ctx);
-    // Where element k meets vertex i: along the miter by the file's own parameter, else
-    // by the style's offset (scaled, and measured from the justification line).
-    double shift = ml.justification == 0   ? -style->elements.front().offset
-                   : ml.justification == 2 ? -style->elements.back().offset
-                                           : 0;
-    auto pointAt = [&](size_t i, size_t k) {
-        const MLineVertex& v = ml.v[i];
-        if (k < v.params.size() && !v.params[k].empty())
-            return v.p + v.miter * v.params[k][0];
-        return v.p + v.miter * ((style->elements[k].offset + shift) * ml.scale);
-    };
-    auto outer = [&](size_t i, bool first) {
-        double best = first ? INFINITY : -INFINITY;
-        size_t at = 0;
-        for (size_t k = 0; k < elements; ++k) {
-            double off = style->elements[k].offset;
-            if (first ? off < best : off > best)
-                best = off, at = k;
-        }
-        return pointAt(i, at);
-    };
     Entity part = partOf(e);
     part.common.layer = 0;
-    if (style->flags & 1) { // filled between the outermost elements
+    if (style.flags & 1) { // filled between the outermost elements
         std::vector<Vec2> ring;
         for (size_t i = 0; i < n; ++i)
-            ring.push_back(outer(i, true));
+            ring.push_back(shape.outer(i, true));
         for (size_t i = n; i-- > 0;)
-            ring.push_back(outer(i, false));
+            ring.push_back(shape.outer(i, false));
         Entity fill = part;
-        fill.common.color = style->fillColor;
+        fill.common.color = style.fillColor;
         addFill(fill, ring, inner.m, inner);
     }
-    size_t segments = closed ? n : n - 1;
-    for (size_t k = 0; k < elements; ++k) {
-        Entity line = part;
-        line.common.color = style->elements[k].color;
-        line.common.trueColor = style->elements[k].trueColor;
-        line.common.linetype = style->elements[k].linetype;
-        for (size_t i = 0; i < segments; ++i) {
-            Vec2 a = pointAt(i, k), b = pointAt((i + 1) % n, k);
-            const MLineVertex& v = ml.v[i];
-            const std::vector<double>* params = k < v.params.size() ? &v.params[k] : nullptr;
-            if (params && params->size() >= 3) {
-                // Break lengths along the segment: dash from, dash to, ...
-                for (size_t q = 1; q + 1 < params->size(); q += 2) {
-                    line.data = LineE{a + v.dir * (*params)[q], a + v.dir * (*params)[q + 1]};
-                    addEntity(line, inner);
-                }
-            } else {
-                line.data = LineE{a, b};
-                addEntity(line, inner);
-            }
-        }
-    }
-    if (closed)
-        return;
+    for (size_t k = 0; k < style.elements.size(); ++k)
+        addMLineElement(part, shape, k, inner);
+    if (ml.flags & 2)
+        return; // closed
     // Caps join the outermost elements at the ends: square (flags 16, 256) or round
     // (64, 1024), unless the multiline suppresses them (4, 8).
-    Entity cap = part;
-    auto drawCap = [&](size_t i, bool square, bool round, Vec2 outward) {
-        Vec2 a = outer(i, true), b = outer(i, false);
-        if (square) {
-            cap.data = LineE{a, b};
-            addEntity(cap, inner);
-        }
-        if (round && (b - a).length() > 0) {
-            Vec2 c = (a + b) * 0.5;
-            double r = (b - a).length() / 2;
-            double from = std::atan2(a.y - c.y, a.x - c.x) * 180 / kPi;
-            double to = from + 180;
-            if (cross(b - a, outward) > 0)
-                std::swap(from, to);
-            cap.data = ArcE{c, r, from, to};
-            addEntity(cap, inner);
-        }
-    };
     if (!(ml.flags & 4))
-        drawCap(0, style->flags & 16, style->flags & 64, unit(ml.v[0].p - ml.v[1].p));
+        addMLineCap(part, shape, 0, style.flags & 16, style.flags & 64, unit(ml.v[0].p - ml.v[1].p), inner);
     if (!(ml.flags & 8))
-        drawCap(n - 1, style->flags & 256, style->flags & 1024, unit(ml.v[n - 1].p - ml.v[n - 2].p));
+        addMLineCap(part, shape, n - 1, style.flags & 256, style.flags & 1024, unit(ml.v[n - 1].p - ml.v[n - 2].p),
+                    inner);
+}
+
+// Element k along every segment, cut into dashes where the file gives break lengths.
+void SceneBuilder::addMLineElement(const Entity& part, const MLineShape& shape, size_t k, const Context& inner) {
+    const MLineE& ml = shape.mline;
+    Entity line = part;
+    line.common.color = shape.style.elements[k].color;
+    line.common.trueColor = shape.style.elements[k].trueColor;
+    line.common.linetype = shape.style.elements[k].linetype;
+    for (size_t i = 0; i < shape.segments(); ++i) {
+        Vec2 a = shape.pointAt(i, k), b = shape.pointAt((i + 1) % ml.v.size(), k);
+        const MLineVertex& v = ml.v[i];
+        const std::vector<double>* params = k < v.params.size() ? &v.params[k] : nullptr;
+        if (params && params->size() >= 3) {
+            // Break lengths along the segment: dash from, dash to, ...
+            for (size_t q = 1; q + 1 < params->size(); q += 2) {
+                line.data = LineE{a + v.dir * (*params)[q], a + v.dir * (*params)[q + 1]};
+                addEntity(line, inner);
+            }
+        } else {
+            line.data = LineE{a, b};
+            addEntity(line, inner);
+        }
+    }
+}
+
+void SceneBuilder::addMLineCap(const Entity& part, const MLineShape& shape, size_t vertex, bool square, bool round,
+                               Vec2 outward, const Context& inner) {
+    Entity cap = part;
+    Vec2 a = shape.outer(vertex, true), b = shape.outer(vertex, false);
+    if (square) {
+        cap.data = LineE{a, b};
+        addEntity(cap, inner);
+    }
+    if (round && (b - a).length() > 0) {
+        Vec2 c = (a + b) * 0.5;
+        double r = (b - a).length() / 2;
+        double from = std::atan2(a.y - c.y, a.x - c.x) * 180 / kPi;
+        double to = from + 180;
+        if (cross(b - a, outward) > 0)
+            std::swap(from, to);
+        cap.data = ArcE{c, r, from, to};
+        addEntity(cap, inner);
+    }
 }
 
 void SceneBuilder::addArrow(const Entity& like, const std::string& blockRecord, Vec2 tip, Vec2 dir, double size,
@@ -1032,7 +1098,7 @@ void SceneBuilder::addArrow(const Entity& like, const std::string& blockRecord, 
     addEntity(arrow, ctx);
 }
 
-void SceneBuilder::addMLeader(const Entity& e, const MLeaderE& ml, const Context& ctx) {
+void SceneBuilder::add(const Entity& e, const MLeaderE& ml, const Context& ctx) {
     if (!(std::fabs(ml.scale) > 1e-9))
         return; // scaled down to nothing
     Context inner = blockContext(e, ctx.m, ctx);
@@ -1069,61 +1135,68 @@ void SceneBuilder::addMLeader(const Entity& e, const MLeaderE& ml, const Context
     if (linetype != doc_.linetypeByHandle.end())
         leader.common.linetype = linetype->second;
     leader.common.lineweight = ml.leaderLineweight;
-    for (const MLeaderBranch& branch : ml.branches) {
-        Vec2 landing = branch.last + unit(branch.doglegDir) * branch.doglegLength;
-        for (const MLeaderLine& line : branch.lines) {
-            std::vector<Vec2> v = line.v;
-            if (branch.horizontal) {
-                if (ml.dogleg && ml.leaderType != 2)
-                    v.push_back(branch.last);
-                v.push_back(landing);
-            } else {
-                v.push_back(branch.last);
-            }
-            if (v.size() < 2)
-                continue;
-            Entity stroke = leader;
-            if (line.rawColor != 0 && uint32_t(line.rawColor) >> 24 != 0xC1)
-                applyRawColor(line.rawColor, stroke.common);
-            std::string arrowBlock = ml.arrowBlock;
-            for (const auto& [index, handle] : ml.arrowByLine)
-                if (index == line.index)
-                    arrowBlock = handle;
-            Vec2 dir = unit(v[1] - v[0]);
-            double size = ml.arrowSize;
-            addArrow(stroke, arrowBlock, v[0], dir, size, inner);
-            std::string arrowName = arrowBlock.empty() ? std::string() : blockNameOf(arrowBlock);
-            if (!arrowAtOrigin(arrowName) && (v[1] - v[0]).length() > size)
-                v[0] = v[0] + dir * size;
-            if (ml.leaderType == 2) {
-                SplineE sp;
-                sp.fit = v;
-                stroke.data = std::move(sp);
-            } else {
-                PolylineE pl;
-                for (Vec2 p : v)
-                    pl.v.push_back(Vertex{p});
-                stroke.data = std::move(pl);
-            }
-            addEntity(stroke, inner);
-        }
-    }
+    for (const MLeaderBranch& branch : ml.branches)
+        for (const MLeaderLine& line : branch.lines)
+            addLeaderLine(leader, ml, branch, line, inner);
 }
 
-void SceneBuilder::addTable(const Entity& e, const TableE& t, const Context& ctx) {
+// A leader line: through its vertices to the content (on along the dogleg where there
+// is one), its arrowhead at the first vertex.
+void SceneBuilder::addLeaderLine(const Entity& leader, const MLeaderE& ml, const MLeaderBranch& branch,
+                                 const MLeaderLine& line, const Context& inner) {
+    std::vector<Vec2> v = line.v;
+    if (branch.horizontal) {
+        if (ml.dogleg && ml.leaderType != 2)
+            v.push_back(branch.last);
+        v.push_back(branch.last + unit(branch.doglegDir) * branch.doglegLength);
+    } else {
+        v.push_back(branch.last);
+    }
+    if (v.size() < 2)
+        return;
+    Entity stroke = leader;
+    if (line.rawColor != 0 && uint32_t(line.rawColor) >> 24 != 0xC1)
+        applyRawColor(line.rawColor, stroke.common);
+    std::string arrowBlock = ml.arrowBlock;
+    for (const auto& [index, handle] : ml.arrowByLine)
+        if (index == line.index)
+            arrowBlock = handle;
+    Vec2 dir = unit(v[1] - v[0]);
+    double size = ml.arrowSize;
+    addArrow(stroke, arrowBlock, v[0], dir, size, inner);
+    std::string arrowName = arrowBlock.empty() ? std::string() : blockNameOf(arrowBlock);
+    if (!arrowAtOrigin(arrowName) && (v[1] - v[0]).length() > size)
+        v[0] = v[0] + dir * size;
+    if (ml.leaderType == 2) {
+        SplineE spline;
+        spline.fit = v;
+        stroke.data = std::move(spline);
+    } else {
+        PolylineE polyline;
+        for (Vec2 p : v)
+            polyline.v.push_back(Vertex{p});
+        stroke.data = std::move(polyline);
+    }
+    addEntity(stroke, inner);
+}
+
+void SceneBuilder::add(const Entity& e, const TableE& t, const Context& ctx) {
     double rotation = std::atan2(t.dir.y, t.dir.x);
     Affine place = ctx.m * Affine::translate(t.p.x, t.p.y) * Affine::rotate(rotation);
     if (!t.block.empty() && doc_.blockIndex.count(upperName(t.block))) {
         addBlock(e, t.block, place, ctx);
         return;
     }
-    // No block: the grid of its rows and columns, from the top-left corner down, and
-    // each cell's text at its top left.
     if (t.rowHeights.empty() || t.columnWidths.empty()) {
         skip("ACAD_TABLE");
         return;
     }
-    Context inner = blockContext(e, place, ctx);
+    addTableGrid(e, t, blockContext(e, place, ctx));
+}
+
+// A table without its block: the grid of its rows and columns, from the top-left corner
+// down, and each cell's text at its top left.
+void SceneBuilder::addTableGrid(const Entity& e, const TableE& t, const Context& inner) {
     Entity part = partOf(e);
     double width = 0, height = 0;
     for (double w : t.columnWidths)
@@ -1144,20 +1217,20 @@ void SceneBuilder::addTable(const Entity& e, const TableE& t, const Context& ctx
         if (c < t.columnWidths.size())
             x += t.columnWidths[c];
     }
-    size_t cols = t.columnWidths.size();
+    const size_t columns = t.columnWidths.size();
     y = 0;
     for (size_t r = 0; r < t.rowHeights.size(); ++r) {
         x = 0;
-        for (size_t c = 0; c < cols; ++c) {
-            size_t i = r * cols + c;
+        for (size_t c = 0; c < columns; ++c) {
+            size_t i = r * columns + c;
             if (i < t.cells.size() && !t.cells[i].empty()) {
-                MTextE m;
-                m.text = t.cells[i];
-                m.height = t.textHeight > 0 ? t.textHeight : t.rowHeights[r] * 0.3;
-                double margin = m.height * 0.5;
-                m.p = {x + margin, -y - margin};
-                m.width = std::max(0.0, t.columnWidths[c] - 2 * margin);
-                part.data = std::move(m);
+                MTextE cell;
+                cell.text = t.cells[i];
+                cell.height = t.textHeight > 0 ? t.textHeight : t.rowHeights[r] * 0.3;
+                double margin = cell.height * 0.5;
+                cell.p = {x + margin, -y - margin};
+                cell.width = std::max(0.0, t.columnWidths[c] - 2 * margin);
+                part.data = std::move(cell);
                 addEntity(part, inner);
             }
             x += t.columnWidths[c];
@@ -1168,7 +1241,7 @@ void SceneBuilder::addTable(const Entity& e, const TableE& t, const Context& ctx
 
 // The shapes of SHX files are not read: a square of the shape's size, from its insertion
 // point, marks where it is, and the shape is counted as skipped.
-void SceneBuilder::addShape(const Entity& e, const ShapeE& sh, const Context& ctx) {
+void SceneBuilder::add(const Entity& e, const ShapeE& sh, const Context& ctx) {
     skip("SHAPE");
     if (!(sh.size > 0))
         return;

@@ -37,22 +37,49 @@ public:
 
 private:
     struct Context;
+    struct MLineShape;
     void addEntity(const Entity& e, const Context& ctx);
-    void addCurve(const Entity& e, const Context& ctx);
-    void addInsert(const Entity& e, const InsertE& ins, const Context& ctx);
+
+    // One builder per kind of entity data, the alternatives of EntityData: a new entity
+    // is one more of these.
+    void add(const Entity& e, const UnknownE& unknown, const Context& ctx);
+    void add(const Entity& e, const LineE& line, const Context& ctx);
+    void add(const Entity& e, const XLineE& line, const Context& ctx);
+    void add(const Entity& e, const PointE& point, const Context& ctx);
+    void add(const Entity& e, const CircleE& circle, const Context& ctx);
+    void add(const Entity& e, const ArcE& arc, const Context& ctx);
+    void add(const Entity& e, const EllipseE& ellipse, const Context& ctx);
+    void add(const Entity& e, const PolylineE& polyline, const Context& ctx);
+    void add(const Entity& e, const SplineE& spline, const Context& ctx);
+    void add(const Entity& e, const QuadE& quad, const Context& ctx);
+    void add(const Entity& e, const TextE& text, const Context& ctx);
+    void add(const Entity& e, const MTextE& mtext, const Context& ctx);
+    void add(const Entity& e, const InsertE& insert, const Context& ctx);
+    void add(const Entity& e, const DimensionE& dimension, const Context& ctx);
+    void add(const Entity& e, const LeaderE& leader, const Context& ctx);
+    void add(const Entity& e, const HatchE& hatch, const Context& ctx);
+    void add(const Entity& e, const ViewportE& viewport, const Context& ctx);
+    void add(const Entity& e, const WipeoutE& wipeout, const Context& ctx);
+    void add(const Entity& e, const ImageE& image, const Context& ctx);
+    void add(const Entity& e, const MLineE& mline, const Context& ctx);
+    void add(const Entity& e, const MLeaderE& mleader, const Context& ctx);
+    void add(const Entity& e, const TableE& table, const Context& ctx);
+    void add(const Entity& e, const ShapeE& shape, const Context& ctx);
+    void add(const Entity& e, const ProxyE& proxy, const Context& ctx);
+
     void addBlock(const Entity& e, const std::string& name, const Affine& m, const Context& ctx);
-    void addPolyline(const Entity& e, const PolylineE& pl, const Context& ctx);
-    void addHatch(const Entity& e, const HatchE& h, const Context& ctx);
+    void addMeshEdges(const PolylineE& polyline, const Affine& m, Item it);
+    void addUniformPolyline(const PolylineE& polyline, const Affine& m, Item it);
+    void addTaperedSegment(const PolylineE& polyline, size_t i, const Affine& m, Item it);
     void addText(const Entity& e, const std::vector<struct PlacedRun>& runs, const Affine& m, const Context& ctx);
-    void addLeader(const Entity& e, const LeaderE& l, const Context& ctx);
-    void addViewport(const ViewportE& vp, const Context& ctx);
-    void addImage(const Entity& e, const ImageE& img, const Context& ctx);
-    void addMLine(const Entity& e, const MLineE& ml, const Context& ctx);
-    void addMLeader(const Entity& e, const MLeaderE& ml, const Context& ctx);
+    void addMLineElement(const Entity& part, const MLineShape& shape, size_t element, const Context& inner);
+    void addMLineCap(const Entity& part, const MLineShape& shape, size_t vertex, bool square, bool round, Vec2 outward,
+                     const Context& inner);
+    void addLeaderLine(const Entity& leader, const MLeaderE& mleader, const MLeaderBranch& branch,
+                       const MLeaderLine& line, const Context& inner);
     void addArrow(const Entity& like, const std::string& blockRecord, Vec2 tip, Vec2 dir, double size,
                   const Context& ctx);
-    void addTable(const Entity& e, const TableE& t, const Context& ctx);
-    void addShape(const Entity& e, const ShapeE& sh, const Context& ctx);
+    void addTableGrid(const Entity& e, const TableE& table, const Context& inner);
     void addFill(const Entity& e, const std::vector<Vec2>& outline, const Affine& m, const Context& ctx,
                  int32_t rgb = -1);
     std::vector<std::vector<Vec2>> outlineOf(const Entity& e, const Context& ctx);
