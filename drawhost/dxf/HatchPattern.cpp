@@ -104,90 +104,126 @@ std::vector<std::vector<Vec2>> hatchRings(const HatchE& h) {
     return rings;
 }
 
+namespace {
+
+// Cuts the pattern lines to the rings, one line of the pattern at a time, with a bound
+// on the work (intersections tried and dashes stepped) so that no hatch hangs.
+class PatternClipper {
+public:
+    PatternClipper(const std::vector<std::vector<Vec2>>& rings, size_t maxSegments)
+        : rings_(rings), maxSegments_(maxSegments) {
+        for (const auto& ring : rings)
+            edges_ += ring.size();
+    }
+
+    // The dashes of `line` and its parallels inside the rings; false when they are too many.
+    bool addLine(const HatchLine& line) {
+        double angle = line.angleDeg * kDegToRad;
+        Vec2 along{std::cos(angle), std::sin(angle)}, across{-along.y, along.x};
+        double spacing = dot(line.offset, across);
+        double shift = dot(line.offset, along);
+        if (!(std::fabs(spacing) > 1e-12) || !std::isfinite(spacing))
+            return true;
+        auto [first, last] = parallelsOver(line.base, across, spacing);
+        work_ += (last - first + 1) * double(edges_);
+        if (last - first > double(maxSegments_) || work_ > kMaxHatchPatternWork)
+            return false;
+        double period = 0;
+        for (double v : line.dashes)
+            period += std::fabs(v);
+        for (double k = first; k <= last; ++k) {
+            Vec2 origin = line.base + line.offset * k;
+            crossings(origin, along, across);
+            for (size_t i = 0; i + 1 < crossings_.size(); i += 2) {
+                if (!addSpan(line, origin, along, k * shift, period, crossings_[i], crossings_[i + 1]) ||
+                    out_.size() > maxSegments_)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    std::vector<std::pair<Vec2, Vec2>> take() { return std::move(out_); }
+
+private:
+    // Which parallels (the line moved by whole offsets) reach over the rings.
+    std::pair<double, double> parallelsOver(Vec2 base, Vec2 across, double spacing) const {
+        double lowest = INFINITY, highest = -INFINITY;
+        for (const auto& ring : rings_)
+            for (Vec2 p : ring) {
+                double distance = dot(p - base, across);
+                lowest = std::min(lowest, distance);
+                highest = std::max(highest, distance);
+            }
+        return {std::floor(std::min(lowest / spacing, highest / spacing)),
+                std::ceil(std::max(lowest / spacing, highest / spacing))};
+    }
+
+    // Where the line through `origin` crosses the ring edges, along it, in order.
+    void crossings(Vec2 origin, Vec2 along, Vec2 across) {
+        crossings_.clear();
+        for (const auto& ring : rings_) {
+            size_t m = ring.size();
+            for (size_t i = 0; i < m; ++i) {
+                Vec2 p0 = ring[i], p1 = ring[(i + 1) % m];
+                double s0 = dot(p0 - origin, across), s1 = dot(p1 - origin, across);
+                if ((s0 > 0) == (s1 > 0))
+                    continue;
+                double f = s0 / (s0 - s1);
+                crossings_.push_back(dot(p0 + (p1 - p0) * f - origin, along));
+            }
+        }
+        std::sort(crossings_.begin(), crossings_.end());
+    }
+
+    // The dashes between `from` and `to` along the line, which start at `dashOrigin`;
+    // false when the work runs out.
+    bool addSpan(const HatchLine& line, Vec2 origin, Vec2 along, double dashOrigin, double period, double from,
+                 double to) {
+        if (line.dashes.empty() || !(period > 0)) {
+            out_.push_back({origin + along * from, origin + along * to});
+            return true;
+        }
+        double t = dashOrigin + std::floor((from - dashOrigin) / period) * period;
+        while (t < to) {
+            if ((work_ += double(line.dashes.size())) > kMaxHatchPatternWork)
+                return false;
+            for (double dash : line.dashes) {
+                double len = std::fabs(dash);
+                if (dash >= 0) {
+                    double start = std::max(t, from), end = std::min(t + len, to);
+                    if (end >= start && t + len >= from && t <= to)
+                        out_.push_back({origin + along * start, origin + along * end});
+                }
+                t += len;
+            }
+        }
+        return true;
+    }
+
+    const std::vector<std::vector<Vec2>>& rings_;
+    const size_t maxSegments_;
+    size_t edges_ = 0;
+    double work_ = 0;
+    std::vector<double> crossings_;
+    std::vector<std::pair<Vec2, Vec2>> out_;
+};
+
+} // namespace
+
 std::vector<std::pair<Vec2, Vec2>> hatchPatternSegments(const HatchE& h, const std::vector<std::vector<Vec2>>& rings,
                                                         size_t maxSegments, bool* tooDense) {
-    std::vector<std::pair<Vec2, Vec2>> out;
     if (tooDense)
         *tooDense = false;
-    std::vector<double> ts;
-    size_t edges = 0;
-    for (const auto& ring : rings)
-        edges += ring.size();
-    double work = 0; // intersections tried and dashes stepped; bounded so that no hatch hangs
+    PatternClipper clipper(rings, maxSegments);
     for (const HatchLine& line : h.pattern) {
-        double a = line.angleDeg * kDegToRad;
-        Vec2 d{std::cos(a), std::sin(a)}, n{-d.y, d.x};
-        double spacing = dot(line.offset, n);
-        double shift = dot(line.offset, d);
-        if (!(std::fabs(spacing) > 1e-12) || !std::isfinite(spacing))
-            continue;
-        double smin = INFINITY, smax = -INFINITY;
-        for (const auto& ring : rings)
-            for (Vec2 p : ring) {
-                double s = dot(p - line.base, n);
-                smin = std::min(smin, s);
-                smax = std::max(smax, s);
-            }
-        double k0 = std::floor(std::min(smin / spacing, smax / spacing));
-        double k1 = std::ceil(std::max(smin / spacing, smax / spacing));
-        work += (k1 - k0 + 1) * double(edges);
-        if (k1 - k0 > double(maxSegments) || work > kMaxHatchPatternWork) {
+        if (!clipper.addLine(line)) {
             if (tooDense)
                 *tooDense = true;
             return {};
         }
-        double period = 0;
-        for (double v : line.dashes)
-            period += std::fabs(v);
-        for (double k = k0; k <= k1; ++k) {
-            Vec2 q = line.base + line.offset * k;
-            ts.clear();
-            for (const auto& ring : rings) {
-                size_t m = ring.size();
-                for (size_t i = 0; i < m; ++i) {
-                    Vec2 p0 = ring[i], p1 = ring[(i + 1) % m];
-                    double s0 = dot(p0 - q, n), s1 = dot(p1 - q, n);
-                    if ((s0 > 0) == (s1 > 0))
-                        continue;
-                    double f = s0 / (s0 - s1);
-                    ts.push_back(dot(p0 + (p1 - p0) * f - q, d));
-                }
-            }
-            std::sort(ts.begin(), ts.end());
-            for (size_t i = 0; i + 1 < ts.size(); i += 2) {
-                double ta = ts[i], tb = ts[i + 1];
-                if (line.dashes.empty() || !(period > 0)) {
-                    out.push_back({q + d * ta, q + d * tb});
-                } else {
-                    // Dashes run from the line's origin, shifted along by k offsets.
-                    double origin = k * shift;
-                    double t = origin + std::floor((ta - origin) / period) * period;
-                    while (t < tb) {
-                        if ((work += double(line.dashes.size())) > kMaxHatchPatternWork) {
-                            if (tooDense)
-                                *tooDense = true;
-                            return {};
-                        }
-                        for (double dash : line.dashes) {
-                            double len = std::fabs(dash);
-                            if (dash >= 0) {
-                                double s = std::max(t, ta), e = std::min(t + len, tb);
-                                if (e >= s && t + len >= ta && t <= tb)
-                                    out.push_back({q + d * s, q + d * e});
-                            }
-                            t += len;
-                        }
-                    }
-                }
-                if (out.size() > maxSegments) {
-                    if (tooDense)
-                        *tooDense = true;
-                    return {};
-                }
-            }
-        }
     }
-    return out;
+    return clipper.take();
 }
 
 } // namespace drawhost::dxf

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace drawhost::dxf {
 
@@ -176,76 +177,122 @@ enum Command : uint32_t {
     kPolylineWithNormal = 32,
 };
 
-void decodeOne(uint32_t type, Bytes b, State& st, std::vector<Entity>& out, size_t layerCount) {
-    switch (type) {
-    case kCircle: {
+// Turns the commands of one entity's proxy graphics into entities, in the state the
+// commands before them left.
+class ProxyDecoder {
+public:
+    ProxyDecoder(State& state, std::vector<Entity>& out, size_t layerCount)
+        : state_(state), out_(out), layerCount_(layerCount) {}
+
+    void decode(uint32_t type, Bytes b) {
+        switch (type) {
+        case kCircle:
+            return circle(b);
+        case kCircle3P:
+        case kArc3P:
+            return arcThrough(b, type == kCircle3P);
+        case kArc:
+            return arc(b);
+        case kPolyline:
+        case kPolygon:
+        case kPolylineWithNormal:
+            return polyline(b, type == kPolygon);
+        case kMesh:
+            return mesh(b);
+        case kShell:
+            return shell(b);
+        case kXLine:
+        case kRay:
+            return constructionLine(b, type == kRay);
+        case kColor:
+            return color(b);
+        case kTrueColor:
+            return trueColor(b);
+        case kLayer:
+            return layer(b);
+        case kFill:
+            state_.fill = b.u32() != 0;
+            return;
+        case kLineweight:
+            return lineweight(b);
+        case kPushMatrix:
+        case kPushMatrix2:
+            return pushMatrix(b);
+        case kPopMatrix:
+            if (!state_.matrices.empty())
+                state_.matrices.pop_back();
+            return;
+        default:
+            return; // text, markers, clipping and the rest: not drawn
+        }
+    }
+
+private:
+    void circle(Bytes& b) {
         V3 c = vertex(b);
         double r = b.f64();
         V3 n = vertex(b);
         V3 any = std::fabs(n.x) < 0.9 ? cross3(n, V3{1, 0, 0}) : cross3(n, V3{0, 1, 0});
         if (b.ok)
-            addArc(out, st, c, r, n, any, 2 * kPi);
-        break;
+            addArc(out_, state_, c, r, n, any, 2 * kPi);
     }
-    case kCircle3P:
-    case kArc3P: {
+    void arcThrough(Bytes& b, bool whole) {
         V3 p1 = vertex(b), p2 = vertex(b), p3 = vertex(b);
         V3 c, n;
         double r;
         if (!b.ok || !circleThrough(p1, p2, p3, c, r, n))
-            break;
-        double sweep = type == kCircle3P ? 2 * kPi : angleAbout(p1 - c, p3 - c, n);
-        addArc(out, st, c, r, n, p1 - c, sweep);
-        break;
+            return;
+        double sweep = whole ? 2 * kPi : angleAbout(p1 - c, p3 - c, n);
+        addArc(out_, state_, c, r, n, p1 - c, sweep);
     }
-    case kArc: {
+    void arc(Bytes& b) {
         V3 c = vertex(b);
         double r = b.f64();
         V3 n = vertex(b), start = vertex(b);
         double sweep = b.f64();
         if (b.ok)
-            addArc(out, st, c, r, n, start, sweep);
-        break;
+            addArc(out_, state_, c, r, n, start, sweep);
     }
-    case kPolyline:
-    case kPolygon:
-    case kPolylineWithNormal: {
+    // `count` points of 24 bytes, when the data holds them.
+    std::optional<std::vector<Vec2>> points(Bytes& b, uint64_t count) {
+        if (!b.ok || count * 24 > uint64_t(b.e - b.p))
+            return std::nullopt;
+        std::vector<Vec2> pts;
+        for (uint64_t i = 0; i < count; ++i)
+            pts.push_back(state_.project(vertex(b)));
+        return pts;
+    }
+    void polyline(Bytes& b, bool closed) {
         uint32_t count = b.u32();
-        if (!b.ok || count > kMaxPolylineVertices || uint64_t(count) * 24 > uint64_t(b.e - b.p))
-            break;
-        std::vector<Vec2> pts;
-        for (uint32_t i = 0; i < count; ++i)
-            pts.push_back(st.project(vertex(b)));
-        addPolyline(out, st, pts, type == kPolygon);
-        break;
+        if (count > kMaxPolylineVertices)
+            return;
+        if (auto pts = points(b, count))
+            addPolyline(out_, state_, *pts, closed);
     }
-    case kMesh: {
+    void mesh(Bytes& b) {
         uint32_t rows = b.u32(), cols = b.u32();
-        if (!b.ok || rows == 0 || cols == 0 || uint64_t(rows) * cols * 24 > uint64_t(b.e - b.p))
-            break;
-        std::vector<Vec2> pts;
-        for (uint64_t i = 0; i < uint64_t(rows) * cols; ++i)
-            pts.push_back(st.project(vertex(b)));
+        if (rows == 0 || cols == 0)
+            return;
+        auto pts = points(b, uint64_t(rows) * cols);
+        if (!pts)
+            return;
         for (uint32_t r = 0; r < rows; ++r)
             for (uint32_t c = 0; c < cols; ++c) {
-                Vec2 p = pts[size_t(r) * cols + c];
+                Vec2 p = (*pts)[size_t(r) * cols + c];
                 if (c + 1 < cols)
-                    addPolyline(out, st, {p, pts[size_t(r) * cols + c + 1]}, false);
+                    addPolyline(out_, state_, {p, (*pts)[size_t(r) * cols + c + 1]}, false);
                 if (r + 1 < rows)
-                    addPolyline(out, st, {p, pts[size_t(r + 1) * cols + c]}, false);
+                    addPolyline(out_, state_, {p, (*pts)[size_t(r + 1) * cols + c]}, false);
             }
-        break;
     }
-    case kShell: {
+    void shell(Bytes& b) {
         uint32_t count = b.u32();
-        if (!b.ok || uint64_t(count) * 24 > uint64_t(b.e - b.p))
-            break;
-        std::vector<Vec2> pts;
-        for (uint32_t i = 0; i < count; ++i)
-            pts.push_back(st.project(vertex(b)));
+        auto pts = points(b, count);
+        if (!pts)
+            return;
         uint32_t entries = b.u32();
-        bool fill = st.fill;
-        st.fill = false; // faces are drawn as their edges, seen from the top
+        bool fill = state_.fill;
+        state_.fill = false; // faces are drawn as their edges, seen from the top
         for (uint32_t read = 0; b.ok && read < entries;) {
             int32_t n = int32_t(b.u32());
             uint32_t edges = uint32_t(n < 0 ? -int64_t(n) : n);
@@ -256,97 +303,82 @@ void decodeOne(uint32_t type, Bytes b, State& st, std::vector<Entity>& out, size
             for (uint32_t k = 0; k < edges; ++k) {
                 uint32_t index = b.u32();
                 if (index < count)
-                    face.push_back(pts[index]);
+                    face.push_back((*pts)[index]);
             }
             if (n > 0) // a negative count is a hole, which the outline already shows
-                addPolyline(out, st, face, true);
+                addPolyline(out_, state_, face, true);
         }
-        st.fill = fill;
-        break;
+        state_.fill = fill;
     }
-    case kXLine:
-    case kRay: {
+    void constructionLine(Bytes& b, bool ray) {
         V3 a = vertex(b), c = vertex(b);
         if (!b.ok)
-            break;
+            return;
         Entity e;
-        e.common = st.common;
-        Vec2 pa = st.project(a), pc = st.project(c);
-        e.data = XLineE{pa, pc - pa, type == kRay};
-        out.push_back(std::move(e));
-        break;
+        e.common = state_.common;
+        Vec2 pa = state_.project(a), pc = state_.project(c);
+        e.data = XLineE{pa, pc - pa, ray};
+        out_.push_back(std::move(e));
     }
-    case kColor: {
+    void color(Bytes& b) {
         uint32_t aci = b.u32();
         if (b.ok) {
-            st.common.trueColor = -1;
-            st.common.color = aci <= 256 ? int16_t(aci) : kColorByLayer;
+            state_.common.trueColor = -1;
+            state_.common.color = aci <= 256 ? int16_t(aci) : kColorByLayer;
         }
-        break;
     }
-    case kTrueColor: {
+    void trueColor(Bytes& b) {
         uint32_t raw = b.u32();
         if (!b.ok)
-            break;
-        st.common.trueColor = -1;
+            return;
+        state_.common.trueColor = -1;
         switch (raw >> 24) {
         case 0xC2:
-            st.common.trueColor = int32_t(raw & 0xFFFFFF);
+            state_.common.trueColor = int32_t(raw & 0xFFFFFF);
             break;
         case 0xC3:
-            st.common.color = int16_t(raw & 0xFF);
+            state_.common.color = int16_t(raw & 0xFF);
             break;
         case 0xC1:
-            st.common.color = kColorByBlock;
+            state_.common.color = kColorByBlock;
             break;
         default:
-            st.common.color = kColorByLayer;
+            state_.common.color = kColorByLayer;
             break;
         }
-        break;
     }
-    case kLayer: {
+    void layer(Bytes& b) {
         uint32_t index = b.u32();
-        if (b.ok && index < layerCount)
-            st.common.layer = int32_t(index);
-        break;
+        if (b.ok && index < layerCount_)
+            state_.common.layer = int32_t(index);
     }
-    case kFill:
-        st.fill = b.u32() != 0;
-        break;
-    case kLineweight: {
+    void lineweight(Bytes& b) {
         int32_t lw = int32_t(b.u32());
         if (b.ok)
-            st.common.lineweight = int16_t(std::clamp(lw, -3, 211));
-        break;
+            state_.common.lineweight = int16_t(std::clamp(lw, -3, 211));
     }
-    case kPushMatrix:
-    case kPushMatrix2: {
+    void pushMatrix(Bytes& b) {
         std::array<double, 16> m{};
         for (double& v : m)
             v = b.f64();
-        if (b.ok && st.matrices.size() < 64) {
-            if (!st.matrices.empty()) { // nested: outer after inner
-                const auto& o = st.matrices.back();
-                std::array<double, 16> r{};
-                for (int i = 0; i < 4; ++i)
-                    for (int j = 0; j < 4; ++j)
-                        for (int k = 0; k < 4; ++k)
-                            r[size_t(i * 4 + j)] += o[size_t(i * 4 + k)] * m[size_t(k * 4 + j)];
-                m = r;
-            }
-            st.matrices.push_back(m);
+        if (!b.ok || state_.matrices.size() >= 64)
+            return;
+        if (!state_.matrices.empty()) { // nested: outer after inner
+            const auto& o = state_.matrices.back();
+            std::array<double, 16> r{};
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j)
+                    for (int k = 0; k < 4; ++k)
+                        r[size_t(i * 4 + j)] += o[size_t(i * 4 + k)] * m[size_t(k * 4 + j)];
+            m = r;
         }
-        break;
+        state_.matrices.push_back(m);
     }
-    case kPopMatrix:
-        if (!st.matrices.empty())
-            st.matrices.pop_back();
-        break;
-    default:
-        break; // text, markers, clipping and the rest: not drawn
-    }
-}
+
+    State& state_;
+    std::vector<Entity>& out_;
+    size_t layerCount_;
+};
 
 } // namespace
 
@@ -379,6 +411,7 @@ std::vector<Entity> decodeProxyGraphics(const std::vector<uint8_t>& bytes, const
     st.common.color = kColorByBlock;
     st.common.linetype = kLinetypeByBlock;
     st.common.lineweight = kLineweightByBlock;
+    ProxyDecoder decoder(st, out, layerCount);
     Bytes all{bytes.data(), bytes.data() + bytes.size()};
     all.u32(); // the whole size
     all.u32(); // the number of commands
@@ -388,7 +421,7 @@ std::vector<Entity> decodeProxyGraphics(const std::vector<uint8_t>& bytes, const
         if (size < 8 || size > uint64_t(all.e - start))
             break;
         size_t before = out.size();
-        decodeOne(type, Bytes{start + 8, start + size}, st, out, layerCount);
+        decoder.decode(type, Bytes{start + 8, start + size});
         if (out.size() != before)
             st.fill = false; // fill holds for the next primitive only
         all.p = start + size;

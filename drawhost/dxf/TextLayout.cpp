@@ -117,180 +117,204 @@ std::vector<MTextLine> parseMText(const std::string& s, double height) {
     return parseMText(s, base);
 }
 
-std::vector<MTextLine> parseMText(const std::string& s, const MTextRun& base) {
-    std::vector<MTextRun> stack{base};
-    stack.back().text.clear();
-    std::vector<MTextLine> lines(1);
-    std::string cur;
-    auto flush = [&] {
-        if (!cur.empty()) {
-            MTextRun run = stack.back();
-            run.text = resolvePercentCodes(cur);
-            lines.back().runs.push_back(std::move(run));
-            cur.clear();
-        }
-    };
-    auto newLine = [&](bool column = false) {
+namespace {
+
+// Splits MTEXT into lines of runs: braces keep a stack of run formats, inline codes
+// change the top one or add text, and line and column breaks start a new line.
+class MTextParser {
+public:
+    MTextParser(const std::string& text, const MTextRun& base) : s_(text), stack_{base}, lines_(1) {
+        stack_.back().text.clear();
+    }
+
+    std::vector<MTextLine> parse() {
+        while (i_ < s_.size())
+            step();
         flush();
-        lines.emplace_back();
-        lines.back().startsColumn = column;
-    };
-    auto untilSemicolon = [&](size_t& i) {
-        size_t start = i;
-        while (i < s.size() && s[i] != ';')
-            ++i;
-        std::string_view arg(s.data() + start, i - start);
-        if (i < s.size())
-            ++i;
-        return arg;
-    };
-    size_t i = 0;
-    while (i < s.size()) {
-        char ch = s[i];
+        return std::move(lines_);
+    }
+
+private:
+    void step() {
+        char ch = s_[i_];
+        char next = i_ + 1 < s_.size() ? s_[i_ + 1] : '\0';
         if (ch == '{') {
             flush();
-            if (stack.size() < 64)
-                stack.push_back(stack.back());
-            ++i;
+            if (stack_.size() < 64)
+                stack_.push_back(stack_.back());
+            ++i_;
         } else if (ch == '}') {
             flush();
-            if (stack.size() > 1)
-                stack.pop_back();
-            ++i;
-        } else if (ch == '^' && i + 1 < s.size() && (s[i + 1] == 'J' || s[i + 1] == 'M' || s[i + 1] == 'I')) {
-            if (s[i + 1] == 'J')
+            if (stack_.size() > 1)
+                stack_.pop_back();
+            ++i_;
+        } else if (ch == '^' && (next == 'J' || next == 'M' || next == 'I')) {
+            if (next == 'J')
                 newLine();
-            else if (s[i + 1] == 'I')
-                cur += ' ';
-            i += 2;
+            else if (next == 'I')
+                text_ += ' ';
+            i_ += 2;
         } else if (ch == '\n') {
             newLine();
-            ++i;
-        } else if (ch == '\\' && i + 1 < s.size()) {
-            char code = s[i + 1];
-            i += 2;
-            switch (code) {
-            case 'P':
-            case 'X':
-                newLine();
-                break;
-            case 'N':
-                newLine(true);
-                break;
-            case '~':
-                cur += ' ';
-                break;
-            case '\\':
-            case '{':
-            case '}':
-                cur += code;
-                break;
-            case 'L':
-            case 'l':
-            case 'O':
-            case 'o':
-            case 'K':
-            case 'k':
-                break;
-            case 'H': {
-                std::string_view arg = untilSemicolon(i);
-                flush();
-                double v = parseNumber(arg, 1);
-                if (!arg.empty() && (arg.back() == 'x' || arg.back() == 'X'))
-                    stack.back().height *= v;
-                else if (v > 0)
-                    stack.back().height = v;
-                break;
-            }
-            case 'W': {
-                std::string_view arg = untilSemicolon(i);
-                flush();
-                double v = parseNumber(arg, 1);
-                if (v > 0)
-                    stack.back().widthFactor = v;
-                break;
-            }
-            case 'Q': {
-                std::string_view arg = untilSemicolon(i);
-                flush();
-                stack.back().obliqueDeg = parseNumber(arg, 0);
-                break;
-            }
-            case 'f':
-            case 'F': {
-                std::string_view arg = untilSemicolon(i);
-                flush();
-                stack.back().face = faceOfCode(arg);
-                break;
-            }
-            case 'C': {
-                std::string_view arg = untilSemicolon(i);
-                flush();
-                double v = parseNumber(arg, -1);
-                stack.back().aci = (v >= 0 && v <= 256) ? int32_t(v) : -1;
-                stack.back().rgb = -1;
-                break;
-            }
-            case 'c': {
-                std::string_view arg = untilSemicolon(i);
-                flush();
-                double v = parseNumber(arg, -1);
-                if (v >= 0 && v <= 0xFFFFFF) {
-                    // Stored as 0xBBGGRR.
-                    uint32_t bgr = uint32_t(int64_t(v) & 0xFFFFFF);
-                    stack.back().rgb = int32_t(((bgr & 0xFF) << 16) | (bgr & 0xFF00) | (bgr >> 16));
-                }
-                break;
-            }
-            case 'S': {
-                // Stacked fractions shown inline as a/b.
-                std::string frac;
-                while (i < s.size() && s[i] != ';') {
-                    if (s[i] == '\\' && i + 1 < s.size()) {
-                        frac += s[i + 1];
-                        i += 2;
-                        continue;
-                    }
-                    frac += (s[i] == '^' || s[i] == '#') ? '/' : s[i];
-                    ++i;
-                }
-                if (i < s.size())
-                    ++i;
-                size_t slash = frac.find('/');
-                if (slash != std::string::npos) {
-                    auto trim = [](std::string x) {
-                        while (!x.empty() && x.back() == ' ')
-                            x.pop_back();
-                        while (!x.empty() && x.front() == ' ')
-                            x.erase(0, 1);
-                        return x;
-                    };
-                    frac = trim(frac.substr(0, slash)) + "/" + trim(frac.substr(slash + 1));
-                }
-                cur += frac;
-                break;
-            }
-            case 'T':
-            case 'A':
-            case 'p':
-                untilSemicolon(i);
-                break;
-            case 'U':
-            case 'u':
-                // Already resolved by the reader; an unresolved one stays as it is.
-                cur += '\\';
-                cur += code;
-                break;
-            default:
-                break; // an unknown code: drop it
-            }
+            ++i_;
+        } else if (ch == '\\' && i_ + 1 < s_.size()) {
+            i_ += 2;
+            inlineCode(next);
         } else {
-            cur += ch;
-            ++i;
+            text_ += ch;
+            ++i_;
         }
     }
-    flush();
-    return lines;
+
+    // The code after a backslash; its argument, if it has one, follows up to ';'.
+    void inlineCode(char code) {
+        switch (code) {
+        case 'P':
+        case 'X':
+            return newLine();
+        case 'N':
+            return newLine(true);
+        case '~':
+            text_ += ' ';
+            return;
+        case '\\':
+        case '{':
+        case '}':
+            text_ += code;
+            return;
+        case 'H':
+            return setHeight(argument());
+        case 'W':
+            return setWidthFactor(argument());
+        case 'Q':
+            return setOblique(argument());
+        case 'f':
+        case 'F':
+            return setFace(argument());
+        case 'C':
+            return setColorIndex(argument());
+        case 'c':
+            return setTrueColor(argument());
+        case 'S':
+            text_ += stackedFraction();
+            return;
+        case 'T':
+        case 'A':
+        case 'p':
+            argument(); // tracking, alignment and paragraph settings: consumed
+            return;
+        case 'U':
+        case 'u':
+            // Already resolved by the reader; an unresolved one stays as it is.
+            text_ += '\\';
+            text_ += code;
+            return;
+        default:
+            return; // \L \l \O \o \K \k (underline, overline, strike) and unknown codes: dropped
+        }
+    }
+
+    // The argument up to ';' (or the end), which is skipped.
+    std::string_view argument() {
+        size_t start = i_;
+        while (i_ < s_.size() && s_[i_] != ';')
+            ++i_;
+        std::string_view arg(s_.data() + start, i_ - start);
+        if (i_ < s_.size())
+            ++i_;
+        return arg;
+    }
+
+    // The format of the runs from here on.
+    MTextRun& format() {
+        flush();
+        return stack_.back();
+    }
+    void setHeight(std::string_view arg) {
+        MTextRun& run = format();
+        double v = parseNumber(arg, 1);
+        if (!arg.empty() && (arg.back() == 'x' || arg.back() == 'X'))
+            run.height *= v;
+        else if (v > 0)
+            run.height = v;
+    }
+    void setWidthFactor(std::string_view arg) {
+        MTextRun& run = format();
+        double v = parseNumber(arg, 1);
+        if (v > 0)
+            run.widthFactor = v;
+    }
+    void setOblique(std::string_view arg) { format().obliqueDeg = parseNumber(arg, 0); }
+    void setFace(std::string_view arg) { format().face = faceOfCode(arg); }
+    void setColorIndex(std::string_view arg) {
+        MTextRun& run = format();
+        double v = parseNumber(arg, -1);
+        run.aci = (v >= 0 && v <= 256) ? int32_t(v) : -1;
+        run.rgb = -1;
+    }
+    void setTrueColor(std::string_view arg) {
+        MTextRun& run = format();
+        double v = parseNumber(arg, -1);
+        if (v >= 0 && v <= 0xFFFFFF) {
+            // Stored as 0xBBGGRR.
+            uint32_t bgr = uint32_t(int64_t(v) & 0xFFFFFF);
+            run.rgb = int32_t(((bgr & 0xFF) << 16) | (bgr & 0xFF00) | (bgr >> 16));
+        }
+    }
+
+    // \S a^b; a/b; a#b: a stacked fraction, shown inline as a/b.
+    std::string stackedFraction() {
+        std::string fraction;
+        while (i_ < s_.size() && s_[i_] != ';') {
+            if (s_[i_] == '\\' && i_ + 1 < s_.size()) {
+                fraction += s_[i_ + 1];
+                i_ += 2;
+                continue;
+            }
+            fraction += (s_[i_] == '^' || s_[i_] == '#') ? '/' : s_[i_];
+            ++i_;
+        }
+        if (i_ < s_.size())
+            ++i_;
+        size_t slash = fraction.find('/');
+        if (slash == std::string::npos)
+            return fraction;
+        auto trim = [](std::string x) {
+            while (!x.empty() && x.back() == ' ')
+                x.pop_back();
+            while (!x.empty() && x.front() == ' ')
+                x.erase(0, 1);
+            return x;
+        };
+        return trim(fraction.substr(0, slash)) + "/" + trim(fraction.substr(slash + 1));
+    }
+
+    // Ends the run of text read so far.
+    void flush() {
+        if (text_.empty())
+            return;
+        MTextRun run = stack_.back();
+        run.text = resolvePercentCodes(text_);
+        lines_.back().runs.push_back(std::move(run));
+        text_.clear();
+    }
+    void newLine(bool column = false) {
+        flush();
+        lines_.emplace_back();
+        lines_.back().startsColumn = column;
+    }
+
+    const std::string& s_;
+    size_t i_ = 0;
+    std::vector<MTextRun> stack_;
+    std::vector<MTextLine> lines_;
+    std::string text_; // of the run being read
+};
+
+} // namespace
+
+std::vector<MTextLine> parseMText(const std::string& s, const MTextRun& base) {
+    return MTextParser(s, base).parse();
 }
 
 namespace {
@@ -365,11 +389,9 @@ double columnLimit(const MTextE& t, size_t column) {
     return t.definedHeight > 0 ? t.definedHeight : INFINITY;
 }
 
-} // namespace
-
-std::vector<PlacedRun> layoutMText(const MTextE& t, const FontSet& fonts, const TextStyle* style) {
-    if (!(t.height > 0) || !std::isfinite(t.height))
-        return {};
+// The run format an MTEXT starts with: its height, and its style's width factor,
+// oblique angle and face.
+MTextRun baseRunOf(const MTextE& t, const TextStyle* style) {
     MTextRun base;
     base.height = t.height;
     if (style) {
@@ -377,6 +399,59 @@ std::vector<PlacedRun> layoutMText(const MTextE& t, const FontSet& fonts, const 
         base.obliqueDeg = style->obliqueDeg;
         base.face = style->face;
     }
+    return base;
+}
+
+// The lines placed in their columns, and how far down each column reaches.
+struct ColumnLayout {
+    std::vector<LinePlace> place; // by line
+    std::vector<double> bottom;   // by column: from its top to its last line's descender
+    int32_t last() const { return int32_t(bottom.size()) - 1; }
+};
+
+// Baselines from the top of each column down; a line that would end below a dynamic
+// column's height starts the next column, as does \N where there are columns.
+// `descender` is the base font's, in cap heights.
+ColumnLayout placeLines(const MTextE& t, const std::vector<MTextLine>& lines, const FontSet& fonts, bool columns,
+                        double spacing, double descender) {
+    ColumnLayout layout;
+    layout.place.resize(lines.size());
+    layout.bottom.assign(1, 0);
+    int32_t column = 0;
+    double y = 0, prevCap = 0;
+    bool columnEmpty = true;
+    // The last of the columns the text has takes whatever does not fit before it.
+    const int32_t most = t.columns.count > 0 ? t.columns.count - 1 : 999;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        LinePlace& p = layout.place[k];
+        for (const auto& r : lines[k].runs) {
+            p.cap = std::max(p.cap, r.height);
+            p.width += runWidth(fonts, r, r.text);
+        }
+        if (p.cap == 0)
+            p.cap = t.height;
+        double next = columnEmpty ? -p.cap : y - spacing * std::max(p.cap, prevCap);
+        bool full = !columnEmpty && -(next - p.cap * descender) > columnLimit(t, size_t(column)) + 1e-9;
+        if (columns && (full || (lines[k].startsColumn && k > 0)) && column < most) {
+            ++column;
+            layout.bottom.push_back(0);
+            next = -p.cap;
+        }
+        p.column = column;
+        p.baseline = y = next;
+        prevCap = p.cap;
+        columnEmpty = false;
+        layout.bottom.back() = std::max(layout.bottom.back(), -y + p.cap * descender);
+    }
+    return layout;
+}
+
+} // namespace
+
+std::vector<PlacedRun> layoutMText(const MTextE& t, const FontSet& fonts, const TextStyle* style) {
+    if (!(t.height > 0) || !std::isfinite(t.height))
+        return {};
+    const MTextRun base = baseRunOf(t, style);
     const bool columns = t.columns.type != MTextColumns::None && t.columns.width > 0;
     std::vector<MTextLine> lines = parseMText(t.text, base);
     double wrapWidth = columns ? t.columns.width : t.width;
@@ -385,55 +460,27 @@ std::vector<PlacedRun> layoutMText(const MTextE& t, const FontSet& fonts, const 
     const double spacing = kMTextLineSpacing * (t.lineSpacing > 0 ? t.lineSpacing : 1);
     const Font& baseFont = fontOf(fonts, base.face);
     const double descender = baseFont.glyphDescender() / baseFont.capHeight();
+    const ColumnLayout layout = placeLines(t, lines, fonts, columns, spacing, descender);
 
-    // Baselines from the top of each column down; a line that would end below a dynamic
-    // column's height starts the next column, as does \N where there are columns.
-    std::vector<LinePlace> place(lines.size());
-    int32_t column = 0;
-    double y = 0, prevCap = 0;
-    bool columnEmpty = true;
-    std::vector<double> columnBottom(1, 0);
-    for (size_t k = 0; k < lines.size(); ++k) {
-        LinePlace& p = place[k];
-        for (auto& r : lines[k].runs) {
-            p.cap = std::max(p.cap, r.height);
-            p.width += runWidth(fonts, r, r.text);
-        }
-        if (p.cap == 0)
-            p.cap = t.height;
-        double next = columnEmpty ? -p.cap : y - spacing * std::max(p.cap, prevCap);
-        bool full = !columnEmpty && -(next - p.cap * descender) > columnLimit(t, size_t(column)) + 1e-9;
-        // The last of the columns the text has takes whatever does not fit before it.
-        int32_t most = t.columns.count > 0 ? t.columns.count - 1 : 999;
-        if (columns && (full || (lines[k].startsColumn && k > 0)) && column < most) {
-            ++column;
-            columnBottom.push_back(0);
-            next = -p.cap;
-        }
-        p.column = column;
-        p.baseline = y = next;
-        prevCap = p.cap;
-        columnEmpty = false;
-        columnBottom.back() = std::max(columnBottom.back(), -y + p.cap * descender);
-    }
     // The box runs from the first line's cap top to the last line's descender, so a
     // bottom attachment leaves room below the baseline and a middle one centres the
     // box, not the capitals. Columns share one box, as high as the tallest of them.
-    double total = lines.empty() ? 0 : *std::max_element(columnBottom.begin(), columnBottom.end());
+    double total = lines.empty() ? 0 : *std::max_element(layout.bottom.begin(), layout.bottom.end());
     if (columns && t.columns.type == MTextColumns::Static && t.definedHeight > 0)
         total = t.definedHeight;
     int att = std::clamp(t.attachment, 1, 9);
     int row = (att - 1) / 3, col = (att - 1) % 3;
     double shiftY = row == 0 ? 0 : row == 1 ? total / 2 : total;
     double columnStep = t.columns.width + t.columns.gutter;
-    double boxWidth = columns ? (column + 1) * t.columns.width + column * t.columns.gutter : 0;
+    int32_t last = layout.last();
+    double boxWidth = columns ? (last + 1) * t.columns.width + last * t.columns.gutter : 0;
     double shiftX = col == 0 ? 0 : col == 1 ? -boxWidth / 2 : -boxWidth;
     double rot =
         t.hasXDir && (t.xDir.x != 0 || t.xDir.y != 0) ? std::atan2(t.xDir.y, t.xDir.x) : t.rotationDeg * kPi / 180;
     Affine placeM = Affine::translate(t.p.x, t.p.y) * Affine::rotate(rot);
     std::vector<PlacedRun> out;
     for (size_t k = 0; k < lines.size(); ++k) {
-        const LinePlace& p = place[k];
+        const LinePlace& p = layout.place[k];
         // Without columns lines align on the insertion point, with them in their column.
         double room = columns ? t.columns.width : 0;
         double x = col == 0 ? 0 : col == 1 ? (room - p.width) / 2 : room - p.width;
