@@ -541,6 +541,11 @@ private:
     void readEntitiesSection(size_t i, size_t end) { readEntities(i, end, doc_.entities); }
     void readEntities(size_t i, size_t end, std::vector<Entity>& out) {
         ensureCodec();
+        // Room for every group 0, which is more than the entities (VERTEX and SEQEND
+        // among them): growing a vector of large entities step by step moves them all.
+        out.reserve(out.size() +
+                    size_t(std::count_if(groups_.begin() + std::ptrdiff_t(i), groups_.begin() + std::ptrdiff_t(end),
+                                         [](const Group& g) { return g.code == 0; })));
         while (i < end) {
             if (groups_[i].code != 0) {
                 ++i;

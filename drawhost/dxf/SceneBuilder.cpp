@@ -242,6 +242,14 @@ void SceneBuilder::arcTo(Vec2 c, Vec2 u, Vec2 v, double t0, double t1) {
     s.t1 = t1;
     s.p = c + u * std::cos(t1) + v * std::sin(t1);
     scene_->segs.push_back(s);
+    // The points below count only where they reach beyond what the sheet holds. None
+    // reaches beyond c +- (|u| + |v|) on either axis, computed in the order the points
+    // are, so that rounding cannot carry a point past it: inside that box they change
+    // nothing, and most arcs of a large drawing lie inside what is drawn around them.
+    const Bounds& b = scene_->bounds;
+    double ax = std::fabs(u.x), bx = std::fabs(v.x), ay = std::fabs(u.y), by = std::fabs(v.y);
+    if (c.x - ax - bx >= b.minX && c.x + ax + bx <= b.maxX && c.y - ay - by >= b.minY && c.y + ay + by <= b.maxY)
+        return;
     int n = std::clamp(int(std::fabs(t1 - t0) / (kPi / 32)) + 1, 2, 64);
     for (int k = 0; k <= n; ++k) {
         double t = t0 + (t1 - t0) * k / n;
