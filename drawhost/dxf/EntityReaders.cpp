@@ -253,42 +253,42 @@ ImageDef readImageDef(GroupSpan object, const DecodeText& text) {
 
 MLineStyle readMLineStyle(GroupSpan object, const DecodeText& text,
                           const std::function<int32_t(std::string_view)>& linetype) {
-    MLineStyle d;
+    MLineStyle style;
     bool elements = false; // after group 71, the count of elements
     forEachOwnGroup(object, [&](const Group& g) {
         switch (g.code) {
         case 2:
-            d.name = upperName(text(g.text));
+            style.name = upperName(text(g.text));
             break;
         case 70:
-            d.flags = int(g.number);
+            style.flags = int(g.number);
             break;
         case 71:
             elements = true;
             break;
         case 62:
             if (!elements)
-                d.fillColor = int16_t(std::clamp(std::abs(g.number), 0.0, 256.0));
-            else if (!d.elements.empty())
-                d.elements.back().color = int16_t(std::clamp(std::abs(g.number), 0.0, 256.0));
+                style.fillColor = int16_t(std::clamp(std::abs(g.number), 0.0, 256.0));
+            else if (!style.elements.empty())
+                style.elements.back().color = int16_t(std::clamp(std::abs(g.number), 0.0, 256.0));
             break;
         case 420:
-            if (elements && !d.elements.empty())
-                d.elements.back().trueColor = int32_t(int64_t(g.number) & 0xFFFFFF);
+            if (elements && !style.elements.empty())
+                style.elements.back().trueColor = int32_t(int64_t(g.number) & 0xFFFFFF);
             break;
         case 49:
-            if (elements && d.elements.size() < 64)
-                d.elements.push_back(MLineStyle::Element{g.number});
+            if (elements && style.elements.size() < 64)
+                style.elements.push_back(MLineStyle::Element{g.number});
             break;
         case 6:
-            if (elements && !d.elements.empty())
-                d.elements.back().linetype = linetype(g.text);
+            if (elements && !style.elements.empty())
+                style.elements.back().linetype = linetype(g.text);
             break;
         default:
             break;
         }
     });
-    return d;
+    return style;
 }
 
 } // namespace drawhost::dxf

@@ -18,13 +18,13 @@ constexpr double kDegToRad = kPi / 180;
 
 // The arc of a polyline bulge from a to b as c + u cos t + v sin t.
 void bulgeArc(Vec2 a, Vec2 b, double bulge, Vec2& c, double& r, double& t0, double& t1) {
-    Vec2 d = b - a;
-    double chord = d.length();
+    Vec2 chord = b - a;
+    double length = chord.length();
     double theta = 4 * std::atan(bulge);
-    r = chord / (2 * std::sin(std::fabs(theta) / 2));
+    r = length / (2 * std::sin(std::fabs(theta) / 2));
     Vec2 mid = (a + b) * 0.5;
-    Vec2 n{-d.y / chord, d.x / chord};
-    double h = chord * (1 - bulge * bulge) / (4 * bulge);
+    Vec2 n{-chord.y / length, chord.x / length};
+    double h = length * (1 - bulge * bulge) / (4 * bulge);
     c = mid + n * h;
     t0 = std::atan2(a.y - c.y, a.x - c.x);
     t1 = t0 + theta;
@@ -859,34 +859,35 @@ std::vector<std::vector<Vec2>> SceneBuilder::outlineOf(const Entity& e, const Co
     return rings;
 }
 
-void SceneBuilder::add(const Entity& /*e*/, const ViewportE& d, const Context& ctx) {
-    if (!model_ || ctx.depth > 0 || d.id == 1 || d.status == 0 || !(d.width > 0) || !(d.height > 0) ||
-        !(d.viewHeight > 0) || scene_->viewports.size() >= kMaxViewports)
+void SceneBuilder::add(const Entity& /*e*/, const ViewportE& viewport, const Context& ctx) {
+    if (!model_ || ctx.depth > 0 || viewport.id == 1 || viewport.status == 0 || !(viewport.width > 0) ||
+        !(viewport.height > 0) || !(viewport.viewHeight > 0) || scene_->viewports.size() >= kMaxViewports)
         return;
-    if (!d.topView) {
+    if (!viewport.topView) {
         skip("VIEWPORT"); // a view from another direction than the top is not drawn
         return;
     }
     ViewportRef vp;
-    vp.centre = d.centre;
-    vp.width = d.width;
-    vp.height = d.height;
-    vp.scale = d.height / d.viewHeight;
+    vp.centre = viewport.centre;
+    vp.width = viewport.width;
+    vp.height = viewport.height;
+    vp.scale = viewport.height / viewport.viewHeight;
     // The view centre is in display coordinates: the model turned by the twist about
     // the view target.
-    vp.modelToPaper = Affine::translate(d.centre.x, d.centre.y) * Affine::scale(vp.scale, vp.scale) *
-                      Affine::translate(-d.viewCentre.x, -d.viewCentre.y) * Affine::rotate(d.twistDeg * kDegToRad) *
-                      Affine::translate(-d.target.x, -d.target.y);
-    vp.frozenLayers = d.frozenLayers;
+    vp.modelToPaper = Affine::translate(viewport.centre.x, viewport.centre.y) * Affine::scale(vp.scale, vp.scale) *
+                      Affine::translate(-viewport.viewCentre.x, -viewport.viewCentre.y) *
+                      Affine::rotate(viewport.twistDeg * kDegToRad) *
+                      Affine::translate(-viewport.target.x, -viewport.target.y);
+    vp.frozenLayers = viewport.frozenLayers;
     constexpr int32_t kNonRectangularClipping = 0x10000;
-    if ((d.flags & kNonRectangularClipping) && !d.clipBoundary.empty()) {
+    if ((viewport.flags & kNonRectangularClipping) && !viewport.clipBoundary.empty()) {
         // Another viewport (or an insert) never clips: viewports naming each other would
         // outline each other without end.
         if (byHandle_.empty() && sheetEntities_)
             for (const Entity* other : *sheetEntities_)
                 if (!other->common.handle.empty())
                     byHandle_.emplace(other->common.handle, other);
-        auto boundary = byHandle_.find(d.clipBoundary);
+        auto boundary = byHandle_.find(viewport.clipBoundary);
         if (boundary != byHandle_.end() && !std::holds_alternative<Boxed<ViewportE>>(boundary->second->data) &&
             !std::holds_alternative<InsertE>(boundary->second->data))
             vp.clip = outlineOf(*boundary->second, ctx);
@@ -898,8 +899,8 @@ void SceneBuilder::add(const Entity& /*e*/, const ViewportE& d, const Context& c
     // What the viewport shows counts for the sheet's extents, cut to its frame.
     Bounds frame;
     if (vp.clip.empty()) {
-        frame.add(Vec2{d.centre.x - d.width / 2, d.centre.y - d.height / 2});
-        frame.add(Vec2{d.centre.x + d.width / 2, d.centre.y + d.height / 2});
+        frame.add(Vec2{viewport.centre.x - viewport.width / 2, viewport.centre.y - viewport.height / 2});
+        frame.add(Vec2{viewport.centre.x + viewport.width / 2, viewport.centre.y + viewport.height / 2});
     } else {
         for (const auto& ring : vp.clip)
             for (Vec2 p : ring)
