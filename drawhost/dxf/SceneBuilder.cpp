@@ -67,6 +67,26 @@ Entity partOf(const Entity& owner) {
     return part;
 }
 
+// The sub-paths of an item's segments as polylines, arcs in steps of at most two degrees.
+void appendFlattened(const std::vector<Seg>& segs, const Item& it, std::vector<std::vector<Vec2>>& paths) {
+    for (uint32_t i = it.first; i < it.first + it.count; ++i) {
+        const Seg& sg = segs[i];
+        if (sg.kind == Seg::Move) {
+            paths.push_back({sg.p});
+        } else if (paths.empty()) {
+            continue;
+        } else if (sg.kind == Seg::Line) {
+            paths.back().push_back(sg.p);
+        } else {
+            int n = std::clamp(int(std::fabs(sg.t1 - sg.t0) / (kPi / 90)) + 1, 2, 720);
+            for (int k = 1; k <= n; ++k) {
+                double t = sg.t0 + (sg.t1 - sg.t0) * k / n;
+                paths.back().push_back(sg.c + sg.u * std::cos(t) + sg.v * std::sin(t));
+            }
+        }
+    }
+}
+
 // Arrowheads whose tip is the leader's end, so the leader line is not shortened.
 bool arrowAtOrigin(std::string_view blockName) {
     std::string n = upperName(blockName);
@@ -282,22 +302,7 @@ void SceneBuilder::addLinetypeMarks(Item it) {
         return;
     // Each sub-path flattened, with the distance along it.
     std::vector<std::vector<Vec2>> paths;
-    for (uint32_t i = it.first; i < it.first + it.count; ++i) {
-        const Seg sg = scene_->segs[i];
-        if (sg.kind == Seg::Move) {
-            paths.push_back({sg.p});
-        } else if (paths.empty()) {
-            continue;
-        } else if (sg.kind == Seg::Line) {
-            paths.back().push_back(sg.p);
-        } else {
-            int n = std::clamp(int(std::fabs(sg.t1 - sg.t0) / (kPi / 90)) + 1, 2, 720);
-            for (int q = 1; q <= n; ++q) {
-                double t = sg.t0 + (sg.t1 - sg.t0) * q / n;
-                paths.back().push_back(sg.c + sg.u * std::cos(t) + sg.v * std::sin(t));
-            }
-        }
-    }
+    appendFlattened(scene_->segs, it, paths);
     size_t placed = 0;
     for (const auto& path : paths) {
         double total = 0;
@@ -837,23 +842,7 @@ std::vector<std::vector<Vec2>> SceneBuilder::outlineOf(const Entity& e, const Co
     for (const Item& it : scratch.items) {
         if (it.kind != Item::Stroke && it.kind != Item::Fill)
             continue;
-        for (uint32_t i = it.first; i < it.first + it.count; ++i) {
-            const Seg& sg = scratch.segs[i];
-            if (sg.kind == Seg::Move) {
-                rings.emplace_back();
-                rings.back().push_back(sg.p);
-            } else if (rings.empty()) {
-                continue;
-            } else if (sg.kind == Seg::Line) {
-                rings.back().push_back(sg.p);
-            } else {
-                int n = std::clamp(int(std::fabs(sg.t1 - sg.t0) / (kPi / 90)) + 1, 2, 720);
-                for (int k = 1; k <= n; ++k) {
-                    double t = sg.t0 + (sg.t1 - sg.t0) * k / n;
-                    rings.back().push_back(sg.c + sg.u * std::cos(t) + sg.v * std::sin(t));
-                }
-            }
-        }
+        appendFlattened(scratch.segs, it, rings);
     }
     rings.erase(std::remove_if(rings.begin(), rings.end(), [](const auto& r) { return r.size() < 3; }), rings.end());
     return rings;
