@@ -318,6 +318,11 @@ TEST(Skipped, CountsEveryEntityLeftOutWhereItWouldShow) {
          {{"3DSOLID", 1}},
          {}},
         {"shapes are stand-ins", "0\nSHAPE\n8\n0\n10\n30\n20\n30\n40\n10\n2\nBOX\n", "", {{"SHAPE", 1}}, {}},
+        {"loose sequence parts and attribute definitions are no entities, so nothing is missing",
+         "0\nVERTEX\n8\n0\n10\n1\n20\n1\n0\nSEQEND\n8\n0\n0\nATTRIB\n8\n0\n1\nX\n" + insert("A", 10, 10),
+         block("A", "0\nATTDEF\n8\n0\n10\n0\n20\n0\n40\n2\n1\nX\n2\nTAG\n"),
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
