@@ -4,6 +4,7 @@
 #include "drawhost/dxf/DxfError.h"
 #include "drawhost/dxf/DxfLimits.h"
 #include "drawhost/dxf/Font.h"
+#include "drawhost/dxf/HugePages.h"
 #include "drawhost/dxf/Picture.h"
 #include "drawhost/dxf/Renderer.h"
 #include "drawhost/dxf/SceneBuilder.h"
@@ -364,6 +365,9 @@ std::unique_ptr<drawhost::Drawing> openDxfDrawing(const std::string& path) {
     if (file.size() > kMaxFileBytes)
         throw dxfError(kErrLimit, path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
     std::string text;
+    // Read into room for the whole file, not a string that doubles as it grows.
+    text.reserve(size_t(file.size()));
+    adviseHugePages(text.data(), text.capacity());
     int error = 0;
     if (!file.readAll(text, kMaxFileBytes, error)) {
         if (error == EFBIG)

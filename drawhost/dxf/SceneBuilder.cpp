@@ -3,6 +3,7 @@
 #include "drawhost/dxf/DxfError.h"
 #include "drawhost/dxf/DxfLimits.h"
 #include "drawhost/dxf/HatchPattern.h"
+#include "drawhost/dxf/HugePages.h"
 #include "drawhost/dxf/Palette.h"
 #include "drawhost/dxf/Spline.h"
 #include "drawhost/dxf/TextLayout.h"
@@ -145,6 +146,12 @@ SceneSet SceneBuilder::sceneSet() const {
 Scene SceneBuilder::build(const std::vector<const Entity*>& entities, double mmPerUnit, const Scene* model) {
     Scene scene;
     scene.mmPerUnit = mmPerUnit;
+    // Most entities draw an item of a few segments; growing the vectors step by step
+    // would move them all, each time into memory faulted in anew.
+    scene.items.reserve(entities.size());
+    scene.segs.reserve(3 * entities.size());
+    adviseHugePages(scene.items.data(), scene.items.capacity() * sizeof(Item));
+    adviseHugePages(scene.segs.data(), scene.segs.capacity() * sizeof(Seg));
     scene_ = &scene;
     model_ = model;
     chainIndex_.clear();
