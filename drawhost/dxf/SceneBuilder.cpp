@@ -148,8 +148,8 @@ Scene SceneBuilder::build(const std::vector<const Entity*>& entities, double mmP
     scene.mmPerUnit = mmPerUnit;
     // Most entities draw an item of a few segments; growing the vectors step by step
     // would move them all, each time into memory faulted in anew.
-    scene.items.reserve(entities.size());
-    scene.segs.reserve(3 * entities.size());
+    scene.items.reserve(std::min(entities.size(), kMaxPrimitives));
+    scene.segs.reserve(std::min(3 * entities.size(), kMaxPrimitives));
     adviseHugePages(scene.items.data(), scene.items.capacity() * sizeof(Item));
     adviseHugePages(scene.segs.data(), scene.segs.capacity() * sizeof(Seg));
     scene_ = &scene;
