@@ -5,7 +5,6 @@
 #include "drawhost/dxf/EntityReaders.h"
 #include "drawhost/dxf/GroupReader.h"
 #include "drawhost/dxf/GroupSpan.h"
-#include "drawhost/dxf/HugePages.h"
 #include "drawhost/dxf/ProxyGraphics.h"
 #include "drawhost/dxf/TextCodec.h"
 
@@ -547,7 +546,6 @@ private:
         out.reserve(out.size() +
                     size_t(std::count_if(groups_.begin() + std::ptrdiff_t(i), groups_.begin() + std::ptrdiff_t(end),
                                          [](const Group& g) { return g.code == 0; })));
-        adviseHugePages(out.data() + out.size(), (out.capacity() - out.size()) * sizeof(Entity));
         while (i < end) {
             if (groups_[i].code != 0) {
                 ++i;

@@ -4,7 +4,6 @@
 #include "drawhost/dxf/DxfError.h"
 #include "drawhost/dxf/DxfLimits.h"
 #include "drawhost/dxf/Font.h"
-#include "drawhost/dxf/HugePages.h"
 #include "drawhost/dxf/Picture.h"
 #include "drawhost/dxf/Renderer.h"
 #include "drawhost/dxf/SceneBuilder.h"
@@ -21,6 +20,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace drawhost::dxf {
 
@@ -119,7 +120,56 @@ public:
 
     size_t initialSheet() const override { return initial_; }
 
-    void render(size_t index, RasterView target) const override {
+    void render(size_t index, RasterView target) const override { draw(index, target, false); }
+
+    // Renders into a raster of our own in huge pages (a PixelBuffer, so that a run that
+    // recycles them reuses it) and hands its rows over: at 4500 x 3375 faulting in a
+    // 60 MB raster page by page costs more than the drawing. A few threads make it white
+    // at once: where the kernel must first compact memory for the huge pages, as after a
+    // program that used much of it, faulting them in on one thread took 60 to 90 ms
+    // instead of 5.
+    bool renderRows(size_t index, int32_t width, int32_t height,
+                    const std::function<void(const RowSource&)>& consume) const override {
+        if (width <= 0 || height <= 0)
+            return false;
+        engine::PixelBuffer raster;
+        try {
+            raster = engine::PixelBuffer(size_t(width) * size_t(height) * 4, false, engine::PixelBuffer::Use::Scratch);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        fillWhite(raster.data(), raster.size());
+        uint32_t* pixels = reinterpret_cast<uint32_t*>(raster.data());
+        draw(index, RasterView{pixels, width, height, width}, true);
+        RowSource rows;
+        rows.width = width;
+        rows.height = height;
+        rows.bytesPerPixel = 4;
+        rows.row = [pixels, width](int32_t yFromTop, int32_t& left, int32_t& count) {
+            left = 0;
+            count = width;
+            return reinterpret_cast<const uint8_t*>(pixels + size_t(yFromTop) * size_t(width));
+        };
+        consume(rows);
+        return true;
+    }
+
+private:
+    // 0xFF in every byte: the white that cairo paints on an RGB24 surface, X byte and all.
+    static void fillWhite(unsigned char* bytes, size_t count) {
+        constexpr size_t kPage = 4096;
+        size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+        size_t slice = (count / threads + kPage - 1) / kPage * kPage;
+        std::vector<std::thread> helpers;
+        for (size_t from = slice; from < count; from += slice)
+            helpers.emplace_back([=] { std::memset(bytes + from, 0xFF, std::min(slice, count - from)); });
+        std::memset(bytes, 0xFF, std::min(slice, count));
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+
+    // `white`: the raster is white already.
+    void draw(size_t index, RasterView target, bool white) const {
         if (index >= sheets_.size())
             throw dxfError(kErrSheetIndex, name_ + ": there is no sheet " + std::to_string(index) +
                                                " (the drawing has " + std::to_string(sheets_.size()) + ")");
@@ -136,8 +186,10 @@ public:
                                                 target.width, target.height, target.stride * 4);
         cairo_t* cr = cairo_create(surface);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
+        if (!white) {
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_paint(cr);
+        }
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
         RenderTarget rt{cr, target.width, target.height};
@@ -152,35 +204,6 @@ public:
                                ": drawing sheet '" + sheet.name + "' failed: " + cairo_status_to_string(status));
     }
 
-    // Renders into a raster of our own in huge pages (a PixelBuffer, so that a run that
-    // recycles them reuses it) and hands its rows over: at 4500 x 3375 faulting in a
-    // 60 MB raster page by page costs more than the drawing.
-    bool renderRows(size_t index, int32_t width, int32_t height,
-                    const std::function<void(const RowSource&)>& consume) const override {
-        if (width <= 0 || height <= 0)
-            return false;
-        engine::PixelBuffer raster;
-        try {
-            raster = engine::PixelBuffer(size_t(width) * size_t(height) * 4, false, engine::PixelBuffer::Use::Scratch);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        uint32_t* pixels = reinterpret_cast<uint32_t*>(raster.data());
-        render(index, RasterView{pixels, width, height, width});
-        RowSource rows;
-        rows.width = width;
-        rows.height = height;
-        rows.bytesPerPixel = 4;
-        rows.row = [pixels, width](int32_t yFromTop, int32_t& left, int32_t& count) {
-            left = 0;
-            count = width;
-            return reinterpret_cast<const uint8_t*>(pixels + size_t(yFromTop) * size_t(width));
-        };
-        consume(rows);
-        return true;
-    }
-
-private:
     // The paper where the header gives it, grown to take in whatever is drawn beyond
     // it; else the drawn extents, or a unit square when nothing is drawn.
     static Bounds viewOf(const Sheet& s) {
@@ -367,7 +390,6 @@ std::unique_ptr<drawhost::Drawing> openDxfDrawing(const std::string& path) {
     std::string text;
     // Read into room for the whole file, not a string that doubles as it grows.
     text.reserve(size_t(file.size()));
-    adviseHugePages(text.data(), text.capacity());
     int error = 0;
     if (!file.readAll(text, kMaxFileBytes, error)) {
         if (error == EFBIG)

@@ -2,7 +2,6 @@
 
 #include "drawhost/dxf/DxfError.h"
 #include "drawhost/dxf/DxfLimits.h"
-#include "drawhost/dxf/HugePages.h"
 
 #include <algorithm>
 #include <charconv>
@@ -106,7 +105,6 @@ std::vector<Group> readGroups(std::string_view text, const std::string& fileName
 
     std::vector<Group> groups;
     groups.reserve(text.size() / 12);
-    adviseHugePages(groups.data(), groups.capacity() * sizeof(Group));
     LineCursor lines(text);
     std::string_view codeLine, valueLine;
     while (lines.next(codeLine)) {

@@ -3,7 +3,6 @@
 #include "drawhost/dxf/DxfError.h"
 #include "drawhost/dxf/DxfLimits.h"
 #include "drawhost/dxf/HatchPattern.h"
-#include "drawhost/dxf/HugePages.h"
 #include "drawhost/dxf/Palette.h"
 #include "drawhost/dxf/Spline.h"
 #include "drawhost/dxf/TextLayout.h"
@@ -150,8 +149,6 @@ Scene SceneBuilder::build(const std::vector<const Entity*>& entities, double mmP
     // would move them all, each time into memory faulted in anew.
     scene.items.reserve(std::min(entities.size(), kMaxPrimitives));
     scene.segs.reserve(std::min(3 * entities.size(), kMaxPrimitives));
-    adviseHugePages(scene.items.data(), scene.items.capacity() * sizeof(Item));
-    adviseHugePages(scene.segs.data(), scene.segs.capacity() * sizeof(Seg));
     scene_ = &scene;
     model_ = model;
     chainIndex_.clear();
