@@ -9,6 +9,7 @@
 #include "host/modResources.h"
 #include "platform/automation/DifferenceList.h"
 #include "platform/controls/HasScreen.h"
+#include "platform/system/ErrorGuard.h"
 #include "viewer/frmPixViewer.h"
 
 #include <QString>
@@ -52,6 +53,9 @@ public:
         try {
             window_->Unload();
         } catch (...) {
+            // A destructor throws nothing, and a failed unload must not hide the call's
+            // own outcome: it is logged.
+            sys::logCaught();
         }
     }
     UnloadAtEnd(const UnloadAtEnd&) = delete;

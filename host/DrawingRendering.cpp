@@ -3,6 +3,7 @@
 #include "HostObject.h"
 #include "HostState.h"
 #include "platform/automation/DifferenceList.h"
+#include "platform/system/ErrorGuard.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -126,6 +127,7 @@ bool RenderAndCompare(const std::string& path1, const std::string& path2, const 
                 try {
                     app->ExitApp();
                 } catch (...) {
+                    sys::logCaught(); // the start's failure is the one to report
                 }
             }
             return false;
@@ -154,6 +156,7 @@ bool RenderAndCompare(const std::string& path1, const std::string& path2, const 
         try {
             app->ExitApp();
         } catch (...) {
+            sys::logCaught(); // the rendering's outcome is the one to report
         }
     }
     app.reset();

@@ -1,6 +1,7 @@
 #include "modMain.h"
 
 #include "HostState.h"
+#include "platform/system/ErrorGuard.h"
 #include "platform/system/Process.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/MousePointer.h"
@@ -37,6 +38,7 @@ public:
         try {
             frame_->EnableWindow(true);
         } catch (...) {
+            sys::logCaught(); // a destructor throws nothing
         }
     }
     HostWindowDisabled(const HostWindowDisabled&) = delete;
