@@ -38,7 +38,7 @@ std::string pickFamily(const char* wanted) {
         return family;
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
-    FcResult result;
+    FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pat, &result);
     if (match) {
         FcChar8* name = nullptr;
@@ -110,11 +110,11 @@ std::string sanitizeUtf8(std::string_view s) {
 
 Font::Font() : Font(kFaceSans) {}
 
-Font::Font(FaceId id) {
-    family_ = pickFamily(familyOf(id));
-    face_ = cairo_toy_font_face_create(family_.c_str(), CAIRO_FONT_SLANT_NORMAL,
-                                       isBold(id) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    options_ = cairo_font_options_create();
+Font::Font(FaceId id)
+    : family_(pickFamily(familyOf(id))),
+      face_(cairo_toy_font_face_create(family_.c_str(), CAIRO_FONT_SLANT_NORMAL,
+                                       isBold(id) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL)),
+      options_(cairo_font_options_create()) {
     cairo_font_options_set_antialias(options_, CAIRO_ANTIALIAS_NONE);
     cairo_font_options_set_hint_style(options_, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(options_, CAIRO_HINT_METRICS_OFF);

@@ -22,7 +22,7 @@ namespace drawhost::dxf {
 class Font {
 public:
     Font(); // DejaVu Sans
-    explicit Font(FaceId face);
+    explicit Font(FaceId id);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;

@@ -59,6 +59,14 @@ bool isStemWith(const std::string& key, std::string_view suffix) {
     return std::any_of(std::begin(kStems), std::end(kStems), [&](std::string_view s) { return stem == s; });
 }
 
+// A serif family by its key: the Gothic shapes (English, German, Italian) read as
+// blackletter, the other "gothic" names are sans; Roman Simplex is sans-like.
+bool isSerifKey(const std::string& key) {
+    if (startsWith(key, "gothice") || startsWith(key, "gothicg") || startsWith(key, "gothici"))
+        return true;
+    return !startsWith(key, "romans") && !contains(key, "gothic") && startsWithAny(key, kSerif);
+}
+
 } // namespace
 
 FaceChoice chooseFace(std::string_view name, bool bold, bool italic) {
@@ -67,9 +75,7 @@ FaceChoice chooseFace(std::string_view name, bool bold, bool italic) {
     uint8_t family = kFaceSans;
     if (startsWithAny(key, kMono))
         family = kFaceMono;
-    else if (!startsWith(key, "romans") && !contains(key, "gothic") && startsWithAny(key, kSerif))
-        family = kFaceSerif;
-    else if (startsWith(key, "gothice") || startsWith(key, "gothicg") || startsWith(key, "gothici"))
+    else if (isSerifKey(key))
         family = kFaceSerif;
     if (contains(key, "bold") || contains(key, "black") || contains(key, "heavy") || isStemWith(key, "bd") ||
         isStemWith(key, "b") || isStemWith(key, "bi") || isStemWith(key, "z"))

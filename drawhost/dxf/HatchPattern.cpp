@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace drawhost::dxf {
 
@@ -21,8 +22,13 @@ void appendArc(std::vector<Vec2>& out, Vec2 c, Vec2 u, Vec2 v, double t0, double
     }
 }
 
+struct ArcParams {
+    double t0 = 0, t1 = 0;
+};
+
 // Start and end parameters of a boundary arc; clockwise arcs store mirrored angles.
-void edgeParams(const HatchEdge& e, double& t0, double& t1) {
+ArcParams edgeParams(const HatchEdge& e) {
+    double t0 = 0, t1 = 0;
     if (e.ccw) {
         t0 = e.start * kDegToRad;
         t1 = e.end * kDegToRad;
@@ -38,6 +44,56 @@ void edgeParams(const HatchEdge& e, double& t0, double& t1) {
         if (t0 - t1 > 2 * kPi + 1e-9)
             t1 = t0 - 2 * kPi;
     }
+    return {t0, t1};
+}
+
+// A polyline boundary, its bulged segments as arcs.
+void appendPolylinePath(std::vector<Vec2>& ring, const HatchPath& path) {
+    size_t n = path.v.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Vertex& a = path.v[i];
+        const Vertex& b = path.v[(i + 1) % n];
+        ring.push_back(a.p);
+        if (i + 1 == n && !path.closed)
+            break;
+        double bulge = a.bulge;
+        Vec2 d = b.p - a.p;
+        double chord = d.length();
+        if (std::fabs(bulge) > 1e-9 && chord > 0 && std::isfinite(bulge)) {
+            double theta = 4 * std::atan(bulge);
+            double r = chord / (2 * std::sin(std::fabs(theta) / 2));
+            Vec2 mid = (a.p + b.p) * 0.5, nrm{-d.y / chord, d.x / chord};
+            Vec2 c = mid + nrm * (chord * (1 - bulge * bulge) / (4 * bulge));
+            double t0 = std::atan2(a.p.y - c.y, a.p.x - c.x);
+            appendArc(ring, c, {r, 0}, {0, r}, t0, t0 + theta);
+            ring.pop_back(); // b comes with the next vertex
+        }
+    }
+}
+
+void appendEdge(std::vector<Vec2>& ring, const HatchEdge& e) {
+    switch (e.kind) {
+    case HatchEdge::Line:
+        ring.push_back(e.a);
+        ring.push_back(e.b);
+        break;
+    case HatchEdge::Arc: {
+        const ArcParams t = edgeParams(e);
+        appendArc(ring, e.a, {e.r, 0}, {0, e.r}, t.t0, t.t1);
+        break;
+    }
+    case HatchEdge::Ellipse: {
+        const ArcParams t = edgeParams(e);
+        Vec2 minor{-e.b.y * e.ratio, e.b.x * e.ratio};
+        appendArc(ring, e.a, e.b, minor, t.t0, t.t1);
+        break;
+    }
+    case HatchEdge::Spline: {
+        std::vector<Vec2> pts = flattenSpline(e.spline);
+        ring.insert(ring.end(), pts.begin(), pts.end());
+        break;
+    }
+    }
 }
 
 } // namespace
@@ -46,55 +102,11 @@ std::vector<std::vector<Vec2>> hatchRings(const HatchE& h) {
     std::vector<std::vector<Vec2>> rings;
     for (const HatchPath& path : h.paths) {
         std::vector<Vec2> ring;
-        if (path.polyline) {
-            size_t n = path.v.size();
-            for (size_t i = 0; i < n; ++i) {
-                const Vertex& a = path.v[i];
-                const Vertex& b = path.v[(i + 1) % n];
-                ring.push_back(a.p);
-                if (i + 1 == n && !path.closed)
-                    break;
-                double bulge = a.bulge;
-                Vec2 d = b.p - a.p;
-                double chord = d.length();
-                if (std::fabs(bulge) > 1e-9 && chord > 0 && std::isfinite(bulge)) {
-                    double theta = 4 * std::atan(bulge);
-                    double r = chord / (2 * std::sin(std::fabs(theta) / 2));
-                    Vec2 mid = (a.p + b.p) * 0.5, nrm{-d.y / chord, d.x / chord};
-                    Vec2 c = mid + nrm * (chord * (1 - bulge * bulge) / (4 * bulge));
-                    double t0 = std::atan2(a.p.y - c.y, a.p.x - c.x);
-                    appendArc(ring, c, {r, 0}, {0, r}, t0, t0 + theta);
-                    ring.pop_back(); // b comes with the next vertex
-                }
-            }
-        } else {
-            for (const HatchEdge& e : path.edges) {
-                switch (e.kind) {
-                case HatchEdge::Line:
-                    ring.push_back(e.a);
-                    ring.push_back(e.b);
-                    break;
-                case HatchEdge::Arc: {
-                    double t0, t1;
-                    edgeParams(e, t0, t1);
-                    appendArc(ring, e.a, {e.r, 0}, {0, e.r}, t0, t1);
-                    break;
-                }
-                case HatchEdge::Ellipse: {
-                    double t0, t1;
-                    edgeParams(e, t0, t1);
-                    Vec2 minor{-e.b.y * e.ratio, e.b.x * e.ratio};
-                    appendArc(ring, e.a, e.b, minor, t0, t1);
-                    break;
-                }
-                case HatchEdge::Spline: {
-                    std::vector<Vec2> pts = flattenSpline(e.spline);
-                    ring.insert(ring.end(), pts.begin(), pts.end());
-                    break;
-                }
-                }
-            }
-        }
+        if (path.polyline)
+            appendPolylinePath(ring, path);
+        else
+            for (const HatchEdge& e : path.edges)
+                appendEdge(ring, e);
         ring.erase(
             std::remove_if(ring.begin(), ring.end(), [](Vec2 p) { return !std::isfinite(p.x) || !std::isfinite(p.y); }),
             ring.end());
@@ -125,13 +137,18 @@ public:
         if (!(std::fabs(spacing) > 1e-12) || !std::isfinite(spacing))
             return true;
         auto [first, last] = parallelsOver(line.base, across, spacing);
-        work_ += (last - first + 1) * double(edges_);
-        if (last - first > double(maxSegments_) || work_ > kMaxHatchPatternWork)
+        const double steps = last - first;
+        work_ += (steps + 1) * double(edges_);
+        if (steps > double(maxSegments_) || work_ > kMaxHatchPatternWork)
             return false;
+        if (!(steps >= 0))
+            return true; // no ring to reach over
         double period = 0;
         for (double v : line.dashes)
             period += std::fabs(v);
-        for (double k = first; k <= last; ++k) {
+        // Counted in whole steps: beyond 2^53 adding 1 to a double leaves it unchanged.
+        for (size_t step = 0; step <= size_t(steps); ++step) {
+            const double k = first + double(step);
             Vec2 origin = line.base + line.offset * k;
             crossings(origin, along, across);
             for (size_t i = 0; i + 1 < crossings_.size(); i += 2) {
@@ -148,7 +165,7 @@ public:
 private:
     // Which parallels (the line moved by whole offsets) reach over the rings.
     std::pair<double, double> parallelsOver(Vec2 base, Vec2 across, double spacing) const {
-        double lowest = INFINITY, highest = -INFINITY;
+        double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
         for (const auto& ring : rings_)
             for (Vec2 p : ring) {
                 double distance = dot(p - base, across);
@@ -181,7 +198,7 @@ private:
     bool addSpan(const HatchLine& line, Vec2 origin, Vec2 along, double dashOrigin, double period, double from,
                  double to) {
         if (line.dashes.empty() || !(period > 0)) {
-            out_.push_back({origin + along * from, origin + along * to});
+            out_.emplace_back(origin + along * from, origin + along * to);
             return true;
         }
         double t = dashOrigin + std::floor((from - dashOrigin) / period) * period;
@@ -193,7 +210,7 @@ private:
                 if (dash >= 0) {
                     double start = std::max(t, from), end = std::min(t + len, to);
                     if (end >= start && t + len >= from && t <= to)
-                        out_.push_back({origin + along * start, origin + along * end});
+                        out_.emplace_back(origin + along * start, origin + along * end);
                 }
                 t += len;
             }

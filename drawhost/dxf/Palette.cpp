@@ -61,7 +61,7 @@ std::array<uint32_t, 256> makePalette() {
     }
     const uint32_t greys[6] = {0x333333, 0x505050, 0x696969, 0x828282, 0xBEBEBE, 0xFFFFFF};
     for (int i = 0; i < 6; ++i)
-        p[size_t(250 + i)] = greys[i];
+        p[250 + size_t(i)] = greys[i];
     return p;
 }
 

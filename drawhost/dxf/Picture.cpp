@@ -114,12 +114,39 @@ const char* formatOf(const std::string& bytes) {
 }
 
 // Pictures beyond the pixel limit are decoded at a size that keeps their shape.
-void limitSize(GdkPixbufLoader* loader, int width, int height, gpointer) {
+void limitSize(GdkPixbufLoader* loader, int width, int height, gpointer /*userData*/) {
     double pixels = double(width) * double(height);
     if (pixels > double(kMaxPicturePixels)) {
         double k = std::sqrt(double(kMaxPicturePixels) / pixels);
         gdk_pixbuf_loader_set_size(loader, std::max(1, int(width * k)), std::max(1, int(height * k)));
     }
+}
+
+// An 8-bit RGB(A) pixbuf as premultiplied ARGB; null for other layouts and sizes.
+std::shared_ptr<Picture> pictureOf(GdkPixbuf* pixbuf) {
+    if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8)
+        return nullptr;
+    int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+    int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+    bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    const guchar* px = gdk_pixbuf_read_pixels(pixbuf);
+    if (w <= 0 || h <= 0 || int64_t(w) * h > int64_t(kMaxPicturePixels) || channels < 3)
+        return nullptr;
+    auto pic = std::make_shared<Picture>();
+    pic->width = w;
+    pic->height = h;
+    pic->argb.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const guchar* row = px + size_t(y) * size_t(stride);
+        uint32_t* out = pic->argb.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x, row += channels) {
+            uint32_t a = alpha ? row[3] : 255;
+            // cairo wants the colour premultiplied by its alpha.
+            uint32_t r = row[0] * a / 255, g = row[1] * a / 255, b = row[2] * a / 255;
+            out[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    return pic;
 }
 
 std::shared_ptr<const Picture> decode(const std::string& bytes, std::string& why) {
@@ -140,36 +167,27 @@ std::shared_ptr<const Picture> decode(const std::string& bytes, std::string& why
     bool wrote = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
     bool closed = gdk_pixbuf_loader_close(loader, wrote ? &error : nullptr);
     GdkPixbuf* pixbuf = wrote && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    std::shared_ptr<Picture> pic;
-    if (pixbuf && gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB &&
-        gdk_pixbuf_get_bits_per_sample(pixbuf) == 8) {
-        int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
-        int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
-        bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-        const guchar* px = gdk_pixbuf_read_pixels(pixbuf);
-        if (w > 0 && h > 0 && int64_t(w) * h <= int64_t(kMaxPicturePixels) && channels >= 3) {
-            pic = std::make_shared<Picture>();
-            pic->width = w;
-            pic->height = h;
-            pic->argb.resize(size_t(w) * size_t(h));
-            for (int y = 0; y < h; ++y) {
-                const guchar* row = px + size_t(y) * size_t(stride);
-                uint32_t* out = pic->argb.data() + size_t(y) * size_t(w);
-                for (int x = 0; x < w; ++x, row += channels) {
-                    uint32_t a = alpha ? row[3] : 255;
-                    // cairo wants the colour premultiplied by its alpha.
-                    uint32_t r = row[0] * a / 255, g = row[1] * a / 255, b = row[2] * a / 255;
-                    out[x] = (a << 24) | (r << 16) | (g << 8) | b;
-                }
-            }
-        }
-    }
+    std::shared_ptr<Picture> pic = pixbuf ? pictureOf(pixbuf) : nullptr;
     if (!pic)
         why = error ? error->message : "the picture could not be decoded";
     if (error)
         g_error_free(error);
     g_object_unref(loader);
     return pic;
+}
+
+// The files in `folder` that may be the picture `name` (its last part `base`): the
+// relative path as given, the base name, and the base name in another case.
+std::vector<std::string> candidatesIn(const std::string& folder, const std::string& name, const std::string& base,
+                                      bool absolute) {
+    std::vector<std::string> candidates;
+    if (!absolute && name != base)
+        candidates.push_back(folder + "/" + name);
+    candidates.push_back(folder + "/" + base);
+    std::string other = entryNoCase(folder, base);
+    if (!other.empty() && other != base)
+        candidates.push_back(folder + "/" + other);
+    return candidates;
 }
 
 } // namespace
@@ -213,14 +231,7 @@ PictureResult loadPicture(const std::string& drawingPath, const std::string& fil
         std::string folder = realPath(f);
         if (folder.empty())
             continue;
-        std::vector<std::string> candidates;
-        if (!absolute && name != base)
-            candidates.push_back(folder + "/" + name);
-        candidates.push_back(folder + "/" + base);
-        std::string other = entryNoCase(folder, base);
-        if (!other.empty() && other != base)
-            candidates.push_back(folder + "/" + other);
-        for (const std::string& c : candidates) {
+        for (const std::string& c : candidatesIn(folder, name, base, absolute)) {
             std::string bytes;
             bool tooLarge = false;
             if (!readInside(c, folder, bytes, why, tooLarge)) {

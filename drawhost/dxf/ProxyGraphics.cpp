@@ -24,8 +24,8 @@ int hexDigit(char c) {
 
 // Little-endian reads that never pass the end; `ok` turns false at the first that would.
 struct Bytes {
-    const uint8_t* p;
-    const uint8_t* e;
+    const uint8_t* p = nullptr;
+    const uint8_t* e = nullptr;
     bool ok = true;
     uint32_t u32() {
         if (e - p < 4) {
@@ -45,7 +45,7 @@ struct Bytes {
         for (int i = 7; i >= 0; --i)
             bits = bits << 8 | p[i];
         p += 8;
-        double v;
+        double v = 0;
         std::memcpy(&v, &bits, sizeof v);
         return std::isfinite(v) ? v : (ok = false, 0.0);
     }
@@ -239,7 +239,7 @@ private:
     void arcThrough(Bytes& b, bool whole) {
         V3 p1 = vertex(b), p2 = vertex(b), p3 = vertex(b);
         V3 c, n;
-        double r;
+        double r = 0;
         if (!b.ok || !circleThrough(p1, p2, p3, c, r, n))
             return;
         double sweep = whole ? 2 * kPi : angleAbout(p1 - c, p3 - c, n);
@@ -294,8 +294,8 @@ private:
         bool fill = state_.fill;
         state_.fill = false; // faces are drawn as their edges, seen from the top
         for (uint32_t read = 0; b.ok && read < entries;) {
-            int32_t n = int32_t(b.u32());
-            uint32_t edges = uint32_t(n < 0 ? -int64_t(n) : n);
+            auto n = int32_t(b.u32());
+            auto edges = uint32_t(n < 0 ? -int64_t(n) : n);
             read += 1 + edges;
             if (edges > count || uint64_t(edges) * 4 > uint64_t(b.e - b.p))
                 break;
@@ -353,7 +353,7 @@ private:
             state_.common.layer = int32_t(index);
     }
     void lineweight(Bytes& b) {
-        int32_t lw = int32_t(b.u32());
+        auto lw = int32_t(b.u32());
         if (b.ok)
             state_.common.lineweight = int16_t(std::clamp(lw, -3, 211));
     }
@@ -366,10 +366,10 @@ private:
         if (!state_.matrices.empty()) { // nested: outer after inner
             const auto& o = state_.matrices.back();
             std::array<double, 16> r{};
-            for (int i = 0; i < 4; ++i)
-                for (int j = 0; j < 4; ++j)
-                    for (int k = 0; k < 4; ++k)
-                        r[size_t(i * 4 + j)] += o[size_t(i * 4 + k)] * m[size_t(k * 4 + j)];
+            for (size_t i = 0; i < 4; ++i)
+                for (size_t j = 0; j < 4; ++j)
+                    for (size_t k = 0; k < 4; ++k)
+                        r[i * 4 + j] += o[i * 4 + k] * m[k * 4 + j];
             m = r;
         }
         state_.matrices.push_back(m);

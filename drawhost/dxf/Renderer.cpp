@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace drawhost::dxf {
 
@@ -63,7 +64,7 @@ Pass viewportPass(const ViewportRef& vp, const Scene& model, bool psLtScale) {
         const LayerChain& link = model.chains[c];
         bool own =
             link.layer >= 0 && size_t(link.layer) < pass.hiddenLayer.size() && pass.hiddenLayer[size_t(link.layer)];
-        pass.hiddenChain[c] = own || (size_t(link.parent) < c && pass.hiddenChain[size_t(link.parent)]);
+        pass.hiddenChain[c] = char(own || (size_t(link.parent) < c && pass.hiddenChain[size_t(link.parent)]));
     }
     return pass;
 }
@@ -205,7 +206,8 @@ void drawXLine(cairo_t* cr, const Scene& scene, const Item& it, const Affine& m,
         return;
     dir = dir * (1 / len);
     // Clip the infinite line to the surface (Liang-Barsky on [-2, w+2] x [-2, h+2]).
-    double t0 = it.kind == Item::Ray ? 0 : -INFINITY, t1 = INFINITY;
+    constexpr double kEndless = std::numeric_limits<double>::infinity();
+    double t0 = it.kind == Item::Ray ? 0 : -kEndless, t1 = kEndless;
     auto clip = [&](double p, double q) {
         if (p == 0)
             return q >= 0;
@@ -292,9 +294,11 @@ void drawImage(cairo_t* cr, const Scene& scene, const SceneSet& set, const Item&
         cairo_matrix_t cm;
         cairo_matrix_init(&cm, toPixels.a, toPixels.b, toPixels.c, toPixels.d, toPixels.e, toPixels.f);
         if (cairo_matrix_invert(&cm) == CAIRO_STATUS_SUCCESS) {
+            // cairo takes a source surface's pixels without const, and only reads them.
             cairo_surface_t* src = cairo_image_surface_create_for_data(
-                reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pic->argb.data())), CAIRO_FORMAT_ARGB32,
-                pic->width, pic->height, pic->width * 4);
+                reinterpret_cast<unsigned char*>(
+                    const_cast<uint32_t*>(pic->argb.data())), // NOLINT(cppcoreguidelines-pro-type-const-cast)
+                CAIRO_FORMAT_ARGB32, pic->width, pic->height, pic->width * 4);
             cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);
             cairo_pattern_set_matrix(pattern, &cm);
             cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
@@ -457,9 +461,9 @@ double lineweightPixels(double lineweightMm, double pxPerMm) {
     return std::max(1.0, std::round(lineweightMm * pxPerMm));
 }
 
-void renderScene(const Scene& scene, const SceneSet& set, const FontSet& fonts, const Affine& m, double pxPerMm,
-                 const Scene* model, const RenderTarget& t) {
-    renderPass(scene, set, fonts, m, pxPerMm, model, t, Pass{});
+void renderScene(const Scene& scene, const SceneSet& set, const FontSet& fonts, const Affine& sheetToPixels,
+                 double pxPerMm, const Scene* model, const RenderTarget& target) {
+    renderPass(scene, set, fonts, sheetToPixels, pxPerMm, model, target, Pass{});
 }
 
 } // namespace drawhost::dxf

@@ -94,7 +94,7 @@ TextCodec::TextCodec(std::string_view codepage, bool utf8) : utf8_(utf8) {
         std::string name = iconvNameOf(codepage);
         if (!name.empty()) {
             iconv_t cd = iconv_open("UTF-8", name.c_str());
-            if (cd != (iconv_t)-1)
+            if (cd != reinterpret_cast<iconv_t>(-1)) // iconv_open's failure value
                 iconv_ = cd;
         }
     }
@@ -120,7 +120,10 @@ std::string TextCodec::fromCodepage(std::string_view raw) const {
     if (iconv_) {
         iconv((iconv_t)iconv_, nullptr, nullptr, nullptr, nullptr);
         out.resize(raw.size() * 4 + 16);
-        char* in = const_cast<char*>(raw.data());
+        // iconv takes its input without const: give it a copy it may not write rather than
+        // casting the caller's away.
+        std::string input(raw);
+        char* in = input.data();
         size_t inLeft = raw.size();
         char* dst = out.data();
         size_t outLeft = out.size();
