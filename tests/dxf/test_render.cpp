@@ -2,6 +2,7 @@
 
 #include "DxfFixture.h"
 
+#include "drawhost/dxf/HatchPattern.h"
 #include "drawhost/dxf/Palette.h"
 #include "drawhost/dxf/Renderer.h"
 
@@ -182,6 +183,18 @@ TEST(Render, PatternHatchDrawsItsLinesOnlyInsideTheBoundary) {
     EXPECT_TRUE(r.ink(50, 100 - 55));
     EXPECT_FALSE(r.ink(50, 100 - 50));
     EXPECT_FALSE(r.ink(10, 100 - 45)) << "outside the boundary";
+}
+
+TEST(Render, PatternHatchWithAFarOffBaseEnds) {
+    // At 1e17 a double's step is 16: counting the parallels by adding 1 to a double
+    // never moved past the first, which misses the boundary.
+    drawhost::dxf::HatchE hatch;
+    hatch.pattern.push_back({0, {0, 1e17}, {0, 1}, {}});
+    const std::vector<std::vector<drawhost::dxf::Vec2>> rings{{{0, 20}, {10, 20}, {10, 30}, {0, 30}}};
+    bool tooDense = true;
+    auto dashes = drawhost::dxf::hatchPatternSegments(hatch, rings, 1000, &tooDense);
+    EXPECT_FALSE(tooDense);
+    EXPECT_LE(dashes.size(), 17u);
 }
 
 TEST(Render, TextIsDrawnAtItsAlignmentPoint) {
