@@ -108,7 +108,7 @@ std::vector<std::pair<int32_t, int32_t>> polyfaceEdges(const std::vector<std::ar
         for (int j = 0; j < corners; ++j) {
             int from = face[size_t(j)], to = std::abs(face[size_t((j + 1) % corners)]);
             if (from > 0 && to >= 1 && from <= vertexCount && to <= vertexCount)
-                edges.push_back({from - 1, to - 1});
+                edges.emplace_back(from - 1, to - 1);
         }
     }
     return edges;
@@ -123,9 +123,9 @@ std::vector<std::pair<int32_t, int32_t>> meshEdges(const PolylineHeader& header)
         for (int column = 0; column < n; ++column) {
             int at = row * n + column;
             if (column + 1 < n || closeN)
-                edges.push_back({at, row * n + (column + 1) % n});
+                edges.emplace_back(at, row * n + (column + 1) % n);
             if (row + 1 < m || closeM)
-                edges.push_back({at, ((row + 1) % m) * n + column});
+                edges.emplace_back(at, ((row + 1) % m) * n + column);
         }
     return edges;
 }
@@ -237,7 +237,7 @@ private:
         Layer layer;
         layer.name = decode(name);
         doc_.layers.push_back(layer);
-        int32_t index = int32_t(doc_.layers.size() - 1);
+        auto index = int32_t(doc_.layers.size() - 1);
         layerIndex_[key] = index;
         return index;
     }
@@ -255,7 +255,7 @@ private:
         Linetype linetype;
         linetype.name = std::string(name);
         doc_.linetypes.push_back(std::move(linetype));
-        int32_t index = int32_t(doc_.linetypes.size() - 1);
+        auto index = int32_t(doc_.linetypes.size() - 1);
         linetypeIndex_[key] = index;
         return index;
     }

@@ -92,7 +92,7 @@ bool holdsNothing(const std::vector<const Entity*>& entities) {
 // The IMAGEDEF handles that IMAGE entities use, in the drawing and its blocks.
 void collectImageDefs(const std::vector<Entity>& entities, std::set<std::string>& out) {
     for (const Entity& e : entities)
-        if (auto* img = std::get_if<Boxed<ImageE>>(&e.data))
+        if (const auto* img = std::get_if<Boxed<ImageE>>(&e.data))
             out.insert(img->get().imageDef);
 }
 
@@ -139,7 +139,7 @@ public:
             return false;
         }
         fillWhite(raster.data(), raster.size());
-        uint32_t* pixels = reinterpret_cast<uint32_t*>(raster.data());
+        auto* pixels = reinterpret_cast<uint32_t*>(raster.data());
         draw(index, RasterView{pixels, width, height, width}, true);
         RowSource rows;
         rows.width = width;
@@ -218,20 +218,23 @@ private:
         return b;
     }
 
+    // Pixels per sheet unit; a sheet without width or height is fitted by the other.
+    static double fitScale(double ew, double eh, double availW, double availH) {
+        if (ew <= 0 && eh <= 0)
+            return 1;
+        if (ew <= 0)
+            return availH / eh;
+        if (eh <= 0)
+            return availW / ew;
+        return std::min(availW / ew, availH / eh);
+    }
+
     // Sheet units to pixels from the top-left: aspect kept, centred, pixel centres of the
     // outermost rows and columns on the extents so that border lines are drawn.
     static Affine fit(const Bounds& b, int w, int h) {
         double ew = b.maxX - b.minX, eh = b.maxY - b.minY;
         double availW = std::max(1, w - 1), availH = std::max(1, h - 1);
-        double s;
-        if (ew <= 0 && eh <= 0)
-            s = 1;
-        else if (ew <= 0)
-            s = availH / eh;
-        else if (eh <= 0)
-            s = availW / ew;
-        else
-            s = std::min(availW / ew, availH / eh);
+        const double s = fitScale(ew, eh, availW, availH);
         double ox = 0.5 + (availW - ew * s) / 2, oy = 0.5 + (availH - eh * s) / 2;
         // x' = ox + (x - minX) s, y' = oy + (maxY - y) s
         return Affine{s, 0, 0, -s, ox - b.minX * s, oy + b.maxY * s};
@@ -265,19 +268,14 @@ private:
 
     void buildSheets(const Document& doc) {
         SceneBuilder builder(doc, fonts_, name_, pictureOfImageDef_);
-        Units modelUnits = unitsOf(doc.header.insUnits);
-
-        // Which block record holds the active paper space, and which the others.
-        std::string activePaperRecord;
-        for (const auto& [handle, blockName] : doc.blockRecords)
-            if (blockName == "*PAPER_SPACE")
-                activePaperRecord = handle;
+        const std::string activePaperRecord = activePaperRecordOf(doc);
 
         std::vector<const Entity*> modelEntities, activePaper;
         for (const Entity& e : doc.entities) {
             bool paper = e.common.paperSpace || (!activePaperRecord.empty() && e.common.owner == activePaperRecord);
             (paper ? activePaper : modelEntities).push_back(&e);
         }
+        Units modelUnits = unitsOf(doc.header.insUnits);
         Sheet model;
         model.name = "Model";
         model.units = modelUnits.name;
@@ -285,6 +283,35 @@ private:
         model.empty = modelEntities.empty();
         sheets_.push_back(std::move(model));
 
+        bool activeUsed = false;
+        for (const Layout* l : paperLayoutsOf(doc)) {
+            auto rec = doc.blockRecords.find(l->blockRecord);
+            bool active = (rec != doc.blockRecords.end() && rec->second == "*PAPER_SPACE") ||
+                          (rec == doc.blockRecords.end() && !activeUsed && activePaperRecord.empty());
+            if (active) {
+                activeUsed = true;
+                activeIndex_ = sheets_.size();
+                addLayoutSheet(builder, *l, activePaper);
+            } else {
+                addLayoutSheet(builder, *l, layoutBlockEntities(doc, rec));
+            }
+        }
+        if (!activeUsed && !activePaper.empty())
+            addR12PaperSheet(builder, doc.header, activePaper);
+        initial_ = initialSheetOf(doc.header);
+    }
+
+    // Which block record holds the active paper space (its handle; empty when none does).
+    static std::string activePaperRecordOf(const Document& doc) {
+        std::string activePaperRecord;
+        for (const auto& [handle, blockName] : doc.blockRecords)
+            if (blockName == "*PAPER_SPACE")
+                activePaperRecord = handle;
+        return activePaperRecord;
+    }
+
+    // The paper layouts in the order of their tabs.
+    static std::vector<const Layout*> paperLayoutsOf(const Document& doc) {
         std::vector<const Layout*> layouts;
         for (const Layout& l : doc.layouts) {
             auto rec = doc.blockRecords.find(l.blockRecord);
@@ -296,43 +323,43 @@ private:
         std::stable_sort(layouts.begin(), layouts.end(), [](const Layout* a, const Layout* b) {
             return a->tabOrder != b->tabOrder ? a->tabOrder < b->tabOrder : a->name < b->name;
         });
-        bool activeUsed = false;
-        for (const Layout* l : layouts) {
-            Sheet s;
-            s.name = l->name;
-            s.paper = true;
-            s.units = l->paperUnits == 0 ? "in" : l->paperUnits == 2 ? "px" : "mm";
-            double mm = l->paperUnits == 0 ? 25.4 : 1;
-            auto rec = doc.blockRecords.find(l->blockRecord);
-            std::vector<const Entity*> entities;
-            bool active = (rec != doc.blockRecords.end() && rec->second == "*PAPER_SPACE") ||
-                          (rec == doc.blockRecords.end() && !activeUsed && activePaperRecord.empty());
-            if (active) {
-                entities = activePaper;
-                activeUsed = true;
-                activeIndex_ = sheets_.size();
-            } else if (rec != doc.blockRecords.end()) {
-                auto bi = doc.blockIndex.find(rec->second);
-                if (bi != doc.blockIndex.end())
-                    for (const Entity& e : doc.blocks[bi->second].entities)
-                        entities.push_back(&e);
-            }
-            s.scene = builder.build(entities, mm, &sheets_[0].scene);
-            s.empty = holdsNothing(entities);
-            sheets_.push_back(std::move(s));
-        }
-        if (!activeUsed && !activePaper.empty()) {
-            // R12 files have paper space entities but no LAYOUT objects.
-            Sheet s;
-            s.name = "Layout1";
-            s.paper = true;
-            s.scene = builder.build(activePaper, 1, &sheets_[0].scene);
-            s.empty = holdsNothing(activePaper);
-            s.paperLimits = paperLimitsOf(doc.header);
-            activeIndex_ = sheets_.size();
-            sheets_.push_back(std::move(s));
-        }
-        initial_ = initialSheetOf(doc.header);
+        return layouts;
+    }
+
+    // The entities of the block that a layout other than the active one draws.
+    static std::vector<const Entity*> layoutBlockEntities(const Document& doc,
+                                                          std::map<std::string, std::string>::const_iterator rec) {
+        std::vector<const Entity*> entities;
+        if (rec == doc.blockRecords.end())
+            return entities;
+        auto bi = doc.blockIndex.find(rec->second);
+        if (bi != doc.blockIndex.end())
+            for (const Entity& e : doc.blocks[bi->second].entities)
+                entities.push_back(&e);
+        return entities;
+    }
+
+    void addLayoutSheet(SceneBuilder& builder, const Layout& l, const std::vector<const Entity*>& entities) {
+        Sheet s;
+        s.name = l.name;
+        s.paper = true;
+        s.units = l.paperUnits == 0 ? "in" : l.paperUnits == 2 ? "px" : "mm";
+        double mm = l.paperUnits == 0 ? 25.4 : 1;
+        s.scene = builder.build(entities, mm, &sheets_[0].scene);
+        s.empty = holdsNothing(entities);
+        sheets_.push_back(std::move(s));
+    }
+
+    // R12 files have paper space entities but no LAYOUT objects.
+    void addR12PaperSheet(SceneBuilder& builder, const Header& header, const std::vector<const Entity*>& entities) {
+        Sheet s;
+        s.name = "Layout1";
+        s.paper = true;
+        s.scene = builder.build(entities, 1, &sheets_[0].scene);
+        s.empty = holdsNothing(entities);
+        s.paperLimits = paperLimitsOf(header);
+        activeIndex_ = sheets_.size();
+        sheets_.push_back(std::move(s));
     }
 
     // Without LAYOUT objects the header's paper limits are the only paper size there is.

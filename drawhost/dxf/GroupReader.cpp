@@ -94,6 +94,36 @@ private:
     uint32_t lineNo_ = 0;
 };
 
+// The group code on a code line, or an error naming the line: a file whose first group
+// code is not one is not DXF at all.
+int groupCodeOf(std::string_view c, uint32_t codeLineNo, bool first, const std::string& fileName) {
+    int code = 0;
+    auto [p, ec] = std::from_chars(c.data(), c.data() + c.size(), code);
+    if (ec == std::errc() && p == c.data() + c.size() && code >= -5 && code <= 1071)
+        return code;
+    if (first)
+        throw dxfError(kErrNotDxf,
+                       fileName + ": not a DXF file (line " + std::to_string(codeLineNo) + " is not a group code)");
+    throw dxfError(kErrMalformed, fileName + ": line " + std::to_string(codeLineNo) + ": malformed group code '" +
+                                      std::string(c.substr(0, 40)) + "'");
+}
+
+// Parses the value of a group by the kind its code gives.
+void readValue(Group& g, std::string_view valueLine, const std::string& fileName) {
+    ValueKind kind = valueKindOf(g.code);
+    bool ok = true;
+    if (kind == ValueKind::Double)
+        ok = parseDouble(valueLine, g.number);
+    else if (kind == ValueKind::Integer)
+        ok = parseInteger(valueLine, g.number);
+    else if (g.code == 0 || g.code == 2 || g.code == 9)
+        g.text = trim(valueLine);
+    if (!ok)
+        throw dxfError(kErrMalformed, fileName + ": line " + std::to_string(g.line + 1) + ": malformed value '" +
+                                          std::string(trim(valueLine).substr(0, 40)) + "' for group code " +
+                                          std::to_string(g.code));
+}
+
 } // namespace
 
 std::vector<Group> readGroups(std::string_view text, const std::string& fileName) {
@@ -112,15 +142,7 @@ std::vector<Group> readGroups(std::string_view text, const std::string& fileName
         std::string_view c = trim(codeLine);
         if (c.empty() && groups.empty())
             continue; // blank lines before the first group
-        int code = 0;
-        auto [p, ec] = std::from_chars(c.data(), c.data() + c.size(), code);
-        if (ec != std::errc() || p != c.data() + c.size() || code < -5 || code > 1071) {
-            if (groups.empty())
-                throw dxfError(kErrNotDxf, fileName + ": not a DXF file (line " + std::to_string(codeLineNo) +
-                                               " is not a group code)");
-            throw dxfError(kErrMalformed, fileName + ": line " + std::to_string(codeLineNo) +
-                                              ": malformed group code '" + std::string(c.substr(0, 40)) + "'");
-        }
+        const int code = groupCodeOf(c, codeLineNo, groups.empty(), fileName);
         if (!lines.next(valueLine))
             throw dxfError(kErrTruncated, fileName + ": line " + std::to_string(codeLineNo) +
                                               ": the file ends after group code " + std::to_string(code));
@@ -128,18 +150,7 @@ std::vector<Group> readGroups(std::string_view text, const std::string& fileName
         g.code = code;
         g.line = codeLineNo;
         g.text = valueLine;
-        ValueKind kind = valueKindOf(code);
-        bool ok = true;
-        if (kind == ValueKind::Double)
-            ok = parseDouble(valueLine, g.number);
-        else if (kind == ValueKind::Integer)
-            ok = parseInteger(valueLine, g.number);
-        else if (code == 0 || code == 2 || code == 9)
-            g.text = trim(valueLine);
-        if (!ok)
-            throw dxfError(kErrMalformed, fileName + ": line " + std::to_string(codeLineNo + 1) +
-                                              ": malformed value '" + std::string(trim(valueLine).substr(0, 40)) +
-                                              "' for group code " + std::to_string(code));
+        readValue(g, valueLine, fileName);
         if (groups.empty() && code != 0 && code != 999)
             throw dxfError(kErrNotDxf, fileName + ": not a DXF file (it does not begin with a 0 SECTION group)");
         groups.push_back(g);

@@ -124,11 +124,53 @@ void readOverrides(const Group& g, MLeaderE& mleader, int32_t& arrowIndex) {
         break;
     case 345:
         if (mleader.arrowByLine.size() < 1000)
-            mleader.arrowByLine.push_back({arrowIndex, upperName(g.text)});
+            mleader.arrowByLine.emplace_back(arrowIndex, upperName(g.text));
         break;
     default:
         break;
     }
+}
+
+// Each step reads one group at its level of the nested CONTEXT_DATA{ LEADER{ 304..305 }}
+// sections and gives the level of the next group.
+Level atEntity(const Group& g, MLeaderE& mleader, int32_t& arrowIndex) {
+    if (opens(g, 300, "CONTEXT_DATA{"))
+        return Level::Context;
+    readOverrides(g, mleader, arrowIndex);
+    return Level::Entity;
+}
+
+Level atContext(const Group& g, MLeaderE& mleader, const DecodeText& text) {
+    if (opens(g, 302, "LEADER{")) {
+        if (mleader.branches.size() < 1000)
+            mleader.branches.emplace_back();
+        return Level::Leader;
+    }
+    if (opens(g, 301, "}"))
+        return Level::Entity;
+    readContext(g, mleader, text);
+    return Level::Context;
+}
+
+// A branch exists here: LEADER{ added one, or the branches were at their limit already.
+Level atLeader(const Group& g, MLeaderE& mleader) {
+    if (g.code == 304) {
+        if (mleader.branches.back().lines.size() < 1000)
+            mleader.branches.back().lines.emplace_back();
+        return Level::Line;
+    }
+    if (g.code == 303)
+        return Level::Context;
+    readLeader(g, mleader.branches.back());
+    return Level::Leader;
+}
+
+Level atLine(const Group& g, MLeaderE& mleader) {
+    if (g.code == 305)
+        return Level::Leader;
+    if (!mleader.branches.back().lines.empty())
+        readLine(g, mleader.branches.back().lines.back());
+    return Level::Line;
 }
 
 } // namespace
@@ -144,38 +186,16 @@ MLeaderE readMLeader(GroupSpan entity, const DecodeText& text) {
             break; // extended data
         switch (level) {
         case Level::Entity:
-            if (opens(g, 300, "CONTEXT_DATA{"))
-                level = Level::Context;
-            else
-                readOverrides(g, mleader, arrowIndex);
+            level = atEntity(g, mleader, arrowIndex);
             break;
         case Level::Context:
-            if (opens(g, 302, "LEADER{")) {
-                if (mleader.branches.size() < 1000)
-                    mleader.branches.emplace_back();
-                level = Level::Leader;
-            } else if (opens(g, 301, "}")) {
-                level = Level::Entity;
-            } else {
-                readContext(g, mleader, text);
-            }
+            level = atContext(g, mleader, text);
             break;
         case Level::Leader:
-            if (g.code == 304) {
-                if (mleader.branches.back().lines.size() < 1000)
-                    mleader.branches.back().lines.emplace_back();
-                level = Level::Line;
-            } else if (g.code == 303) {
-                level = Level::Context;
-            } else {
-                readLeader(g, mleader.branches.back());
-            }
+            level = atLeader(g, mleader);
             break;
         case Level::Line:
-            if (g.code == 305)
-                level = Level::Leader;
-            else if (!mleader.branches.back().lines.empty())
-                readLine(g, mleader.branches.back().lines.back());
+            level = atLine(g, mleader);
             break;
         }
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace drawhost::dxf {
 
@@ -39,7 +40,7 @@ Vec2 unit(Vec2 v, Vec2 fallback = {1, 0}) {
 // 0xC2 true colour, 0xC3 an ACI index; anything else (0xC1 by block, 0xC8 none) is by
 // block here.
 void applyRawColor(int32_t raw, EntityCommon& c) {
-    uint32_t v = uint32_t(raw);
+    auto v = uint32_t(raw);
     switch (v >> 24) {
     case 0xC0:
         c.color = kColorByLayer;
@@ -65,6 +66,13 @@ Entity partOf(const Entity& owner) {
     part.common.linetype = kLinetypeByBlock;
     part.common.lineweight = kLineweightByBlock;
     return part;
+}
+
+double pathLength(const std::vector<Vec2>& path) {
+    double total = 0;
+    for (size_t i = 1; i < path.size(); ++i)
+        total += (path[i] - path[i - 1]).length();
+    return total;
 }
 
 // The sub-paths of an item's segments as polylines, arcs in steps of at most two degrees.
@@ -105,9 +113,9 @@ struct SceneBuilder::Context {
     int32_t chain = 0; // the layers of the inserts this lies in (Scene::chains)
 };
 
-SceneBuilder::SceneBuilder(const Document& doc, const FontSet& fonts, const std::string& fileName,
+SceneBuilder::SceneBuilder(const Document& doc, const FontSet& fonts, std::string fileName,
                            std::map<std::string, int32_t> pictureOfImageDef)
-    : doc_(doc), fonts_(fonts), file_(fileName), pictureOfImageDef_(std::move(pictureOfImageDef)),
+    : doc_(doc), fonts_(fonts), file_(std::move(fileName)), pictureOfImageDef_(std::move(pictureOfImageDef)),
       standardStyle_(doc.styleNamed("STANDARD")) {}
 
 SceneSet SceneBuilder::sceneSet() const {
@@ -309,36 +317,48 @@ void SceneBuilder::addLinetypeMarks(Item it) {
     appendFlattened(scene_->segs, it, paths);
     size_t placed = 0;
     for (const auto& path : paths) {
-        double total = 0;
-        for (size_t i = 1; i < path.size(); ++i)
-            total += (path[i] - path[i - 1]).length();
+        const double total = pathLength(path);
         if (total / period * double(lt.marks.size()) + double(placed) > double(kMaxLinetypeMarks))
             return;
         for (const LinetypeMark& mark : lt.marks) {
             double at = 0;
             for (size_t d = 0; d <= mark.afterDash && d < lt.dashes.size(); ++d)
                 at += std::fabs(lt.dashes[d]) * k;
-            size_t seg = 1;
-            double segStart = 0;
-            for (double dist = at; dist <= total + 1e-9; dist += period) {
-                while (seg + 1 < path.size() && segStart + (path[seg] - path[seg - 1]).length() < dist) {
-                    segStart += (path[seg] - path[seg - 1]).length();
-                    ++seg;
-                }
-                if (seg >= path.size())
-                    break;
-                Vec2 a = path[seg - 1], b = path[seg];
-                double len = (b - a).length();
-                Vec2 dir = len > 0 ? (b - a) * (1 / len) : Vec2{1, 0};
-                Vec2 p = a + dir * std::clamp(dist - segStart, 0.0, len);
-                double angle = mark.rotationDeg * kPi / 180 + (mark.absoluteRotation ? 0 : std::atan2(dir.y, dir.x));
-                Affine place = Affine::translate(p.x, p.y) * Affine::rotate(angle) *
-                               Affine::translate(mark.offset.x * k, mark.offset.y * k);
-                addLinetypeMark(it, mark, place, mark.scale * k);
-                ++placed;
-            }
+            placed += addMarksAlong(it, mark, path, PatternRepeat{at, period, total, k});
         }
     }
+}
+
+// The mark at each repeat of the pattern along one flattened path; gives how many it put.
+// The distance of each repeat is counted from the first, not summed, so that rounding does
+// not add up along a long path.
+size_t SceneBuilder::addMarksAlong(const Item& it, const LinetypeMark& mark, const std::vector<Vec2>& path,
+                                   const PatternRepeat& repeat) {
+    const double k = repeat.scale;
+    size_t placed = 0;
+    size_t seg = 1;
+    double segStart = 0;
+    for (size_t n = 0;; ++n) {
+        const double dist = repeat.first + double(n) * repeat.period;
+        if (!(dist <= repeat.total + 1e-9))
+            break;
+        while (seg + 1 < path.size() && segStart + (path[seg] - path[seg - 1]).length() < dist) {
+            segStart += (path[seg] - path[seg - 1]).length();
+            ++seg;
+        }
+        if (seg >= path.size())
+            break;
+        Vec2 a = path[seg - 1], b = path[seg];
+        double len = (b - a).length();
+        Vec2 dir = len > 0 ? (b - a) * (1 / len) : Vec2{1, 0};
+        Vec2 p = a + dir * std::clamp(dist - segStart, 0.0, len);
+        double angle = mark.rotationDeg * kPi / 180 + (mark.absoluteRotation ? 0 : std::atan2(dir.y, dir.x));
+        Affine place = Affine::translate(p.x, p.y) * Affine::rotate(angle) *
+                       Affine::translate(mark.offset.x * k, mark.offset.y * k);
+        addLinetypeMark(it, mark, place, mark.scale * k);
+        ++placed;
+    }
+    return placed;
 }
 
 void SceneBuilder::addLinetypeMark(const Item& it, const LinetypeMark& mark, const Affine& place, double height) {
@@ -915,12 +935,12 @@ void SceneBuilder::add(const Entity& /*e*/, const ViewportE& viewport, const Con
     scene_->items.push_back(it);
 }
 
-void SceneBuilder::add(const Entity& e, const ImageE& img, const Context& ctx) {
+void SceneBuilder::add(const Entity& e, const ImageE& image, const Context& ctx) {
     Affine m = ctx.m * ocsToWorld(e.common.extrusion);
-    const RasterPlacement& pl = img.place;
+    const RasterPlacement& pl = image.place;
     ImageRef ref;
-    auto found = pictureOfImageDef_.find(img.imageDef);
-    ref.picture = found == pictureOfImageDef_.end() || !(img.display & 1) ? -1 : found->second;
+    auto found = pictureOfImageDef_.find(image.imageDef);
+    ref.picture = found == pictureOfImageDef_.end() || !(image.display & 1) ? -1 : found->second;
     if (found == pictureOfImageDef_.end() || found->second < 0)
         skip("IMAGE"); // its file is missing or unreadable: the frame stands for it
     // Pixels (x right, y down, the top-left corner at 0, 0) to the entity's coordinates.
@@ -982,7 +1002,7 @@ struct SceneBuilder::MLineShape {
     }
     // Where the outermost element meets vertex i: of the lowest offset, or of the highest.
     Vec2 outer(size_t i, bool lowest) const {
-        double best = lowest ? INFINITY : -INFINITY;
+        double best = lowest ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
         size_t at = 0;
         for (size_t k = 0; k < style.elements.size(); ++k) {
             double offset = style.elements[k].offset;
@@ -1029,16 +1049,16 @@ void SceneBuilder::add(const Entity& e, const MLineE& ml, const Context& ctx) {
 }
 
 // Element k along every segment, cut into dashes where the file gives break lengths.
-void SceneBuilder::addMLineElement(const Entity& part, const MLineShape& shape, size_t k, const Context& inner) {
+void SceneBuilder::addMLineElement(const Entity& part, const MLineShape& shape, size_t element, const Context& inner) {
     const MLineE& ml = shape.mline;
     Entity line = part;
-    line.common.color = shape.style.elements[k].color;
-    line.common.trueColor = shape.style.elements[k].trueColor;
-    line.common.linetype = shape.style.elements[k].linetype;
+    line.common.color = shape.style.elements[element].color;
+    line.common.trueColor = shape.style.elements[element].trueColor;
+    line.common.linetype = shape.style.elements[element].linetype;
     for (size_t i = 0; i < shape.segments(); ++i) {
-        Vec2 a = shape.pointAt(i, k), b = shape.pointAt((i + 1) % ml.v.size(), k);
+        Vec2 a = shape.pointAt(i, element), b = shape.pointAt((i + 1) % ml.v.size(), element);
         const MLineVertex& v = ml.v[i];
-        const std::vector<double>* params = k < v.params.size() ? &v.params[k] : nullptr;
+        const std::vector<double>* params = element < v.params.size() ? &v.params[element] : nullptr;
         if (params && params->size() >= 3) {
             // Break lengths along the segment: dash from, dash to, ...
             for (size_t q = 1; q + 1 < params->size(); q += 2) {
@@ -1078,7 +1098,7 @@ void SceneBuilder::addArrow(const Entity& like, const std::string& blockRecord, 
         return;
     std::string name = blockRecord.empty() || blockRecord == "0" ? std::string() : blockNameOf(blockRecord);
     Entity arrow = like;
-    if (!name.empty() && doc_.blockIndex.count(name)) {
+    if (!name.empty() && doc_.blockIndex.contains(name)) {
         // Arrow blocks point along +x with their tip at the origin.
         InsertE ins;
         ins.block = name;
@@ -1185,7 +1205,7 @@ void SceneBuilder::addLeaderLine(const Entity& leader, const MLeaderE& ml, const
 void SceneBuilder::add(const Entity& e, const TableE& t, const Context& ctx) {
     double rotation = std::atan2(t.dir.y, t.dir.x);
     Affine place = ctx.m * Affine::translate(t.p.x, t.p.y) * Affine::rotate(rotation);
-    if (!t.block.empty() && doc_.blockIndex.count(upperName(t.block))) {
+    if (!t.block.empty() && doc_.blockIndex.contains(upperName(t.block))) {
         addBlock(e, t.block, place, ctx);
         return;
     }

@@ -28,7 +28,7 @@ class SceneBuilder {
 public:
     // `pictureOfImageDef` gives, by IMAGEDEF handle, the index of its picture in the
     // SceneSet, or -1 when the file could not be read (then only the frame is drawn).
-    SceneBuilder(const Document& doc, const FontSet& fonts, const std::string& fileName,
+    SceneBuilder(const Document& doc, const FontSet& fonts, std::string fileName,
                  std::map<std::string, int32_t> pictureOfImageDef = {});
 
     // `model` is the model space scene, needed to fill paper-space viewports.
@@ -99,6 +99,13 @@ private:
     void arcTo(Vec2 c, Vec2 u, Vec2 v, double t0, double t1);
     void endPath(Item& it);
     void addLinetypeMarks(Item it);
+    // Where the marks of one linetype mark go along a path: from `first`, every `period`,
+    // up to `total`, in pattern units of `scale`.
+    struct PatternRepeat {
+        double first = 0, period = 0, total = 0, scale = 0;
+    };
+    size_t addMarksAlong(const Item& it, const LinetypeMark& mark, const std::vector<Vec2>& path,
+                         const PatternRepeat& repeat);
     void addLinetypeMark(const Item& it, const LinetypeMark& mark, const Affine& place, double height);
     void checkSize(uint32_t line);
 

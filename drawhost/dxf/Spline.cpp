@@ -33,26 +33,31 @@ Vec2 deBoor(int p, const std::vector<double>& U, const std::vector<Vec2>& P, con
     return {dx[p] / w, dy[p] / w};
 }
 
-std::vector<Vec2> nurbs(const SplineE& s, int perSpan) {
-    int p = s.degree;
-    const auto& P = s.control;
-    size_t n = P.size();
-    if (p < 1 || p > kMaxSplineDegree || n < size_t(p) + 1)
-        return {};
-    std::vector<double> U = s.knots;
-    if (U.size() != n + size_t(p) + 1) {
-        // A missing or inconsistent knot vector: use a clamped uniform one.
-        U.clear();
-        for (int i = 0; i <= p; ++i)
-            U.push_back(0);
-        for (size_t i = 1; i + size_t(p) < n; ++i)
-            U.push_back(double(i));
-        for (int i = 0; i <= p; ++i)
-            U.push_back(double(n - size_t(p)));
-    }
+// The spline's knots, or, when they are missing or do not fit the control points, a clamped
+// uniform knot vector.
+std::vector<double> knotsOf(const SplineE& s, size_t n, int p) {
+    if (s.knots.size() == n + size_t(p) + 1)
+        return s.knots;
+    std::vector<double> U;
+    for (int i = 0; i <= p; ++i)
+        U.push_back(0);
+    for (size_t i = 1; i + size_t(p) < n; ++i)
+        U.push_back(double(i));
+    for (int i = 0; i <= p; ++i)
+        U.push_back(double(n - size_t(p)));
+    return U;
+}
+
+bool nonDecreasing(const std::vector<double>& U) {
     for (size_t i = 1; i < U.size(); ++i)
         if (!(U[i] >= U[i - 1]))
-            return {};
+            return false;
+    return true;
+}
+
+// The weights when there is one for each control point (a weight that is not positive
+// counts as 1), else none: a non-rational spline.
+std::vector<double> weightsOf(const SplineE& s, size_t n) {
     std::vector<double> W;
     if (s.weights.size() == n) {
         W = s.weights;
@@ -60,8 +65,21 @@ std::vector<Vec2> nurbs(const SplineE& s, int perSpan) {
             if (!(w > 0))
                 w = 1;
     }
+    return W;
+}
+
+std::vector<Vec2> nurbs(const SplineE& s, int perSpan) {
+    int p = s.degree;
+    const auto& P = s.control;
+    size_t n = P.size();
+    if (p < 1 || p > kMaxSplineDegree || n < size_t(p) + 1)
+        return {};
+    const std::vector<double> U = knotsOf(s, n, p);
+    if (!nonDecreasing(U))
+        return {};
+    const std::vector<double> W = weightsOf(s, n);
     std::vector<Vec2> out;
-    for (size_t span = size_t(p); span < n; ++span) {
+    for (auto span = size_t(p); span < n; ++span) {
         double a = U[span], b = U[span + 1];
         if (!(b > a))
             continue;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace drawhost::dxf {
 
@@ -56,6 +57,26 @@ const Font& fontOf(const FontSet& fonts, const FaceChoice& f) {
     return fonts.face(f.face);
 }
 
+// In drawing units, from the anchor to the start of the baseline, by the alignment.
+// "Middle" centres the box from the cap top down to the descender, like an MTEXT line;
+// "bottom" puts the descender on the point.
+std::pair<double, double> alignmentOffset(int h, int v, double width, double cap, double descender, double size) {
+    double dx = 0, dy = 0;
+    if (h == 1 || h == 4)
+        dx = -width / 2;
+    else if (h == 2)
+        dx = -width;
+    if (h == 4)
+        dy = -(cap - descender) * size / 2;
+    else if (v == 1)
+        dy = descender * size;
+    else if (v == 2)
+        dy = -cap * size / 2;
+    else if (v == 3)
+        dy = -cap * size;
+    return {dx, dy};
+}
+
 } // namespace
 
 std::vector<PlacedRun> layoutText(const TextE& t, const FontSet& fonts, const TextStyle* style) {
@@ -87,22 +108,7 @@ std::vector<PlacedRun> layoutText(const TextE& t, const FontSet& fonts, const Te
         anchor = t.p2;
     }
     double width = adv * size * wf;
-    double dx = 0, dy = 0; // in drawing units, from the anchor to the baseline start
-    if (h == 1 || h == 4)
-        dx = -width / 2;
-    else if (h == 2)
-        dx = -width;
-    // "Middle" centres the box from the cap top down to the descender, like an MTEXT
-    // line; "bottom" puts the descender on the point.
-    double descender = font.glyphDescender();
-    if (h == 4)
-        dy = -(cap - descender) * size / 2;
-    else if (v == 1)
-        dy = descender * size;
-    else if (v == 2)
-        dy = -cap * size / 2;
-    else if (v == 3)
-        dy = -cap * size;
+    const auto [dx, dy] = alignmentOffset(h, v, width, cap, font.glyphDescender(), size);
     Affine mirror = Affine::scale((t.mirror & 2) ? -1 : 1, (t.mirror & 4) ? -1 : 1);
     Affine m = Affine::translate(anchor.x, anchor.y) * Affine::rotate(rot) * mirror *
                shearX(t.obliqueDeg + choice.obliqueDeg) * Affine::translate(dx, dy) * Affine::scale(size * wf, -size);
@@ -257,7 +263,7 @@ private:
         double v = parseNumber(arg, -1);
         if (v >= 0 && v <= 0xFFFFFF) {
             // Stored as 0xBBGGRR.
-            uint32_t bgr = uint32_t(int64_t(v) & 0xFFFFFF);
+            auto bgr = uint32_t(int64_t(v) & 0xFFFFFF);
             run.rgb = int32_t(((bgr & 0xFF) << 16) | (bgr & 0xFF00) | (bgr >> 16));
         }
     }
@@ -446,6 +452,42 @@ ColumnLayout placeLines(const MTextE& t, const std::vector<MTextLine>& lines, co
     return layout;
 }
 
+// Where a line starts: without columns lines align on the insertion point, with them in
+// their column.
+double lineStartX(const MTextE& t, const LinePlace& p, int col, bool columns, double shiftX, double columnStep) {
+    double room = columns ? t.columns.width : 0;
+    double x = col == 0 ? 0 : col == 1 ? (room - p.width) / 2 : room - p.width;
+    if (columns)
+        x += shiftX + p.column * columnStep;
+    return x;
+}
+
+void appendLineRuns(std::vector<PlacedRun>& out, const MTextLine& line, const FontSet& fonts, const Affine& placeM,
+                    double x, double baselineY) {
+    for (const auto& r : line.runs) {
+        const Font& font = fontOf(fonts, r.face);
+        double size = r.height / font.capHeight();
+        double w = runWidth(fonts, r, r.text);
+        if (!r.text.empty()) {
+            Affine m = placeM * Affine::translate(x, baselineY) * shearX(r.slantDeg()) *
+                       Affine::scale(size * r.horizontalScale(), -size);
+            PlacedRun run{r.text, m, r.aci, r.rgb};
+            run.face = r.face.face;
+            out.push_back(std::move(run));
+        }
+        x += w;
+    }
+}
+
+// The box runs from the first line's cap top to the last line's descender, so a bottom
+// attachment leaves room below the baseline and a middle one centres the box, not the
+// capitals. Columns share one box, as high as the tallest of them.
+double boxHeight(const MTextE& t, const std::vector<MTextLine>& lines, const ColumnLayout& layout, bool columns) {
+    if (columns && t.columns.type == MTextColumns::Static && t.definedHeight > 0)
+        return t.definedHeight;
+    return lines.empty() ? 0 : *std::max_element(layout.bottom.begin(), layout.bottom.end());
+}
+
 } // namespace
 
 std::vector<PlacedRun> layoutMText(const MTextE& t, const FontSet& fonts, const TextStyle* style) {
@@ -462,12 +504,7 @@ std::vector<PlacedRun> layoutMText(const MTextE& t, const FontSet& fonts, const 
     const double descender = baseFont.glyphDescender() / baseFont.capHeight();
     const ColumnLayout layout = placeLines(t, lines, fonts, columns, spacing, descender);
 
-    // The box runs from the first line's cap top to the last line's descender, so a
-    // bottom attachment leaves room below the baseline and a middle one centres the
-    // box, not the capitals. Columns share one box, as high as the tallest of them.
-    double total = lines.empty() ? 0 : *std::max_element(layout.bottom.begin(), layout.bottom.end());
-    if (columns && t.columns.type == MTextColumns::Static && t.definedHeight > 0)
-        total = t.definedHeight;
+    const double total = boxHeight(t, lines, layout, columns);
     int att = std::clamp(t.attachment, 1, 9);
     int row = (att - 1) / 3, col = (att - 1) % 3;
     double shiftY = row == 0 ? 0 : row == 1 ? total / 2 : total;
@@ -481,24 +518,8 @@ std::vector<PlacedRun> layoutMText(const MTextE& t, const FontSet& fonts, const 
     std::vector<PlacedRun> out;
     for (size_t k = 0; k < lines.size(); ++k) {
         const LinePlace& p = layout.place[k];
-        // Without columns lines align on the insertion point, with them in their column.
-        double room = columns ? t.columns.width : 0;
-        double x = col == 0 ? 0 : col == 1 ? (room - p.width) / 2 : room - p.width;
-        if (columns)
-            x += shiftX + p.column * columnStep;
-        for (auto& r : lines[k].runs) {
-            const Font& font = fontOf(fonts, r.face);
-            double size = r.height / font.capHeight();
-            double w = runWidth(fonts, r, r.text);
-            if (!r.text.empty()) {
-                Affine m = placeM * Affine::translate(x, p.baseline + shiftY) * shearX(r.slantDeg()) *
-                           Affine::scale(size * r.horizontalScale(), -size);
-                PlacedRun run{r.text, m, r.aci, r.rgb};
-                run.face = r.face.face;
-                out.push_back(std::move(run));
-            }
-            x += w;
-        }
+        appendLineRuns(out, lines[k], fonts, placeM, lineStartX(t, p, col, columns, shiftX, columnStep),
+                       p.baseline + shiftY);
     }
     return out;
 }
