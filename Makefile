@@ -29,10 +29,12 @@ run: build
 	@bash scripts/run-sample $(BUILD_DIR)
 
 # CI also installs FreeCAD and builds the Debian package first, so that the FreeCAD tests
-# and the package's own test run there.
+# and the package's own test run there, and runs clang-tidy over every source (a few
+# minutes; scripts/check-tidy FILE... checks the files a change touched).
 test: build
 	@if [ "$$CI" = true ]; then bash scripts/install-deps --freecad; fi
 	@if [ "$$CI" = true ]; then $(MAKE) --no-print-directory deb; fi
+	@if [ "$$CI" = true ]; then bash scripts/check-tidy -p $(BUILD_DIR); fi
 	@command -v freecadcmd >/dev/null 2>&1 || command -v FreeCADCmd >/dev/null 2>&1 || \
 	  echo "make test: FreeCAD is not installed, so the FreeCAD tests are skipped (scripts/install-deps --freecad installs it)"
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600

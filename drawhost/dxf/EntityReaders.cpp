@@ -16,8 +16,8 @@ bool isXData(const Group& g, std::string_view word) {
 
 } // namespace
 
-Vec2 RasterPlacement::toLocal(Vec2 px) const {
-    return insert + u * (px.x + 0.5) + v * (pixels.y - 0.5 - px.y);
+Vec2 RasterPlacement::toLocal(Vec2 pixel) const {
+    return insert + u * (pixel.x + 0.5) + v * (pixels.y - 0.5 - pixel.y);
 }
 
 std::vector<Vec2> RasterPlacement::outline() const {
